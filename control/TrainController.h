@@ -1,0 +1,60 @@
+// The train controller: the one object that joins the settings, the speech
+// input, the servo link and the main dialog.
+//
+// Its members live in three files: TrainController.cpp (command selection),
+// ControllerLifecycle.cpp (start-up, port switching, shut-down) and
+// speech/TrainSpeech.cpp (dictation).
+#pragma once
+
+#include <windows.h>
+#include <sapi.h>
+
+#include "control/TrainCommand.h"
+#include "servo/ServoPackets.h"
+#include "speech/ComPtr.h"
+#include "speech/SpeechHelpers.h"
+
+class CWnd;
+
+class CTrainController {
+  public:
+    CTrainController();
+    ~CTrainController();
+    CTrainController(const CTrainController&) = delete;
+    CTrainController& operator=(const CTrainController&) = delete;
+
+    // Start-up, port switching (ControllerLifecycle.cpp).
+    BOOL Init(CWnd* pDlg);
+    BOOL OpenPort(int port);
+    void ClosePort();
+    BOOL ChangePort(int port);
+
+    // Command selection (TrainController.cpp).
+    void SelectFromText(const char* pszText);
+    int SendCommand(int nCommand);
+
+    // Dictation (speech/TrainSpeech.cpp).
+    HRESULT StartSpeech();
+    HRESULT ProcessSpeechEvents(CSpEvent& event);
+    void ReleaseSpeech();
+
+    // Declaration order is part of the design: the dialog handle and the
+    // command in force, the two speech references, the three keyword lists,
+    // then the three position packets.
+    HWND m_hWndDlg;
+    int m_nCommand;
+    CComPtr<ISpRecoContext> m_cpRecoCtxt;
+    CComPtr<ISpRecoGrammar> m_cpGrammar;
+    char** m_ppStopWords;
+    char** m_ppForwardWords;
+    char** m_ppBackwardWords;
+    unsigned char m_StopPacket[kPositionPacketSize];
+    unsigned char m_ForwardPacket[kPositionPacketSize];
+    unsigned char m_BackwardPacket[kPositionPacketSize];
+
+  private:
+    // The recogniser is held only while starting; the context keeps it
+    // alive afterwards.  Released by Init once start-up is over.
+    CComPtr<ISpRecognizer> m_cpStartupRecognizer;
+    void HandlePhrase(ISpRecoResult* pResult);
+};

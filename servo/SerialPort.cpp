@@ -1,0 +1,79 @@
+#include "servo/SerialPort.h"
+
+#include <cstdio>
+
+HANDLE g_hComm = INVALID_HANDLE_VALUE;
+COMMTIMEOUTS g_commTimeouts;
+DCB g_dcb;
+
+// Closes the handle of a half-made opening and hands back its step code.
+static int FailOpening(int code) {
+    CloseHandle(g_hComm);
+    g_hComm = INVALID_HANDLE_VALUE;
+    return code;
+}
+
+int OpenComPort(unsigned int port, DWORD baudRate, BYTE byteSize, BYTE parity, BYTE stopBits) {
+    // "\\.\COM65535" is the longest name: 12 characters and the terminator.
+    char szName[16];
+    std::snprintf(szName, sizeof szName, "\\\\.\\COM%d", static_cast<int>(port & 0xFFFF));
+
+    g_hComm = CreateFileA(szName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (g_hComm == INVALID_HANDLE_VALUE)
+        return COMPORT_ERR_OPEN;
+
+    if (!SetCommMask(g_hComm, 0))
+        return FailOpening(COMPORT_ERR_MASK);
+
+    if (!SetupComm(g_hComm, 4096, 4096))
+        return FailOpening(COMPORT_ERR_SETUP);
+
+    // Reads return at once (the port is never read); a write may take 20 ms
+    // per byte before it gives up, so a 10-byte packet waits at most 200 ms.
+    g_commTimeouts.ReadIntervalTimeout = MAXDWORD;
+    g_commTimeouts.ReadTotalTimeoutMultiplier = 0;
+    g_commTimeouts.ReadTotalTimeoutConstant = 0;
+    g_commTimeouts.WriteTotalTimeoutMultiplier = 20;
+    g_commTimeouts.WriteTotalTimeoutConstant = 0;
+    if (!SetCommTimeouts(g_hComm, &g_commTimeouts))
+        return FailOpening(COMPORT_ERR_TIMEOUTS);
+
+    // Start from what the port reports so that the DSR and DTR handling the
+    // adapter came with is kept; only what the servo needs is overwritten.
+    GetCommState(g_hComm, &g_dcb);
+    g_dcb.DCBlength = sizeof(DCB);
+    g_dcb.BaudRate = baudRate;
+    g_dcb.fBinary = 1;
+    g_dcb.fParity = 1;
+    g_dcb.fOutxCtsFlow = 0;
+    g_dcb.fOutX = 0;
+    g_dcb.fInX = 0;
+    g_dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    g_dcb.ByteSize = byteSize;
+    g_dcb.Parity = parity;
+    g_dcb.StopBits = stopBits;
+    if (!SetCommState(g_hComm, &g_dcb))
+        return FailOpening(COMPORT_ERR_STATE);
+
+    return COMPORT_OK;
+}
+
+int WriteComPort(int count, const unsigned char* pBytes) {
+    if (g_hComm == INVALID_HANDLE_VALUE || count <= 0 || pBytes == nullptr)
+        return 0;
+    DWORD dwWritten = 0;
+    if (!WriteFile(g_hComm, pBytes, static_cast<DWORD>(count), &dwWritten, nullptr)) {
+        // Nobody acts on a failed write: the caller only sees the count.
+        GetLastError();
+        return 0;
+    }
+    return static_cast<int>(dwWritten);
+}
+
+void CloseComPort() {
+    if (g_hComm == INVALID_HANDLE_VALUE)
+        return;
+    CloseHandle(g_hComm);
+    g_hComm = INVALID_HANDLE_VALUE;
+}

@@ -1,0 +1,35 @@
+// The one serial port that carries the servo packets.
+//
+// A small module of plain functions and module state in the manner of a C
+// library: OpenComPort configures \\.\COMn for the servo, WriteComPort sends
+// bytes, CloseComPort lets it go.  At most one port is open at a time.  The
+// port is never read.
+#pragma once
+
+#include <windows.h>
+
+// Step codes of OpenComPort: 0, or the step that failed.
+enum {
+    COMPORT_OK = 0,
+    COMPORT_ERR_OPEN = -1,      // CreateFileA
+    COMPORT_ERR_MASK = -2,      // SetCommMask
+    COMPORT_ERR_SETUP = -3,     // SetupComm
+    COMPORT_ERR_TIMEOUTS = -4,  // SetCommTimeouts
+    COMPORT_ERR_STATE = -5,     // SetCommState
+};
+
+extern HANDLE g_hComm;               // INVALID_HANDLE_VALUE when no port is open
+extern COMMTIMEOUTS g_commTimeouts;  // applied at each opening
+extern DCB g_dcb;                    // line settings applied at each opening
+
+// Opens \\.\COM<port> (the port number reduced to 16 bits) with the given
+// line settings.  Returns 0, or the negative code of the failing step; a
+// failure leaves no port open.
+int OpenComPort(unsigned int port, DWORD baudRate, BYTE byteSize, BYTE parity, BYTE stopBits);
+
+// Writes `count` bytes to the open port.  Returns the count the platform
+// reports written, or 0 on failure or when no port is open.
+int WriteComPort(int count, const unsigned char* pBytes);
+
+// Closes the open port, if any.
+void CloseComPort();

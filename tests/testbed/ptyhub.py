@@ -1,0 +1,211 @@
+"""COM ports on pseudo-terminals, driven by the Windows-side tests.
+
+A Windows test cannot make a Linux pseudo-terminal itself, so the runner
+(winebed.py run) starts this hub beside it.  The test connects over TCP on
+127.0.0.1, port NGAUGE_PTY_HUB, and sends one command per line; each answer
+is one line starting with "ok" or "err".
+
+  map N            new pty; dosdevices/comN -> its slave.  "ok /dev/pts/K"
+  unmap N          remove the link and close the pty
+  hangup N         close our side of the pty (the device "goes away"); the
+                   link stays, so a program that has it open sees errors
+  read N           everything that arrived since the last read, as hex
+  wait N COUNT MS  wait until COUNT bytes are waiting (or MS passed), then
+                   read as above
+  settle N MS      wait until nothing has arrived for MS, then read
+  termios N        line settings as the Linux side sees them:
+                   "ok speed=115200 csize=8 parenb=0 cstopb=0 crtscts=0
+                   ixon=0 ixoff=0"
+
+The bytes are what reached the master side of the pty: tests check those,
+never the count WriteFile reports (Wine has been seen to report 0 for a
+write that arrived whole).
+"""
+
+import os
+import select
+import socket
+import termios
+import threading
+import time
+
+_SPEEDS = {getattr(termios, n): int(n[1:]) for n in dir(termios)
+           if n.startswith("B") and n[1:].isdigit()}
+_CSIZE = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}
+
+
+class _Port:
+    def __init__(self, dosdevices, number):
+        self.link = os.path.join(dosdevices, "com%d" % number)
+        self.master, self.slave = os.openpty()
+        self.path = os.ttyname(self.slave)
+        self.data = bytearray()
+        self.last = time.monotonic()
+        self.cond = threading.Condition()
+        self.open = True
+        self.closing = False
+        try:
+            os.unlink(self.link)
+        except OSError:
+            pass
+        os.symlink(self.path, self.link)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        # Poll so that hangup() can stop this thread before closing the fd:
+        # closing an fd does not wake a read blocked on it.
+        while not self.closing:
+            try:
+                ready, _, _ = select.select([self.master], [], [], 0.05)
+                if not ready:
+                    continue
+                chunk = os.read(self.master, 4096)
+            except OSError:
+                chunk = b""
+            with self.cond:
+                if not chunk:
+                    self.open = False
+                    self.cond.notify_all()
+                    return
+                self.data += chunk
+                self.last = time.monotonic()
+                self.cond.notify_all()
+
+    def take(self):
+        with self.cond:
+            out = bytes(self.data)
+            self.data.clear()
+            return out
+
+    def wait(self, count, seconds):
+        deadline = time.monotonic() + seconds
+        with self.cond:
+            while len(self.data) < count and self.open:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    break
+                self.cond.wait(left)
+        return self.take()
+
+    def settle(self, seconds):
+        with self.cond:
+            while self.open:
+                left = self.last + seconds - time.monotonic()
+                if left <= 0:
+                    break
+                self.cond.wait(left)
+        return self.take()
+
+    def line_settings(self):
+        iflag, _oflag, cflag, _lflag, _ispeed, ospeed, _cc = termios.tcgetattr(self.slave)
+        crtscts = getattr(termios, "CRTSCTS", 0x80000000)
+        return "speed=%d csize=%d parenb=%d cstopb=%d crtscts=%d ixon=%d ixoff=%d" % (
+            _SPEEDS.get(ospeed, -1), _CSIZE[cflag & termios.CSIZE],
+            int(bool(cflag & termios.PARENB)), int(bool(cflag & termios.CSTOPB)),
+            int(bool(cflag & crtscts)), int(bool(iflag & termios.IXON)),
+            int(bool(iflag & termios.IXOFF)))
+
+    def hangup(self):
+        self.closing = True
+        if self.reader.is_alive() and self.reader is not threading.current_thread():
+            self.reader.join()
+        with self.cond:
+            self.open = False
+            self.cond.notify_all()
+        for fd in (self.slave, self.master):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        self.slave = self.master = -1
+
+    def close(self):
+        self.hangup()
+        try:
+            os.unlink(self.link)
+        except OSError:
+            pass
+
+
+class PtyHub:
+    def __init__(self, dosdevices):
+        self.dosdevices = dosdevices
+        self.ports = {}
+        self.lock = threading.Lock()
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(8)
+        self.port = self.server.getsockname()[1]
+        self.thread = None
+
+    def start(self):
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        try:
+            self.server.close()
+        except OSError:
+            pass
+        with self.lock:
+            for p in self.ports.values():
+                p.close()
+            self.ports.clear()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.server.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._client, args=(conn,), daemon=True).start()
+
+    def _client(self, conn):
+        f = conn.makefile("rwb", buffering=0)
+        try:
+            for line in f:
+                try:
+                    answer = "ok " + self._command(line.decode().split())
+                except Exception as e:  # any failure goes back to the test
+                    answer = "err %s" % e
+                f.write((answer.rstrip() + "\n").encode())
+        except OSError:
+            pass
+        finally:
+            conn.close()
+
+    def _port(self, n):
+        with self.lock:
+            p = self.ports.get(n)
+        if p is None:
+            raise KeyError("com%d is not mapped" % n)
+        return p
+
+    def _command(self, words):
+        cmd, n = words[0], int(words[1])
+        if cmd == "map":
+            with self.lock:
+                old = self.ports.pop(n, None)
+                if old:
+                    old.close()
+                p = self.ports[n] = _Port(self.dosdevices, n)
+            return p.path
+        if cmd == "unmap":
+            with self.lock:
+                p = self.ports.pop(n, None)
+            if p:
+                p.close()
+            return ""
+        if cmd == "hangup":
+            self._port(n).hangup()
+            return ""
+        if cmd == "read":
+            return self._port(n).take().hex().upper()
+        if cmd == "wait":
+            return self._port(n).wait(int(words[2]), int(words[3]) / 1000).hex().upper()
+        if cmd == "settle":
+            return self._port(n).settle(int(words[2]) / 1000).hex().upper()
+        if cmd == "termios":
+            return self._port(n).line_settings()
+        raise ValueError("unknown command " + cmd)

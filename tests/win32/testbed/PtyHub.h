@@ -1,0 +1,49 @@
+// Client for the test bed's pty hub (tests/testbed/ptyhub.py).
+//
+// A Windows test maps COM ports to Linux pseudo-terminals through it and
+// reads back the bytes that reached the Linux side, and the line settings
+// the port was given.  The runner tells us the hub's TCP port in
+// NGAUGE_PTY_HUB.  Every call fails the current test on a transport error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+class CPtyHub {
+  public:
+    CPtyHub();
+    ~CPtyHub();
+    CPtyHub(const CPtyHub&) = delete;
+    CPtyHub& operator=(const CPtyHub&) = delete;
+
+    bool IsConnected() const { return m_socket != ~0u; }
+
+    // Map COMn to a new pty (replacing any older mapping of n).
+    bool Map(int n);
+    // Remove the mapping and close the pty: COMn no longer exists.
+    bool Unmap(int n);
+    // Close the Linux side while a program may still hold the port open.
+    bool Hangup(int n);
+
+    // All bytes that arrived since the last read.
+    Bytes Read(int n);
+    // Wait until at least `count` bytes are waiting (at most `ms`), then read.
+    Bytes Wait(int n, size_t count, int ms = 5000);
+    // Wait until the line has been quiet for `ms`, then read.
+    Bytes Settle(int n, int ms = 300);
+    // "speed=115200 csize=8 parenb=0 cstopb=0 crtscts=0 ixon=0 ixoff=0"
+    std::string LineSettings(int n);
+
+    // The raw protocol: one command line, one answer line ("ok ...", "err ...").
+    std::string Command(const std::string& line);
+
+  private:
+    unsigned m_socket;
+    std::string m_pending;
+};
+
+// "FA AF 01" for {0xFA, 0xAF, 0x01}.
+std::string HexBytes(const Bytes& bytes);
+Bytes ToBytes(const unsigned char* p, size_t n);
