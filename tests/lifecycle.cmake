@@ -1,0 +1,3 @@
+if(WIN32)
+  ngauge_test(lifecycle win32/LifecycleTest.cpp LIBS ngauge_win)
+endif()
