@@ -56,5 +56,8 @@ class CTrainController {
     // The recogniser is held only while starting; the context keeps it
     // alive afterwards.  Released by Init once start-up is over.
     CComPtr<ISpRecognizer> m_cpStartupRecognizer;
+    // Whether StartSpeech's CoInitialize succeeded, so that ReleaseSpeech
+    // balances exactly that call and no other.
+    BOOL m_bComInitialized = FALSE;
     void HandlePhrase(ISpRecoResult* pResult);
 };

@@ -6,6 +6,9 @@ A Windows test cannot make a Linux pseudo-terminal itself, so the runner
 is one line starting with "ok" or "err".
 
   map N            new pty; dosdevices/comN -> its slave.  "ok /dev/pts/K"
+                   (unmapped again by "reset" or when this connection
+                   closes)
+  reset            unmap every port this connection mapped
   unmap N          remove the link and close the pty
   hangup N         close our side of the pty (the device "goes away"); the
                    link stays, so a program that has it open sees errors
@@ -15,7 +18,10 @@ is one line starting with "ok" or "err".
   settle N MS      wait until nothing has arrived for MS, then read
   termios N        line settings as the Linux side sees them:
                    "ok speed=115200 csize=8 parenb=0 cstopb=0 crtscts=0
-                   ixon=0 ixoff=0"
+                   ixon=0 ixoff=0" (a pty always shows csize=8 parenb=0:
+                   the kernel forces them, whatever the program asked)
+  openers N        how many descriptors of the slave other processes hold:
+                   0 once the program (and its wineserver) let the port go
 
 The bytes are what reached the master side of the pty: tests check those,
 never the count WriteFile reports (Wine has been seen to report 0 for a
@@ -34,6 +40,23 @@ _SPEEDS = {getattr(termios, n): int(n[1:]) for n in dir(termios)
 _CSIZE = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}
 
 
+def block_port(link):
+    """Make the COM port of dosdevices link `link` one that cannot be opened.
+
+    Neither a missing link nor a dangling one will do: Wine then falls back
+    to /dev/ttyS(N-1), a real serial device of this machine.  A link to an
+    empty folder makes the opening fail, as with a port that is not there."""
+    blocked = os.path.join(os.path.dirname(os.path.dirname(link)), "ngauge-no-port")
+    os.makedirs(blocked, exist_ok=True)
+    tmp = link + ".blocking"
+    try:
+        os.unlink(tmp)
+    except OSError:
+        pass
+    os.symlink(blocked, tmp)
+    os.replace(tmp, link)
+
+
 class _Port:
     def __init__(self, dosdevices, number):
         self.link = os.path.join(dosdevices, "com%d" % number)
@@ -44,11 +67,13 @@ class _Port:
         self.cond = threading.Condition()
         self.open = True
         self.closing = False
+        tmp = self.link + ".mapping"
         try:
-            os.unlink(self.link)
+            os.unlink(tmp)
         except OSError:
             pass
-        os.symlink(self.path, self.link)
+        os.symlink(self.path, tmp)
+        os.replace(tmp, self.link)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -106,6 +131,25 @@ class _Port:
             int(bool(cflag & crtscts)), int(bool(iflag & termios.IXON)),
             int(bool(iflag & termios.IXOFF)))
 
+    def openers(self):
+        count = 0
+        own = str(os.getpid())
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit() or pid == own:
+                continue
+            fd_dir = "/proc/%s/fd" % pid
+            try:
+                fds = os.listdir(fd_dir)
+            except OSError:
+                continue
+            for fd in fds:
+                try:
+                    if os.readlink(os.path.join(fd_dir, fd)) == self.path:
+                        count += 1
+                except OSError:
+                    pass
+        return count
+
     def hangup(self):
         self.closing = True
         if self.reader.is_alive() and self.reader is not threading.current_thread():
@@ -123,7 +167,7 @@ class _Port:
     def close(self):
         self.hangup()
         try:
-            os.unlink(self.link)
+            block_port(self.link)
         except OSError:
             pass
 
@@ -162,11 +206,23 @@ class PtyHub:
             threading.Thread(target=self._client, args=(conn,), daemon=True).start()
 
     def _client(self, conn):
+        # The ports a client maps live as long as its connection: each test
+        # (one CPtyHub) starts from a world with no COM ports at all.
+        mine = set()
         f = conn.makefile("rwb", buffering=0)
         try:
             for line in f:
                 try:
-                    answer = "ok " + self._command(line.decode().split())
+                    words = line.decode().split()
+                    if words == ["reset"]:
+                        for n in mine:
+                            self._command(["unmap", str(n)])
+                        mine.clear()
+                        answer = "ok"
+                    else:
+                        answer = "ok " + self._command(words)
+                        if words[0] == "map":
+                            mine.add(int(words[1]))
                 except Exception as e:  # any failure goes back to the test
                     answer = "err %s" % e
                 f.write((answer.rstrip() + "\n").encode())
@@ -174,6 +230,8 @@ class PtyHub:
             pass
         finally:
             conn.close()
+            for n in mine:
+                self._command(["unmap", str(n)])
 
     def _port(self, n):
         with self.lock:
@@ -208,4 +266,6 @@ class PtyHub:
             return self._port(n).settle(int(words[2]) / 1000).hex().upper()
         if cmd == "termios":
             return self._port(n).line_settings()
+        if cmd == "openers":
+            return str(self._port(n).openers())
         raise ValueError("unknown command " + cmd)

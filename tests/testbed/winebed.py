@@ -13,7 +13,9 @@ Commands:
                               the display, and keep them up (CTest fixture)
   winebed.py stop             stop that server and display
   winebed.py run EXE [ARG..]  run EXE under Wine with a pty hub; exit with
-                              EXE's exit code
+                              EXE's exit code.  With NGAUGE_FAKE_RECOGNIZER
+                              naming a script file, the stand-in recogniser
+                              is registered for the run and reads it
 """
 
 import os
@@ -67,8 +69,14 @@ def dosdevices(prefix):
 
 
 def clear_com_links(prefix):
-    """Remove every COM port mapping, the ones Wine made for real serial
-    devices included, so a test sees only the ports it maps itself."""
+    """Make every COM port a port that does not exist, but for the ones a
+    test maps itself.
+
+    Removing a link is not enough: where dosdevices/comN is missing or
+    dangling, Wine falls back to /dev/ttyS(N-1), so a test (or scripts/run)
+    would write to a real serial device of this machine.  Wine's mount
+    manager also maps those devices again whenever the prefix's server
+    starts: call this with the server up (see start_server)."""
     d = dosdevices(prefix)
     if not os.path.isdir(d):
         return
@@ -78,6 +86,8 @@ def clear_com_links(prefix):
                 os.unlink(os.path.join(d, name))
             except OSError:
                 pass
+    for n in range(1, 257):
+        ptyhub.block_port(os.path.join(d, "com%d" % n))
 
 
 def ensure_prefix(prefix=None):
@@ -116,8 +126,21 @@ def start_display():
     return proc, ":" + number.decode().strip()
 
 
+def server_env_up(env):
+    """Start the prefix's server, persistent, and let its mount manager map
+    what it finds; then the COM links can be set and stay as set."""
+    # Its output must not hold a caller's pipe open: the server outlives us.
+    subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def start():
     prefix = prefix_dir()
+    # A bed left up by an interrupted run is taken down first, so that
+    # starting is always safe and leaves exactly one server and display.
+    stop()
     ensure_prefix(prefix)
     proc, display = start_display()
     with open(display_file(prefix), "w") as f:
@@ -125,13 +148,7 @@ def start():
     with open(os.path.join(prefix, "ngauge-xvfb.pid"), "w") as f:
         f.write(str(proc.pid) + "\n")
     env = wine_env(prefix)
-    # A persistent server makes each later Wine start cheap.
-    # Its output must not hold CTest's pipe open: the server outlives us.
-    subprocess.run(["wineserver", "-p"], env=env, check=True, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    # The server maps real serial devices as it starts; take those away.
-    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server_env_up(env)
     clear_com_links(prefix)
     return 0
 
@@ -157,15 +174,57 @@ def stop():
     return 0
 
 
-def run(argv):
-    """Run a Windows program under the bed and return its exit code."""
+# The stand-in recogniser (tests/fake-recognizer/), registered in the prefix
+# as the in-process SAPI recogniser only while a program that wants it runs.
+FAKE_RECOGNIZER_KEY = r"HKCR\CLSID\{41B89B6B-9399-11D2-9623-00C04F8EE628}"
+
+
+def windows_path(path):
+    """A Linux path as Wine's drive Z: sees it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def register_fake_recognizer(env, dll=None):
+    """Register fakereco.dll (default: the one the win32 tree built)."""
+    build = os.environ.get("NGAUGE_BUILD") or "build"
+    dll = dll or os.environ.get("NGAUGE_FAKE_RECOGNIZER_DLL") or os.path.join(
+        ROOT, build, "win32", "tests", "fakereco.dll")
+    subprocess.run(["wine", "regsvr32", "/s", windows_path(dll)], env=env, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def unregister_fake_recognizer(env):
+    """Remove the stand-in's registration, whoever made it (a test that
+    registered it itself may have crashed before taking it away)."""
+    subprocess.run(["wine", "reg", "delete", FAKE_RECOGNIZER_KEY, "/f"], env=env,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def run(argv, fake_recognizer=None):
+    """Run a Windows program under the bed and return its exit code.
+
+    With a script file for the stand-in recogniser (fake_recognizer, or the
+    variable NGAUGE_FAKE_RECOGNIZER), the stand-in is registered for this
+    run and reads that script; otherwise no recogniser is registered, as on
+    plain Wine.  Either way none is left registered afterwards."""
     prefix = prefix_dir()
     ensure_prefix(prefix)
     own_display = None
     env = wine_env(prefix)
     if "DISPLAY" not in env or not os.path.exists(display_file(prefix)):
+        # Not under the CTest fixture: bring up a server and display of our
+        # own for this one run.
         own_display, env["DISPLAY"] = start_display()
+        server_env_up(env)
     clear_com_links(prefix)
+    script = fake_recognizer or os.environ.get("NGAUGE_FAKE_RECOGNIZER")
+    if script:
+        env["NGAUGE_FAKE_RECOGNIZER"] = windows_path(script)
+        register_fake_recognizer(env)
+    else:
+        unregister_fake_recognizer(env)
     hub = ptyhub.PtyHub(dosdevices(prefix))
     hub.start()
     env["NGAUGE_PTY_HUB"] = str(hub.port)
@@ -173,9 +232,13 @@ def run(argv):
     try:
         rc = subprocess.call(["wine"] + argv, env=env)
     finally:
+        unregister_fake_recognizer(env)
         hub.stop()
         clear_com_links(prefix)
         if own_display:
+            subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            clear_com_links(prefix)
             own_display.terminate()
             own_display.wait()
     return rc

@@ -150,7 +150,8 @@ TEST_F(Lifecycle, ChangePortKeepsEveryOtherLine) {
                                "BAUD_RATE=115200\r\n"
                                "\r\n"
                                "[WORD]\r\n"
-                               "STOP=\x8E\x7E,\x83X\x83g\x83b\x83v\r\n"
+                               "STOP=\x8E\x7E,\x83X\x83g\x83"
+                               "b\x83v\r\n" // 止,ストップ
                                "[CONTROL]\r\n"
                                "FORWARD=90\r\n";
     m_dir.WriteFile("dired.ini", before);
@@ -159,10 +160,17 @@ TEST_F(Lifecycle, ChangePortKeepsEveryOtherLine) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(m_pController->ChangePort(3));
 
-    std::string after = m_dir.ReadFile("dired.ini");
+    // Every line but COM_NO is kept, comments and other sections included.
+    // Blank lines are compared apart: Windows keeps them, Wine's profile
+    // writer drops them, and they carry nothing.
     std::string expected = before;
     expected.replace(expected.find("COM_NO=1"), 8, "COM_NO=3");
-    EXPECT_EQ(after, expected);
+    auto withoutBlankLines = [](std::string s) {
+        for (size_t at; (at = s.find("\r\n\r\n")) != std::string::npos;)
+            s.erase(at, 2);
+        return s;
+    };
+    EXPECT_EQ(withoutBlankLines(m_dir.ReadFile("dired.ini")), withoutBlankLines(expected));
 }
 
 struct ComNoCase {

@@ -174,6 +174,12 @@ std::vector<std::wstring> CMessageBoxWatcher::Captions() {
 }
 
 namespace {
+// Windows gives a message box's text the ID 0xFFFF, Wine 100.
+HWND MessageBoxTextItem(HWND hBox) {
+    HWND hText = GetDlgItem(hBox, 0xFFFF);
+    return hText ? hText : GetDlgItem(hBox, 100);
+}
+
 struct FindBox {
     DWORD dwPid;
     HWND hFound;
@@ -184,9 +190,9 @@ BOOL CALLBACK FindBoxProc(HWND hWnd, LPARAM lParam) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hWnd, &pid);
     char cls[32];
-    // A message box is a dialog whose text lives in static 0xFFFF.
+    // A message box is a dialog with its text in a static of a known ID.
     if (pid == find->dwPid && IsWindowVisible(hWnd) && GetClassNameA(hWnd, cls, sizeof cls) &&
-        lstrcmpA(cls, "#32770") == 0 && GetDlgItem(hWnd, 0xFFFF)) {
+        lstrcmpA(cls, "#32770") == 0 && MessageBoxTextItem(hWnd)) {
         find->hFound = hWnd;
         return FALSE;
     }
@@ -200,7 +206,7 @@ void CMessageBoxWatcher::Run() {
         EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&find));
         if (find.hFound) {
             WCHAR szText[512] = {}, szCaption[256] = {};
-            GetDlgItemTextW(find.hFound, 0xFFFF, szText, 512);
+            GetWindowTextW(MessageBoxTextItem(find.hFound), szText, 512);
             GetWindowTextW(find.hFound, szCaption, 256);
             EnterCriticalSection(&m_lock);
             m_texts.push_back(szText);

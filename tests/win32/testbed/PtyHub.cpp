@@ -48,8 +48,13 @@ CPtyHub::CPtyHub() : m_socket(~0u) {
 }
 
 CPtyHub::~CPtyHub() {
-    if (IsConnected())
-        closesocket(static_cast<SOCKET>(m_socket));
+    if (!IsConnected())
+        return;
+    // Unmap our ports before going, and wait until that is done: the next
+    // test must not find them (the hub only notices a closed connection
+    // some time later).
+    Command("reset");
+    closesocket(static_cast<SOCKET>(m_socket));
 }
 
 std::string CPtyHub::Command(const std::string& line) {
@@ -95,6 +100,11 @@ Bytes CPtyHub::Settle(int n, int ms) {
 }
 
 std::string CPtyHub::LineSettings(int n) { return Payload(Command("termios " + std::to_string(n))); }
+
+int CPtyHub::Openers(int n) {
+    std::string answer = Command("openers " + std::to_string(n));
+    return answer.rfind("ok ", 0) == 0 ? std::atoi(answer.c_str() + 3) : -1;
+}
 
 std::string HexBytes(const Bytes& bytes) {
     std::string s;

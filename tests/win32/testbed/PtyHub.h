@@ -35,6 +35,9 @@ class CPtyHub {
     Bytes Settle(int n, int ms = 300);
     // "speed=115200 csize=8 parenb=0 cstopb=0 crtscts=0 ixon=0 ixoff=0"
     std::string LineSettings(int n);
+    // Descriptors of COMn's pty that processes other than the hub hold (the
+    // Wine process and its server while the port is open), or -1.
+    int Openers(int n);
 
     // The raw protocol: one command line, one answer line ("ok ...", "err ...").
     std::string Command(const std::string& line);

@@ -1,0 +1,68 @@
+// The controller's command selection: from a recognised phrase or a radio
+// button to the servo's position packet.
+#include "control/TrainController.h"
+
+#include <cstring>
+
+#include "control/WordMatch.h"
+#include "servo/SerialPort.h"
+
+CTrainController::CTrainController() : m_nCommand(CMD_STOP) {
+    // Init fills these before use; they are cleared here as well so that a
+    // controller that never got that far (or a destructor after a failed
+    // start) reads nothing uninitialised.
+    m_hWndDlg = nullptr;
+    m_ppStopWords = nullptr;
+    m_ppForwardWords = nullptr;
+    m_ppBackwardWords = nullptr;
+    memset(m_StopPacket, 0, sizeof m_StopPacket);
+    memset(m_ForwardPacket, 0, sizeof m_ForwardPacket);
+    memset(m_BackwardPacket, 0, sizeof m_BackwardPacket);
+}
+
+void CTrainController::SelectFromText(const char* pszText) {
+    // The lists are tried in a fixed order, so a phrase that names several
+    // commands gives the earliest: STOP wins over everything.
+    int nCommand;
+    if (MatchWordList(m_ppStopWords, pszText))
+        nCommand = CMD_STOP;
+    else if (MatchWordList(m_ppForwardWords, pszText))
+        nCommand = CMD_FORWARD;
+    else if (MatchWordList(m_ppBackwardWords, pszText))
+        nCommand = CMD_BACKWARD;
+    else
+        return;
+
+    // Saying the command in force again is not worth a packet.
+    if (nCommand == m_nCommand)
+        return;
+
+    // Keep the radio buttons in step with a command chosen by voice.
+    static const int kButtons[] = {IDC_STOP, IDC_FORWARD, IDC_BACKWARD};
+    for (int i = 0; i < 3; i++) {
+        SendDlgItemMessageA(m_hWndDlg, kButtons[i], BM_SETCHECK,
+                            i == nCommand ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    SendCommand(nCommand);
+}
+
+int CTrainController::SendCommand(int nCommand) {
+    const unsigned char* pPacket;
+    switch (nCommand) {
+    case CMD_STOP:
+        pPacket = m_StopPacket;
+        break;
+    case CMD_FORWARD:
+        pPacket = m_ForwardPacket;
+        break;
+    case CMD_BACKWARD:
+        pPacket = m_BackwardPacket;
+        break;
+    default:
+        // Not a command: there is no packet to send, and the command in
+        // force stays what it was.
+        return 0;
+    }
+    m_nCommand = nCommand;
+    return WriteComPort(kPositionPacketSize, pPacket);
+}
