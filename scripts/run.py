@@ -43,7 +43,13 @@ def have_display():
                            stderr=subprocess.DEVNULL) == 0
 
 
+def stop_on_signal(signum, frame):
+    raise KeyboardInterrupt
+
+
 def main():
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGINT, stop_on_signal)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--json", action="store_true", help="show packets as JSON lines")
     parser.add_argument("--port", type=int, default=1, help="COM port of the simulator")
@@ -78,7 +84,9 @@ def main():
     winebed.clear_com_links(prefix)
     link = os.path.join(prefix, "dosdevices", "com%d" % args.port)
     sim_cmd = [sim, "--pty", link] + (["--json"] if args.json else [])
-    simulator = subprocess.Popen(sim_cmd)
+    # Both children get sessions of their own, so that Ctrl-C reaches only
+    # us and we can stop them in order.
+    simulator = subprocess.Popen(sim_cmd, start_new_session=True)
     for _ in range(200):
         if os.path.islink(link):
             break
@@ -86,7 +94,7 @@ def main():
     print("Servo simulator on COM%d; starting NGauge.exe in %s" % (args.port, workdir),
           flush=True)
 
-    program = subprocess.Popen(["wine", exe], cwd=workdir, env=env,
+    program = subprocess.Popen(["wine", exe], cwd=workdir, env=env, start_new_session=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     interrupted = False
     try:
@@ -94,11 +102,19 @@ def main():
     except KeyboardInterrupt:
         interrupted = True
     finally:
-        # Stop the program first so its torque-off reaches the simulator,
-        # then the simulator, which prints the servo's final state.
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        # Stop the program first, politely, so that its torque-off reaches
+        # the simulator; then the simulator, which prints the servo's final
+        # state.  taskkill without /f asks the dialog to close.
         if program.poll() is None:
-            subprocess.call(["wineserver", "-k"], env=env)
-            program.wait()
+            subprocess.call(["wine", "taskkill", "/im", "NGauge.exe"], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                program.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                subprocess.call(["wineserver", "-k"], env=env)
+                program.wait()
         subprocess.call(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         if simulator.poll() is None:
             simulator.send_signal(signal.SIGTERM)
