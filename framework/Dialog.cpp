@@ -1,0 +1,163 @@
+// Modal dialogs: creation from the template, the dialog procedure that
+// feeds the message maps, and the modal loop.
+#include "framework/Dialog.h"
+
+#include "framework/DlgInit.h"
+#include "framework/WinApp.h"
+
+const CMsgMapEntry<CDialog> CDialog::kMessageMap[] = {
+    {WM_COMMAND, BN_CLICKED, IDOK, &CDialog::OnOK},
+    {WM_COMMAND, BN_CLICKED, IDCANCEL, &CDialog::OnCancel},
+};
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+    : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
+
+CDialog::~CDialog() {
+    // Normally DoModal has destroyed the window already.  If not, cut it
+    // loose first: this object is half gone and must see no more messages.
+    if (m_hWnd) {
+        SetWindowLongPtrW(m_hWnd, DWLP_USER, 0);
+        ::DestroyWindow(m_hWnd);
+        m_hWnd = nullptr;
+    }
+}
+
+BOOL CDialog::OnInitDialog() {
+    DoDataExchange();
+    return TRUE;
+}
+
+void CDialog::EndDialog(int nResult) {
+    m_nModalResult = nResult;
+    m_bEndModal = TRUE;
+}
+
+BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    return DispatchMessageMap(this, kMessageMap, message, wParam, lParam, pResult) ||
+           CWnd::OnWndMsg(message, wParam, lParam, pResult);
+}
+
+HWND CDialog::FindOwner() const {
+    if (m_pParentWnd)
+        return m_pParentWnd->GetSafeHwnd();
+    CWinApp* pApp = AfxGetApp();
+    if (pApp && pApp->m_pMainWnd == this)
+        return nullptr;
+    return AfxGetMainHwnd();
+}
+
+INT_PTR CDialog::DoModal() {
+    HINSTANCE hInstance = AfxGetResourceHandle();
+    // Resource type 5 is RT_DIALOG (whose macro is the narrow form here).
+    HRSRC hRes = FindResourceW(hInstance, MAKEINTRESOURCEW(m_nIDTemplate), MAKEINTRESOURCEW(5));
+    HGLOBAL hTemplate = hRes ? LoadResource(hInstance, hRes) : nullptr;
+    auto* pTemplate =
+        hTemplate ? static_cast<const DLGTEMPLATE*>(LockResource(hTemplate)) : nullptr;
+    if (!pTemplate)
+        return -1;
+
+    // A modal dialog keeps its owner from input while it runs.
+    HWND hWndOwner = FindOwner();
+    BOOL bEnableOwner = hWndOwner && IsWindowEnabled(hWndOwner);
+    if (bEnableOwner)
+        EnableWindow(hWndOwner, FALSE);
+
+    m_bEndModal = FALSE;
+    m_nModalResult = -1;
+    HWND hWnd = CreateDialogIndirectParamW(hInstance, pTemplate, hWndOwner, DialogProc,
+                                           reinterpret_cast<LPARAM>(this));
+    if (hWnd)
+        RunModalLoop();
+
+    // The owner comes back before this window goes, so that activation
+    // returns to it rather than to some other program's window.
+    if (bEnableOwner)
+        EnableWindow(hWndOwner, TRUE);
+    if (m_hWnd) {
+        if (hWndOwner && GetActiveWindow() == m_hWnd)
+            SetActiveWindow(hWndOwner);
+        SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+    }
+    // Called even when the window has already gone (someone destroyed it
+    // behind our back), so that a derived dialog always gets to clean up.
+    DestroyWindow();
+    return m_nModalResult;
+}
+
+void CDialog::RunModalLoop() {
+    // The template decides whether the dialog shows itself once initialised
+    // (WS_VISIBLE); a modal dialog is shown in any case.
+    if (!m_bEndModal && m_hWnd && !IsWindowVisible(m_hWnd))
+        ShowWindow(m_hWnd, SW_SHOWNORMAL);
+
+    while (!m_bEndModal && m_hWnd) {
+        MSG msg;
+        BOOL bGot = GetMessageW(&msg, nullptr, 0, 0);
+        if (bGot == 0) {
+            // WM_QUIT: end the dialog and leave the message for the outer loop.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            m_nModalResult = -1;
+            break;
+        }
+        if (bGot == -1)
+            break;
+        if (!IsDialogMessageW(m_hWnd, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* pDlg = reinterpret_cast<CDialog*>(lParam);
+        SetWindowLongPtrW(hWnd, DWLP_USER, reinterpret_cast<LONG_PTR>(pDlg));
+        pDlg->m_hWnd = hWnd;
+        // The lists are filled before the dialog's own initialisation runs.
+        ExecuteDlgInit(hWnd, AfxGetResourceHandle(), pDlg->m_nIDTemplate);
+        return pDlg->OnInitDialog();
+    }
+
+    // Messages before WM_INITDIALOG (WM_SETFONT) have no dialog object yet.
+    auto* pDlg = reinterpret_cast<CDialog*>(GetWindowLongPtrW(hWnd, DWLP_USER));
+    if (!pDlg)
+        return FALSE;
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hWnd, DWLP_USER, 0);
+        pDlg->m_hWnd = nullptr;
+        return FALSE;
+    }
+
+    // Handlers may run nested messages (a message box, the About box), so
+    // the Default() flag is saved around each dispatch.
+    BOOL bOuterDefault = pDlg->m_bDefault;
+    pDlg->m_bDefault = FALSE;
+    LRESULT lResult = 0;
+    BOOL bHandled = pDlg->OnWndMsg(message, wParam, lParam, &lResult);
+    if (pDlg->m_bDefault)
+        bHandled = FALSE;
+    pDlg->m_bDefault = bOuterDefault;
+    if (!bHandled)
+        return FALSE;
+
+    // A dialog procedure returns these messages' results itself; all others
+    // go through DWLP_MSGRESULT.
+    switch (message) {
+    case WM_CHARTOITEM:
+    case WM_COMPAREITEM:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_QUERYDRAGICON:
+    case WM_VKEYTOITEM:
+        return static_cast<INT_PTR>(lResult);
+    default:
+        SetWindowLongPtrW(hWnd, DWLP_MSGRESULT, lResult);
+        return TRUE;
+    }
+}

@@ -1,0 +1,50 @@
+// A modal dialog from a resource template.
+//
+// DoModal creates the dialog from its template, fills its combo box lists
+// from the template's initialisation data (DlgInit.h), calls OnInitDialog
+// and runs the dialog's own message loop until EndDialog; then it hides the
+// window and calls the virtual DestroyWindow, so that a derived dialog can
+// release what uses its controls while they still exist, before the base
+// destroys the window.  OnOK and OnCancel (the IDOK and IDCANCEL commands:
+// Enter, Escape, the Close command) end the dialog.
+#pragma once
+
+#include <windows.h>
+
+#include "framework/MessageMap.h"
+#include "framework/Wnd.h"
+
+class CDialog : public CWnd {
+  public:
+    // With no parent, a dialog other than the main window is owned by the
+    // main window and keeps it disabled while it runs.
+    explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    ~CDialog() override;
+
+    // IDOK, IDCANCEL or whatever EndDialog was given; -1 when the dialog
+    // could not be created or its loop was cut short by WM_QUIT.
+    virtual INT_PTR DoModal();
+    // Ends the modal loop once the current message has been handled.
+    void EndDialog(int nResult);
+
+    // Controls exist and the lists are filled.  TRUE puts the focus on the
+    // first tab-stop control.
+    virtual BOOL OnInitDialog();
+    virtual void OnOK() { EndDialog(IDOK); }
+    virtual void OnCancel() { EndDialog(IDCANCEL); }
+
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+  protected:
+    UINT m_nIDTemplate;
+    CWnd* m_pParentWnd;
+
+  private:
+    static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND FindOwner() const;
+    void RunModalLoop();
+
+    static const CMsgMapEntry<CDialog> kMessageMap[];
+    BOOL m_bEndModal = FALSE;
+    int m_nModalResult = -1;
+};

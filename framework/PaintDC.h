@@ -1,0 +1,26 @@
+// A paint context for the length of one WM_PAINT: BeginPaint on
+// construction, EndPaint on destruction.
+#pragma once
+
+#include <windows.h>
+
+#include "framework/Wnd.h"
+
+class CPaintDC {
+  public:
+    explicit CPaintDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()) {
+        m_hDC = ::BeginPaint(m_hWnd, &m_ps);
+    }
+    ~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
+    CPaintDC(const CPaintDC&) = delete;
+    CPaintDC& operator=(const CPaintDC&) = delete;
+
+    HDC GetSafeHdc() const { return m_hDC; }
+    BOOL DrawIcon(int x, int y, HICON hIcon) { return ::DrawIcon(m_hDC, x, y, hIcon); }
+
+    PAINTSTRUCT m_ps;
+
+  private:
+    HWND m_hWnd;
+    HDC m_hDC;
+};

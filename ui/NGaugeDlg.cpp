@@ -1,0 +1,134 @@
+// The main dialog.
+#include "ui/NGaugeDlg.h"
+
+#include <string>
+
+#include "app/AboutDlg.h"
+#include "control/TrainController.h"
+#include "framework/PaintDC.h"
+#include "framework/WinApp.h"
+#include "res/resource.h"
+
+const CMsgMapEntry<CNGaugeDlg> CNGaugeDlg::kMessageMap[] = {
+    {WM_SYSCOMMAND, 0, 0, &CNGaugeDlg::OnSysCommand},
+    {WM_PAINT, 0, 0, &CNGaugeDlg::OnPaint},
+    {WM_QUERYDRAGICON, 0, 0, &CNGaugeDlg::OnQueryDragIcon},
+    {WM_COMMAND, CBN_SELCHANGE, IDC_COMPORT, &CNGaugeDlg::OnSelchangeCom},
+    {WM_COMMAND, BN_CLICKED, IDC_STOP, &CNGaugeDlg::OnStop},
+    {WM_COMMAND, BN_CLICKED, IDC_FORWARD, &CNGaugeDlg::OnForward},
+    {WM_COMMAND, BN_CLICKED, IDC_BACKWARD, &CNGaugeDlg::OnBackward},
+    {WM_APP, 0, 0, &CNGaugeDlg::OnApp},
+};
+
+CNGaugeDlg::CNGaugeDlg(CWnd* pParent) : CDialog(IDD_MAIN, pParent), m_pController(nullptr) {
+    m_hIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME)
+                          : LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+}
+
+BOOL CNGaugeDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    return DispatchMessageMap(this, kMessageMap, message, wParam, lParam, pResult) ||
+           CDialog::OnWndMsg(message, wParam, lParam, pResult);
+}
+
+void CNGaugeDlg::DoDataExchange() {
+    CDialog::DoDataExchange();
+}
+
+BOOL CNGaugeDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    // The About entry goes at the end of the system menu, after a separator.
+    CMenu sysMenu = GetSystemMenu(FALSE);
+    if (sysMenu.m_hMenu) {
+        std::wstring strAboutMenu = AfxLoadString(IDS_ABOUTBOX);
+        if (!strAboutMenu.empty()) {
+            sysMenu.AppendMenu(MF_SEPARATOR);
+            sysMenu.AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.c_str());
+        }
+    }
+
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    // Whether the port opened is shown to the user by the controller itself.
+    m_pController = new CTrainController;
+    m_pController->Init(this);
+
+    // The focus goes to the first tab stop, the "終了" button.
+    return TRUE;
+}
+
+BOOL CNGaugeDlg::DestroyWindow() {
+    // The controller's shut-down (torque off, port closed) still reaches
+    // the controls: the window is destroyed only afterwards.
+    if (m_pController) {
+        delete m_pController;
+        m_pController = nullptr;
+    }
+    return CDialog::DestroyWindow();
+}
+
+void CNGaugeDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialog::OnSysCommand(nID, lParam);
+    }
+}
+
+void CNGaugeDlg::OnPaint() {
+    if (IsIconic()) {
+        CPaintDC dc(this);
+        SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+
+        // The icon, centred in the client area.
+        int cxIcon = GetSystemMetrics(SM_CXICON);
+        int cyIcon = GetSystemMetrics(SM_CYICON);
+        RECT rect;
+        GetClientRect(&rect);
+        int x = (rect.right - rect.left - cxIcon + 1) / 2;
+        int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+        dc.DrawIcon(x, y, m_hIcon);
+    } else {
+        CDialog::OnPaint();
+    }
+}
+
+HCURSOR CNGaugeDlg::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_hIcon);
+}
+
+void CNGaugeDlg::OnSelchangeCom() {
+    // The list index is the port number (the blank last entry is port 21).
+    // Without a selection there is no port to move to.
+    int nIndex = static_cast<int>(SendDlgItemMessageA(m_hWnd, IDC_COMPORT, CB_GETCURSEL, 0, 0));
+    if (m_pController && nIndex != CB_ERR)
+        m_pController->ChangePort(nIndex);
+}
+
+// A click sends its command even when that command is already in force.
+void CNGaugeDlg::OnStop() {
+    if (m_pController)
+        m_pController->SendCommand(CMD_STOP);
+}
+
+void CNGaugeDlg::OnForward() {
+    if (m_pController)
+        m_pController->SendCommand(CMD_FORWARD);
+}
+
+void CNGaugeDlg::OnBackward() {
+    if (m_pController)
+        m_pController->SendCommand(CMD_BACKWARD);
+}
+
+// The recogniser's notification: drain its queue.
+LRESULT CNGaugeDlg::OnApp(WPARAM, LPARAM) {
+    if (m_pController) {
+        CSpEvent event;
+        m_pController->ProcessSpeechEvents(event);
+        event.Clear();
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+// The main dialog, "Nゲージコントロール": the port list, the three command
+// buttons, the recognised text.  It owns the train controller from
+// OnInitDialog to DestroyWindow and routes every user action and every
+// recogniser notification to it.
+#pragma once
+
+#include <windows.h>
+
+#include "framework/Dialog.h"
+
+class CTrainController;
+
+class CNGaugeDlg : public CDialog {
+  public:
+    explicit CNGaugeDlg(CWnd* pParent = nullptr);
+
+    BOOL DestroyWindow() override;
+    void DoDataExchange() override;
+    BOOL OnInitDialog() override;
+
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+    HICON m_hIcon;
+    CTrainController* m_pController;
+
+  protected:
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnSelchangeCom();
+    void OnStop();
+    void OnForward();
+    void OnBackward();
+    LRESULT OnApp(WPARAM wParam, LPARAM lParam);
+
+  private:
+    static const CMsgMapEntry<CNGaugeDlg> kMessageMap[];
+};
