@@ -1,13 +1,28 @@
+// Our own equivalents of the few speech SDK helpers the dictation code uses.
 #include "speech/SpeechHelpers.h"
 
 #include <cstring>
 #include <cwchar>
 
-CSpEvent::CSpEvent() { std::memset(static_cast<SPEVENT*>(this), 0, sizeof(SPEVENT)); }
+#include "speech/ComPtr.h"
 
-CSpEvent::~CSpEvent() { Clear(); }
+// --- CSpEvent --------------------------------------------------------------
+
+// The platform's record: two 16-bit fields, the stream number and offset,
+// then wParam and lParam.
+static_assert(sizeof(SPEVENT) == 24);
+
+CSpEvent::CSpEvent() {
+    std::memset(static_cast<SPEVENT*>(this), 0, sizeof(SPEVENT));
+}
+
+CSpEvent::~CSpEvent() {
+    Clear();
+}
 
 void CSpEvent::Clear() {
+    // What lParam carries is ours once the event has been fetched: the
+    // recogniser AddRef'ed the object or allocated the memory for us.
     switch (elParamType) {
     case SPET_LPARAM_IS_TOKEN:
     case SPET_LPARAM_IS_OBJECT:
@@ -25,17 +40,22 @@ void CSpEvent::Clear() {
     std::memset(static_cast<SPEVENT*>(this), 0, sizeof(SPEVENT));
 }
 
+// --- CSpDynamicString ------------------------------------------------------
+
 void CSpDynamicString::Clear() {
     CoTaskMemFree(m_psz);
     m_psz = nullptr;
 }
 
 BOOL CSpDynamicString::Assign(const WCHAR* pszText) {
-    size_t cch = std::wcslen(pszText) + 1;
+    size_t cch = (pszText ? std::wcslen(pszText) : 0) + 1;
     WCHAR* psz = static_cast<WCHAR*>(CoTaskMemAlloc(cch * sizeof(WCHAR)));
     if (!psz)
         return FALSE;
-    std::memcpy(psz, pszText, cch * sizeof(WCHAR));
+    if (pszText)
+        std::memcpy(psz, pszText, cch * sizeof(WCHAR));
+    else
+        psz[0] = L'\0';
     Clear();
     m_psz = psz;
     return TRUE;
@@ -43,19 +63,82 @@ BOOL CSpDynamicString::Assign(const WCHAR* pszText) {
 
 BOOL CSpDynamicString::Append(const WCHAR* pszSuffix) {
     size_t cchOld = m_psz ? std::wcslen(m_psz) : 0;
-    size_t cchSuffix = std::wcslen(pszSuffix);
+    size_t cchSuffix = pszSuffix ? std::wcslen(pszSuffix) : 0;
     WCHAR* psz = static_cast<WCHAR*>(CoTaskMemAlloc((cchOld + cchSuffix + 1) * sizeof(WCHAR)));
     if (!psz)
         return FALSE;
     if (cchOld)
         std::memcpy(psz, m_psz, cchOld * sizeof(WCHAR));
-    std::memcpy(psz + cchOld, pszSuffix, (cchSuffix + 1) * sizeof(WCHAR));
+    if (cchSuffix)
+        std::memcpy(psz + cchOld, pszSuffix, cchSuffix * sizeof(WCHAR));
+    psz[cchOld + cchSuffix] = L'\0';
     Clear();
     m_psz = psz;
     return TRUE;
 }
 
-HRESULT CreateDefaultObjectFromCategory(const WCHAR*, REFIID, void** ppObject) {
+// --- CreateDefaultObjectFromCategory ---------------------------------------
+
+HRESULT CreateDefaultObjectFromCategory(const WCHAR* pszCategoryId, REFIID riid, void** ppObject) {
     *ppObject = nullptr;
-    return E_NOTIMPL;
+
+    CComPtr<ISpObjectTokenCategory> cpCategory;
+    HRESULT hr =
+        CoCreateInstance(__uuidof(SpObjectTokenCategory), nullptr, kSpeechClassContext,
+                         __uuidof(ISpObjectTokenCategory), reinterpret_cast<void**>(&cpCategory));
+    if (SUCCEEDED(hr))
+        hr = cpCategory->SetId(pszCategoryId, TRUE);
+
+    CSpDynamicString dstrTokenId;
+    if (SUCCEEDED(hr))
+        hr = cpCategory->GetDefaultTokenId(&dstrTokenId);
+
+    CComPtr<ISpObjectToken> cpToken;
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(__uuidof(SpObjectToken), nullptr, kSpeechClassContext,
+                              __uuidof(ISpObjectToken), reinterpret_cast<void**>(&cpToken));
+    if (SUCCEEDED(hr))
+        hr = cpToken->SetId(nullptr, dstrTokenId, FALSE);
+    if (SUCCEEDED(hr))
+        hr = cpToken->CreateInstance(nullptr, kSpeechClassContext, riid, ppObject);
+
+    if (FAILED(hr))
+        *ppObject = nullptr;
+    return hr;
+}
+
+// --- ConvertToAnsi ---------------------------------------------------------
+
+int ConvertToAnsi(const WCHAR* pszWide, char* pszAnsi, int cbAnsi) {
+    if (cbAnsi <= 0)
+        return 0;
+    pszAnsi[0] = '\0';
+    if (!pszWide)
+        return 0;
+
+    // The common case: the whole text, terminator included, fits.
+    int cb = WideCharToMultiByte(CP_ACP, 0, pszWide, -1, pszAnsi, cbAnsi, nullptr, nullptr);
+    if (cb > 0)
+        return cb - 1;
+
+    // It does not (ERROR_INSUFFICIENT_BUFFER), and the buffer may now hold a
+    // partial, unterminated conversion that ends inside a character.  Build
+    // the longest prefix of whole characters that leaves room for the
+    // terminator, one character at a time.
+    const int cbRoom = cbAnsi - 1;
+    int cbUsed = 0;
+    const WCHAR* p = pszWide;
+    while (*p) {
+        int cch = (IS_HIGH_SURROGATE(p[0]) && IS_LOW_SURROGATE(p[1])) ? 2 : 1;
+        char szChar[8]; // one character's ANSI form: at most 4 bytes in any code page
+        int cbChar =
+            WideCharToMultiByte(CP_ACP, 0, p, cch, szChar, sizeof szChar, nullptr, nullptr);
+        if (cbChar <= 0 || cbChar > cbRoom - cbUsed)
+            break;
+        std::memcpy(pszAnsi + cbUsed, szChar, cbChar);
+        cbUsed += cbChar;
+        p += cch;
+    }
+    pszAnsi[cbUsed] = '\0';
+    return cbUsed;
 }

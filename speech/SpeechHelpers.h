@@ -5,10 +5,17 @@
 //   CSpDynamicString     a wide string in task memory
 //   CreateDefaultObjectFromCategory
 //                        the default object of a token category
+//   ConvertToAnsi        a phrase into a fixed buffer of the ANSI code page
 #pragma once
 
 #include <windows.h>
 #include <sapi.h>
+
+// The class context every speech object is created with: in-process server
+// or handler, or a local server.
+constexpr DWORD kSpeechClassContext =
+    CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
+static_assert(kSpeechClassContext == 7);
 
 // One SPEVENT, created zeroed.  Clear() releases the object or frees the
 // memory that lParam carries, according to elParamType, and zeroes the
@@ -37,15 +44,22 @@ class CSpDynamicString {
 
     // Frees the string, leaving it null.
     void Clear();
-    // Replaces the string with a task-memory copy of pszText.  FALSE (and the
-    // old string kept) when the copy cannot be made.
+    // Replaces the string with a task-memory copy of pszText (a null
+    // pszText counts as empty).  FALSE, and the old string kept, when the
+    // copy cannot be made.
     BOOL Assign(const WCHAR* pszText);
-    // Appends pszSuffix; a new block replaces the old one.  FALSE (and the
-    // string left as it was) when the allocation fails.
+    // Appends pszSuffix; a new block of both lengths plus the terminator
+    // replaces the old one.  A null string counts as empty, so appending to
+    // it gives the suffix alone.  FALSE, and the string left as it was, when
+    // the allocation fails.
     BOOL Append(const WCHAR* pszSuffix);
 
-    // The slot for a call that hands out a task-memory string.
-    WCHAR** operator&() { return &m_psz; }
+    // The slot for a call that hands out a task-memory string.  Whatever the
+    // string held is freed first, so that nothing is overwritten unfreed.
+    WCHAR** operator&() {
+        Clear();
+        return &m_psz;
+    }
     operator const WCHAR*() const { return m_psz; }
     const WCHAR* Get() const { return m_psz; }
 
@@ -54,6 +68,14 @@ class CSpDynamicString {
 };
 
 // Creates the default object of a token category (such as SPCAT_AUDIOIN):
-// the category's default token, then CreateInstance on it with class
-// context 7.  The category is created if missing.
+// the category object, its default token (the category is created if
+// missing), then CreateInstance on that token; all with class context 7.
+// On failure *ppObject is null.
 HRESULT CreateDefaultObjectFromCategory(const WCHAR* pszCategoryId, REFIID riid, void** ppObject);
+
+// Converts pszWide (null counts as empty) to the ANSI code page into the
+// cbAnsi bytes at pszAnsi, always NUL-terminated.  Text whose ANSI form does
+// not fit is cut after the last whole character that does: a double-byte
+// character (or a surrogate pair) is never split, and nothing is written
+// beyond the buffer.  Returns the length written, terminator excluded.
+int ConvertToAnsi(const WCHAR* pszWide, char* pszAnsi, int cbAnsi);

@@ -1,0 +1,574 @@
+// The stand-in's COM objects: recogniser, context, grammar, result.
+#include "tests/fake-recognizer/FakeRecognizer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+std::vector<CFakeContext*> g_fakeContexts;
+
+static const char* RecoStateName(SPRECOSTATE state) {
+    switch (state) {
+    case SPRST_INACTIVE:
+        return "SPRST_INACTIVE";
+    case SPRST_ACTIVE:
+        return "SPRST_ACTIVE";
+    case SPRST_ACTIVE_ALWAYS:
+        return "SPRST_ACTIVE_ALWAYS";
+    case SPRST_INACTIVE_WITH_PURGE:
+        return "SPRST_INACTIVE_WITH_PURGE";
+    default:
+        return "?";
+    }
+}
+
+static const char* RuleStateName(SPRULESTATE state) {
+    switch (state) {
+    case SPRS_INACTIVE:
+        return "SPRS_INACTIVE";
+    case SPRS_ACTIVE:
+        return "SPRS_ACTIVE";
+    case SPRS_ACTIVE_WITH_AUTO_PAUSE:
+        return "SPRS_ACTIVE_WITH_AUTO_PAUSE";
+    default:
+        return "?";
+    }
+}
+
+// Frees what an event carries, as its receiver would have.
+static void ClearEvent(SPEVENT& event) {
+    if (event.elParamType == SPET_LPARAM_IS_OBJECT || event.elParamType == SPET_LPARAM_IS_TOKEN) {
+        if (event.lParam)
+            reinterpret_cast<IUnknown*>(event.lParam)->Release();
+    } else if (event.elParamType == SPET_LPARAM_IS_POINTER ||
+               event.elParamType == SPET_LPARAM_IS_STRING) {
+        CoTaskMemFree(reinterpret_cast<void*>(event.lParam));
+    }
+    std::memset(&event, 0, sizeof event);
+}
+
+// --- CFakeResult -----------------------------------------------------------
+
+CFakeResult::CFakeResult(const std::wstring& text, bool bHasText, bool bFailText)
+    : CFakeObject(kKindResult), m_strText(text), m_bHasText(bHasText), m_bFailText(bFailText) {}
+
+STDMETHODIMP CFakeResult::QueryInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IUnknown || riid == __uuidof(ISpPhrase) || riid == __uuidof(ISpRecoResult)) {
+        *ppv = static_cast<ISpRecoResult*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+static LPWSTR CoMemCopy(const std::wstring& text) {
+    size_t cb = (text.size() + 1) * sizeof(WCHAR);
+    auto* psz = static_cast<LPWSTR>(CoTaskMemAlloc(cb));
+    if (psz)
+        std::memcpy(psz, text.c_str(), cb);
+    return psz;
+}
+
+STDMETHODIMP CFakeResult::GetText(ULONG ulStart, ULONG ulCount, WINBOOL fUseTextReplacements,
+                                  LPWSTR* ppszCoMemText, BYTE* pbDisplayAttributes) {
+    FakeLogCall("GetText first=0x%08lx count=0x%08lx replace=%d text=%s attrs=%s", ulStart, ulCount,
+                fUseTextReplacements, ppszCoMemText ? "ptr" : "null",
+                pbDisplayAttributes ? "ptr" : "null");
+    if (!ppszCoMemText)
+        return E_POINTER;
+    *ppszCoMemText = nullptr;
+    if (pbDisplayAttributes)
+        *pbDisplayAttributes = 0;
+    if (m_bFailText) {
+        // A careless recogniser: failure, and yet something to free.
+        *ppszCoMemText = CoMemCopy(L"stray");
+        return E_FAIL;
+    }
+    if (!m_bHasText)
+        return S_FALSE;
+    *ppszCoMemText = CoMemCopy(m_strText);
+    return *ppszCoMemText ? S_OK : E_OUTOFMEMORY;
+}
+
+// --- CFakeGrammar ----------------------------------------------------------
+
+CFakeGrammar::CFakeGrammar(CFakeContext* pContext, ULONGLONG ullId)
+    : CFakeObject(kKindGrammar), m_pContext(pContext), m_ullId(ullId) {
+    m_pContext->AddRef();
+    m_pContext->AddGrammar(this);
+}
+
+CFakeGrammar::~CFakeGrammar() {
+    m_pContext->RemoveGrammar(this);
+    m_pContext->Release();
+}
+
+STDMETHODIMP CFakeGrammar::QueryInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IUnknown || riid == __uuidof(ISpGrammarBuilder) ||
+        riid == __uuidof(ISpRecoGrammar)) {
+        *ppv = static_cast<ISpRecoGrammar*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP CFakeGrammar::GetGrammarId(ULONGLONG* pullGrammarId) {
+    if (!pullGrammarId)
+        return E_POINTER;
+    *pullGrammarId = m_ullId;
+    return S_OK;
+}
+
+STDMETHODIMP CFakeGrammar::GetRecoContext(ISpRecoContext** ppRecoCtxt) {
+    if (!ppRecoCtxt)
+        return E_POINTER;
+    *ppRecoCtxt = m_pContext;
+    m_pContext->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP CFakeGrammar::LoadDictation(LPCWSTR pszTopicName, SPLOADOPTIONS Options) {
+    CFakeRecognizer* pRecognizer = m_pContext->Recognizer();
+    pRecognizer->Poll();
+    FakeLogCall("LoadDictation topic=%s options=%d", pszTopicName ? "text" : "null", Options);
+    HRESULT hr = pRecognizer->Script().FailureFor("LoadDictation");
+    if (FAILED(hr))
+        return hr;
+    m_bLoaded = true;
+    return S_OK;
+}
+
+STDMETHODIMP CFakeGrammar::UnloadDictation() {
+    FakeLogCall("UnloadDictation");
+    m_bLoaded = false;
+    m_bActive = false;
+    return S_OK;
+}
+
+STDMETHODIMP CFakeGrammar::SetDictationState(SPRULESTATE NewState) {
+    CFakeRecognizer* pRecognizer = m_pContext->Recognizer();
+    pRecognizer->Poll();
+    FakeLogCall("SetDictationState %s", RuleStateName(NewState));
+    HRESULT hr = pRecognizer->Script().FailureFor("SetDictationState");
+    if (FAILED(hr))
+        return hr;
+    if (!m_bLoaded)
+        return E_UNEXPECTED;
+    m_bActive = NewState != SPRS_INACTIVE;
+    // Recognitions that waited for dictation may go now.
+    pRecognizer->Poll();
+    FakeReportChanged();
+    return S_OK;
+}
+
+// --- CFakeContext ----------------------------------------------------------
+
+CFakeContext::CFakeContext(CFakeRecognizer* pRecognizer)
+    : CFakeObject(kKindContext), m_pRecognizer(pRecognizer) {
+    m_pRecognizer->AddRef();
+    g_fakeContexts.push_back(this);
+}
+
+CFakeContext::~CFakeContext() {
+    if (m_idTimer)
+        KillTimer(nullptr, m_idTimer);
+    for (auto it = g_fakeContexts.begin(); it != g_fakeContexts.end(); ++it) {
+        if (*it == this) {
+            g_fakeContexts.erase(it);
+            break;
+        }
+    }
+    // Events nobody fetched die with the context.
+    for (SPEVENT& event : m_queue)
+        ClearEvent(event);
+    m_queue.clear();
+    m_pRecognizer->ForgetContext(this);
+    m_pRecognizer->Release();
+}
+
+bool CFakeContext::IsDictating() const {
+    if (!m_pRecognizer->IsActive())
+        return false;
+    for (CFakeGrammar* pGrammar : m_grammars) {
+        if (pGrammar->IsDictating())
+            return true;
+    }
+    return false;
+}
+
+void CFakeContext::RemoveGrammar(CFakeGrammar* pGrammar) {
+    for (auto it = m_grammars.begin(); it != m_grammars.end(); ++it) {
+        if (*it == pGrammar) {
+            m_grammars.erase(it);
+            return;
+        }
+    }
+}
+
+void CFakeContext::Notify() {
+    if (!m_bNotify)
+        return;
+    PostMessageW(m_hWndNotify, m_uMsgNotify, m_wParamNotify, m_lParamNotify);
+    FakeNotePost();
+}
+
+void CALLBACK CFakeContext::OnTimer(HWND, UINT, UINT_PTR idEvent, DWORD) {
+    for (CFakeContext* pContext : g_fakeContexts) {
+        if (pContext->m_idTimer == idEvent) {
+            pContext->m_pRecognizer->Poll();
+            return;
+        }
+    }
+}
+
+STDMETHODIMP CFakeContext::QueryInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IUnknown || riid == __uuidof(ISpNotifySource) ||
+        riid == __uuidof(ISpEventSource) || riid == __uuidof(ISpRecoContext)) {
+        *ppv = static_cast<ISpRecoContext*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP CFakeContext::SetNotifyWindowMessage(HWND hWnd, UINT Msg, WPARAM wParam,
+                                                  LPARAM lParam) {
+    m_pRecognizer->Poll();
+    FakeLogCall("SetNotifyWindowMessage hwnd=%08lx msg=0x%04x wparam=%lu lparam=%ld",
+                static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(hWnd)), Msg,
+                static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+    HRESULT hr = m_pRecognizer->Script().FailureFor("SetNotifyWindowMessage");
+    if (FAILED(hr))
+        return hr;
+    m_hWndNotify = hWnd;
+    m_uMsgNotify = Msg;
+    m_wParamNotify = wParam;
+    m_lParamNotify = lParam;
+    m_bNotify = true;
+    // The script is polled on this thread even while nobody calls us.
+    if (!m_idTimer)
+        m_idTimer = SetTimer(nullptr, 0, 10, OnTimer);
+    if (!m_queue.empty())
+        Notify();
+    return S_OK;
+}
+
+STDMETHODIMP CFakeContext::SetInterest(ULONGLONG ullEventInterest, ULONGLONG ullQueuedInterest) {
+    m_pRecognizer->Poll();
+    FakeLogCall("SetInterest 0x%016llx 0x%016llx", ullEventInterest, ullQueuedInterest);
+    return m_pRecognizer->Script().FailureFor("SetInterest");
+}
+
+STDMETHODIMP CFakeContext::GetEvents(ULONG ulCount, SPEVENT* pEventArray, ULONG* pulFetched) {
+    m_pRecognizer->Poll();
+    HRESULT hr = m_pRecognizer->Script().FailureFor("GetEvents");
+    ULONG cFetched = 0;
+    if (SUCCEEDED(hr)) {
+        if (!pEventArray) {
+            hr = E_POINTER;
+        } else {
+            while (cFetched < ulCount && !m_queue.empty()) {
+                pEventArray[cFetched++] = m_queue.front();
+                m_queue.pop_front();
+            }
+            hr = cFetched == ulCount ? S_OK : S_FALSE;
+        }
+    }
+    if (pulFetched)
+        *pulFetched = cFetched;
+    FakeLogCall("GetEvents count=%lu fetched=%s -> %s", ulCount, pulFetched ? "ptr" : "null",
+                hr == S_OK      ? "S_OK"
+                : hr == S_FALSE ? "S_FALSE"
+                                : "failure");
+    return hr;
+}
+
+STDMETHODIMP CFakeContext::GetRecognizer(ISpRecognizer** ppRecognizer) {
+    if (!ppRecognizer)
+        return E_POINTER;
+    *ppRecognizer = m_pRecognizer;
+    m_pRecognizer->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP CFakeContext::CreateGrammar(ULONGLONG ullGrammarId, ISpRecoGrammar** ppGrammar) {
+    m_pRecognizer->Poll();
+    FakeLogCall("CreateGrammar %llu", ullGrammarId);
+    if (!ppGrammar)
+        return E_POINTER;
+    *ppGrammar = nullptr;
+    HRESULT hr = m_pRecognizer->Script().FailureFor("CreateGrammar");
+    if (FAILED(hr))
+        return hr;
+    *ppGrammar = new CFakeGrammar(this, ullGrammarId);
+    FakeReportChanged();
+    return S_OK;
+}
+
+// --- CFakeRecognizer -------------------------------------------------------
+
+static std::string ScriptPathFromEnvironment() {
+    char szPath[MAX_PATH];
+    DWORD cch = GetEnvironmentVariableA("NGAUGE_FAKE_RECOGNIZER", szPath, sizeof szPath);
+    if (cch == 0 || cch >= sizeof szPath)
+        return std::string();
+    return szPath;
+}
+
+CFakeRecognizer::CFakeRecognizer() : CFakeObject(kKindRecognizer) {
+    Script().Open(ScriptPathFromEnvironment());
+}
+
+CFakeScript& CFakeRecognizer::Script() {
+    static CFakeScript s_script;
+    return s_script;
+}
+
+CFakeRecognizer::~CFakeRecognizer() {
+    if (m_pInput)
+        m_pInput->Release();
+}
+
+void CFakeRecognizer::ForgetContext(CFakeContext* pContext) {
+    if (m_pContext == pContext)
+        m_pContext = nullptr;
+}
+
+STDMETHODIMP CFakeRecognizer::QueryInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IUnknown || riid == __uuidof(ISpProperties) ||
+        riid == __uuidof(ISpRecognizer)) {
+        *ppv = static_cast<ISpRecognizer*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP CFakeRecognizer::SetInput(IUnknown* pUnkInput, WINBOOL fAllowFormatChanges) {
+    Poll();
+    FakeLogCall("SetInput input=%s allow=%d", pUnkInput ? "object" : "null", fAllowFormatChanges);
+    HRESULT hr = Script().FailureFor("SetInput");
+    if (FAILED(hr))
+        return hr;
+    if (pUnkInput)
+        pUnkInput->AddRef();
+    if (m_pInput)
+        m_pInput->Release();
+    m_pInput = pUnkInput;
+    return S_OK;
+}
+
+STDMETHODIMP CFakeRecognizer::CreateRecoContext(ISpRecoContext** ppNewCtxt) {
+    Poll();
+    FakeLogCall("CreateRecoContext");
+    if (!ppNewCtxt)
+        return E_POINTER;
+    *ppNewCtxt = nullptr;
+    HRESULT hr = Script().FailureFor("CreateRecoContext");
+    if (FAILED(hr))
+        return hr;
+    m_pContext = new CFakeContext(this);
+    *ppNewCtxt = m_pContext;
+    FakeReportChanged();
+    return S_OK;
+}
+
+STDMETHODIMP CFakeRecognizer::GetRecoState(SPRECOSTATE* pState) {
+    if (!pState)
+        return E_POINTER;
+    *pState = m_state;
+    return S_OK;
+}
+
+STDMETHODIMP CFakeRecognizer::SetRecoState(SPRECOSTATE NewState) {
+    Poll();
+    FakeLogCall("SetRecoState %s", RecoStateName(NewState));
+    HRESULT hr = Script().FailureFor("SetRecoState");
+    if (FAILED(hr))
+        return hr;
+    m_state = NewState;
+    Poll();
+    FakeReportChanged();
+    return S_OK;
+}
+
+// --- CFakeScript -----------------------------------------------------------
+
+void CFakeScript::Open(const std::string& path) {
+    if (path == m_strPath)
+        return;
+    m_strPath = path;
+    m_llOffset = 0;
+    m_strPartial.clear();
+    m_lines.clear();
+    m_failures.clear();
+    m_bFailText = false;
+    FakeScriptChanged(path);
+}
+
+void CFakeScript::ReadNewLines() {
+    if (m_strPath.empty())
+        return;
+    HANDLE hFile = CreateFileA(m_strPath.c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return;
+    LARGE_INTEGER li;
+    li.QuadPart = m_llOffset;
+    if (SetFilePointerEx(hFile, li, nullptr, FILE_BEGIN)) {
+        char buf[4096];
+        DWORD cb;
+        while (ReadFile(hFile, buf, sizeof buf, &cb, nullptr) && cb > 0) {
+            m_strPartial.append(buf, cb);
+            m_llOffset += cb;
+        }
+    }
+    CloseHandle(hFile);
+
+    // Only whole lines count: the writer may be half-way through one.
+    size_t pos;
+    while ((pos = m_strPartial.find('\n')) != std::string::npos) {
+        std::string line = m_strPartial.substr(0, pos);
+        m_strPartial.erase(0, pos + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        m_lines.push_back(line);
+    }
+}
+
+void CFakeScript::Poll(CFakeRecognizer* pRecognizer) {
+    ReadNewLines();
+    bool bActed = false;
+    while (!m_lines.empty()) {
+        if (!Act(m_lines.front(), pRecognizer))
+            break;
+        m_lines.pop_front();
+        bActed = true;
+    }
+    if (bActed)
+        FakeReportChanged();
+}
+
+HRESULT CFakeScript::FailureFor(const char* pszMethod) {
+    for (auto it = m_failures.begin(); it != m_failures.end(); ++it) {
+        if (it->method == pszMethod) {
+            HRESULT hr = it->hr;
+            m_failures.erase(it);
+            return hr;
+        }
+    }
+    return S_OK;
+}
+
+bool CFakeScript::TakeFailText() {
+    bool b = m_bFailText;
+    m_bFailText = false;
+    return b;
+}
+
+static std::wstring FromUtf8(const std::string& text) {
+    if (text.empty())
+        return std::wstring();
+    int cch =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(cch, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], cch);
+    return wide;
+}
+
+static std::vector<std::string> SplitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0, pos;
+    while ((pos = text.find(separator, start)) != std::string::npos) {
+        parts.push_back(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+bool CFakeScript::Act(const std::string& line, CFakeRecognizer* pRecognizer) {
+    size_t space = line.find(' ');
+    std::string verb = line.substr(0, space);
+    std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+
+    if (verb.empty() || verb[0] == '#')
+        return true;
+
+    if (verb == "fail") {
+        std::vector<std::string> words = SplitAt(rest, ' ');
+        if (words[0].empty()) {
+            FakeLogBad(line);
+        } else {
+            HRESULT hr = E_FAIL;
+            if (words.size() > 1)
+                hr = static_cast<HRESULT>(std::strtoul(words[1].c_str(), nullptr, 16));
+            m_failures.push_back({words[0], hr});
+        }
+        FakeNoteLine();
+        return true;
+    }
+    if (verb == "fail-text") {
+        m_bFailText = true;
+        FakeNoteLine();
+        return true;
+    }
+    if (verb != "phrase" && verb != "burst" && verb != "event") {
+        FakeLogBad(line);
+        FakeNoteLine();
+        return true;
+    }
+
+    // Recognitions wait until dictation runs: nobody is listening before.
+    CFakeContext* pContext = pRecognizer->Context();
+    if (!pContext || !pContext->IsDictating())
+        return false;
+
+    static ULONGLONG s_ullOffset = 0;
+    SPEVENT event = {};
+    event.ulStreamNum = 1;
+
+    if (verb == "event") {
+        size_t idEnd = rest.find(' ');
+        std::string text = idEnd == std::string::npos ? std::string() : rest.substr(idEnd + 1);
+        event.eEventId = static_cast<SPEVENTENUM>(std::strtoul(rest.c_str(), nullptr, 10));
+        event.elParamType = SPET_LPARAM_IS_STRING;
+        event.ullAudioStreamOffset = s_ullOffset += 1000;
+        event.lParam = reinterpret_cast<LPARAM>(CoMemCopy(FromUtf8(text)));
+        pContext->Queue(event);
+    } else {
+        int count = 1;
+        std::string text = rest;
+        bool bHasText = !rest.empty();
+        if (verb == "burst") {
+            size_t countEnd = rest.find(' ');
+            count = std::atoi(rest.c_str());
+            text = countEnd == std::string::npos ? std::string() : rest.substr(countEnd + 1);
+            bHasText = true;
+            if (count < 1 || count > 10000) {
+                FakeLogBad(line);
+                FakeNoteLine();
+                return true;
+            }
+        }
+        std::vector<std::string> texts = SplitAt(text, '|');
+        for (int i = 0; i < count; i++) {
+            auto* pResult =
+                new CFakeResult(FromUtf8(texts[i % texts.size()]), bHasText, TakeFailText());
+            event.eEventId = SPEI_RECOGNITION;
+            event.elParamType = SPET_LPARAM_IS_OBJECT;
+            event.ullAudioStreamOffset = s_ullOffset += 1000;
+            event.lParam = reinterpret_cast<LPARAM>(static_cast<ISpRecoResult*>(pResult));
+            pContext->Queue(event); // the queue takes the creator's reference
+        }
+    }
+    FakeNoteLine();
+    pContext->Notify();
+    return true;
+}

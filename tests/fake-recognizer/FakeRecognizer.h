@@ -1,0 +1,357 @@
+// The stand-in recogniser: an in-process COM server that answers to the
+// class ID of the in-process SAPI 5 recogniser, for tests only (Wine has no
+// recogniser).  It never ships and is never linked into NGauge.exe.
+//
+// It implements what the dictation code calls; every other method returns
+// E_NOTIMPL.  What it recognises comes from a script file named in the
+// environment variable NGAUGE_FAKE_RECOGNIZER (read when the recogniser is
+// created), one command per line, UTF-8, read as lines are appended:
+//
+//   phrase TEXT          one recognition of TEXT; "phrase" alone gives a
+//                        recognition without text (GetText: S_FALSE, null)
+//   burst N TEXT         N recognitions queued before a single notification;
+//                        TEXT may hold several texts separated by '|', used
+//                        in turn
+//   event ID TEXT        one event of id ID (not a recognition) carrying a
+//                        task-memory copy of TEXT (SPET_LPARAM_IS_STRING)
+//   fail-text            the GetText of the next recognition fails (and
+//                        hands out a stray string, which the caller must free)
+//   fail METHOD [HR]     the next call of METHOD (SetRecoState, CreateGrammar,
+//                        LoadDictation, SetDictationState, or any other
+//                        method the report lists) fails with HR (hex,
+//                        default E_FAIL)
+//   # ...                a comment
+//
+// Lines are acted upon in order.  A recognition (phrase, burst, event) waits
+// until dictation runs: recogniser state active, a grammar with dictation
+// loaded and active.  The script is polled at every call into the stand-in
+// and by a thread timer on the thread that set the notify window, so lines
+// appended while a program sits in its message loop still arrive.
+//
+// All its objects live on one thread, the one that created the recogniser;
+// nothing here is locked.
+//
+// It counts its live objects and their references, and keeps a log of the
+// calls made into it since the last recogniser was created.  Both are in its
+// report (FakeRecognizerReport, and the file <script>.report rewritten at
+// every change):
+//
+//   objects N        live objects (recognisers, contexts, grammars, results)
+//   refs N           the sum of their reference counts
+//   recognizers N / contexts N / grammars N / results N
+//   queued N         events waiting in the contexts' queues
+//   posts N          notification messages posted
+//   lines N          script lines acted upon
+//   listening 0|1    whether dictation runs
+//   call ...         one line per call, in order, with its arguments
+//   bad ...          a script line that was not understood
+#pragma once
+
+#include <windows.h>
+#include <sapi.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// {41B89B6B-9399-11D2-9623-00C04F8EE628}: the in-process recogniser.
+extern const CLSID kClsidFakeRecognizer;
+extern const wchar_t kClsidFakeRecognizerText[];
+
+extern HMODULE g_hFakeModule;
+
+// --- counting --------------------------------------------------------------
+
+enum FakeKind { kKindRecognizer, kKindContext, kKindGrammar, kKindResult, kKindCount };
+
+// Reference counting shared by every object of the stand-in, with the
+// global tallies the report shows.
+class CFakeObject {
+  public:
+    CFakeObject(const CFakeObject&) = delete;
+    CFakeObject& operator=(const CFakeObject&) = delete;
+
+  protected:
+    explicit CFakeObject(FakeKind kind);
+    virtual ~CFakeObject();
+    ULONG DoAddRef();
+    ULONG DoRelease();
+
+  private:
+    FakeKind m_kind;
+    LONG m_cRef = 1; // the creator's reference
+};
+
+LONG FakeLiveObjects();
+extern LONG g_cFakeLocks;
+
+// --- the log and the report ------------------------------------------------
+
+// Appends "call <text>" to the log and rewrites the report file.
+void FakeLogCall(const char* pszFormat, ...) __attribute__((format(gnu_printf, 1, 2)));
+void FakeLogBad(const std::string& line);
+void FakeNotePost();
+void FakeNoteLine();
+// A new recogniser starts a new log of calls and posts.
+void FakeResetLog();
+// The script in use; lines are counted afresh when it changes.
+void FakeScriptChanged(const std::string& scriptPath);
+// Rewrites the report file (if a script is named).
+void FakeReportChanged();
+std::string FakeReportText();
+
+// --- the objects -----------------------------------------------------------
+
+class CFakeContext;
+class CFakeRecognizer;
+
+// A recognition result: the phrase's text, or none, or a failing GetText.
+class CFakeResult : public ISpRecoResult, private CFakeObject {
+  public:
+    CFakeResult(const std::wstring& text, bool bHasText, bool bFailText);
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return DoAddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return DoRelease(); }
+
+    // ISpPhrase
+    STDMETHODIMP GetPhrase(SPPHRASE**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetSerializedPhrase(SPSERIALIZEDPHRASE**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetText(ULONG ulStart, ULONG ulCount, WINBOOL fUseTextReplacements,
+                         LPWSTR* ppszCoMemText, BYTE* pbDisplayAttributes) override;
+    STDMETHODIMP Discard(DWORD) override { return E_NOTIMPL; }
+    // ISpRecoResult
+    STDMETHODIMP GetResultTimes(SPRECORESULTTIMES*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetAlternates(ULONG, ULONG, ULONG, ISpPhraseAlt**, ULONG*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetAudio(ULONG, ULONG, ISpStreamFormat**) override { return E_NOTIMPL; }
+    STDMETHODIMP SpeakAudio(ULONG, ULONG, DWORD, ULONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP Serialize(SPSERIALIZEDRESULT**) override { return E_NOTIMPL; }
+    STDMETHODIMP ScaleAudio(const GUID*, const WAVEFORMATEX*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetRecoContext(ISpRecoContext**) override { return E_NOTIMPL; }
+
+  private:
+    std::wstring m_strText;
+    bool m_bHasText;
+    bool m_bFailText;
+};
+
+// The grammar: only dictation.
+class CFakeGrammar : public ISpRecoGrammar, private CFakeObject {
+  public:
+    CFakeGrammar(CFakeContext* pContext, ULONGLONG ullId);
+    ~CFakeGrammar() override;
+
+    bool IsDictating() const { return m_bLoaded && m_bActive; }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return DoAddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return DoRelease(); }
+
+    // ISpGrammarBuilder
+    STDMETHODIMP ResetGrammar(WORD) override { return E_NOTIMPL; }
+    STDMETHODIMP GetRule(LPCWSTR, DWORD, DWORD, WINBOOL, SPSTATEHANDLE*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP ClearRule(SPSTATEHANDLE) override { return E_NOTIMPL; }
+    STDMETHODIMP CreateNewState(SPSTATEHANDLE, SPSTATEHANDLE*) override { return E_NOTIMPL; }
+    STDMETHODIMP AddWordTransition(SPSTATEHANDLE, SPSTATEHANDLE, LPCWSTR, LPCWSTR,
+                                   SPGRAMMARWORDTYPE, float, const SPPROPERTYINFO*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP AddRuleTransition(SPSTATEHANDLE, SPSTATEHANDLE, SPSTATEHANDLE, float,
+                                   const SPPROPERTYINFO*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP AddResource(SPSTATEHANDLE, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+    STDMETHODIMP Commit(DWORD) override { return E_NOTIMPL; }
+    // ISpRecoGrammar
+    STDMETHODIMP GetGrammarId(ULONGLONG* pullGrammarId) override;
+    STDMETHODIMP GetRecoContext(ISpRecoContext** ppRecoCtxt) override;
+    STDMETHODIMP LoadCmdFromFile(LPCWSTR, SPLOADOPTIONS) override { return E_NOTIMPL; }
+    STDMETHODIMP LoadCmdFromObject(REFCLSID, LPCWSTR, SPLOADOPTIONS) override { return E_NOTIMPL; }
+    STDMETHODIMP LoadCmdFromResource(HMODULE, LPCWSTR, LPCWSTR, WORD, SPLOADOPTIONS) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP LoadCmdFromMemory(const SPBINARYGRAMMAR*, SPLOADOPTIONS) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP LoadCmdFromProprietaryGrammar(REFGUID, LPCWSTR, const void*, ULONG,
+                                               SPLOADOPTIONS) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP SetRuleState(LPCWSTR, void*, SPRULESTATE) override { return E_NOTIMPL; }
+    STDMETHODIMP SetRuleIdState(ULONG, SPRULESTATE) override { return E_NOTIMPL; }
+    STDMETHODIMP LoadDictation(LPCWSTR pszTopicName, SPLOADOPTIONS Options) override;
+    STDMETHODIMP UnloadDictation() override;
+    STDMETHODIMP SetDictationState(SPRULESTATE NewState) override;
+    STDMETHODIMP SetWordSequenceData(const WCHAR*, ULONG, const SPTEXTSELECTIONINFO*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP SetTextSelection(const SPTEXTSELECTIONINFO*) override { return E_NOTIMPL; }
+    STDMETHODIMP IsPronounceable(LPCWSTR, SPWORDPRONOUNCEABLE*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetGrammarState(SPGRAMMARSTATE) override { return E_NOTIMPL; }
+    STDMETHODIMP SaveCmd(IStream*, LPWSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetGrammarState(SPGRAMMARSTATE*) override { return E_NOTIMPL; }
+
+  private:
+    CFakeContext* m_pContext; // a reference of ours
+    ULONGLONG m_ullId;
+    bool m_bLoaded = false;
+    bool m_bActive = false;
+};
+
+// The recognition context: the event queue and its notification.
+class CFakeContext : public ISpRecoContext, private CFakeObject {
+  public:
+    explicit CFakeContext(CFakeRecognizer* pRecognizer);
+    ~CFakeContext() override;
+
+    CFakeRecognizer* Recognizer() const { return m_pRecognizer; }
+    bool IsDictating() const;
+    size_t Queued() const { return m_queue.size(); }
+    // Takes over the caller's reference or memory carried by the event.
+    void Queue(const SPEVENT& event) { m_queue.push_back(event); }
+    // Posts the notification message, if a window was given.
+    void Notify();
+    void AddGrammar(CFakeGrammar* pGrammar) { m_grammars.push_back(pGrammar); }
+    void RemoveGrammar(CFakeGrammar* pGrammar);
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR idEvent, DWORD);
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return DoAddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return DoRelease(); }
+
+    // ISpNotifySource
+    STDMETHODIMP SetNotifySink(ISpNotifySink*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetNotifyWindowMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) override;
+    STDMETHODIMP SetNotifyCallbackFunction(SPNOTIFYCALLBACK*, WPARAM, LPARAM) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP SetNotifyCallbackInterface(ISpNotifyCallback*, WPARAM, LPARAM) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP SetNotifyWin32Event() override { return E_NOTIMPL; }
+    STDMETHODIMP WaitForNotifyEvent(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP_(HANDLE) GetNotifyEventHandle() override { return nullptr; }
+    // ISpEventSource
+    STDMETHODIMP SetInterest(ULONGLONG ullEventInterest, ULONGLONG ullQueuedInterest) override;
+    STDMETHODIMP GetEvents(ULONG ulCount, SPEVENT* pEventArray, ULONG* pulFetched) override;
+    STDMETHODIMP GetInfo(SPEVENTSOURCEINFO*) override { return E_NOTIMPL; }
+    // ISpRecoContext
+    STDMETHODIMP GetRecognizer(ISpRecognizer** ppRecognizer) override;
+    STDMETHODIMP CreateGrammar(ULONGLONG ullGrammarId, ISpRecoGrammar** ppGrammar) override;
+    STDMETHODIMP GetStatus(SPRECOCONTEXTSTATUS*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetMaxAlternates(ULONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetMaxAlternates(ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP SetAudioOptions(SPAUDIOOPTIONS, const GUID*, const WAVEFORMATEX*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetAudioOptions(SPAUDIOOPTIONS*, GUID*, WAVEFORMATEX**) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP DeserializeResult(const SPSERIALIZEDRESULT*, ISpRecoResult**) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP Bookmark(SPBOOKMARKOPTIONS, ULONGLONG, LPARAM) override { return E_NOTIMPL; }
+    STDMETHODIMP SetAdaptationData(LPCWSTR, const ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP Pause(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP Resume(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP SetVoice(ISpVoice*, WINBOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP GetVoice(ISpVoice**) override { return E_NOTIMPL; }
+    STDMETHODIMP SetVoicePurgeEvent(ULONGLONG) override { return E_NOTIMPL; }
+    STDMETHODIMP GetVoicePurgeEvent(ULONGLONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetContextState(SPCONTEXTSTATE) override { return E_NOTIMPL; }
+    STDMETHODIMP GetContextState(SPCONTEXTSTATE*) override { return E_NOTIMPL; }
+
+  private:
+    CFakeRecognizer* m_pRecognizer; // a reference of ours: it lives while we do
+    std::deque<SPEVENT> m_queue;
+    std::vector<CFakeGrammar*> m_grammars; // not referenced: each holds us
+    HWND m_hWndNotify = nullptr;
+    UINT m_uMsgNotify = 0;
+    WPARAM m_wParamNotify = 0;
+    LPARAM m_lParamNotify = 0;
+    bool m_bNotify = false;
+    UINT_PTR m_idTimer = 0;
+};
+
+// The script: lines read from the file as they are appended.  There is one
+// for the process: a recogniser created later with the same script goes on
+// where the last one stopped; another script starts afresh.
+class CFakeScript {
+  public:
+    // Names the script file (empty: none).
+    void Open(const std::string& path);
+
+    // Reads what was appended and acts on whatever lines can be acted on.
+    void Poll(CFakeRecognizer* pRecognizer);
+    // S_OK, or the failure a "fail METHOD" line asked of this call.
+    HRESULT FailureFor(const char* pszMethod);
+    bool TakeFailText();
+
+  private:
+    void ReadNewLines();
+    // false when the line must wait until dictation runs.
+    bool Act(const std::string& line, CFakeRecognizer* pRecognizer);
+
+    struct Failure {
+        std::string method;
+        HRESULT hr;
+    };
+    std::string m_strPath;
+    LONGLONG m_llOffset = 0;
+    std::string m_strPartial;
+    std::deque<std::string> m_lines;
+    std::vector<Failure> m_failures;
+    bool m_bFailText = false;
+};
+
+// The recogniser: its state, its input and its (latest) context.
+class CFakeRecognizer : public ISpRecognizer, private CFakeObject {
+  public:
+    CFakeRecognizer();
+    ~CFakeRecognizer() override;
+
+    void Poll() { Script().Poll(this); }
+    static CFakeScript& Script();
+    CFakeContext* Context() const { return m_pContext; }
+    void ForgetContext(CFakeContext* pContext);
+    bool IsActive() const { return m_state == SPRST_ACTIVE || m_state == SPRST_ACTIVE_ALWAYS; }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return DoAddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return DoRelease(); }
+
+    // ISpProperties
+    STDMETHODIMP SetPropertyNum(LPCWSTR, LONG) override { return E_NOTIMPL; }
+    STDMETHODIMP GetPropertyNum(LPCWSTR, LONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetPropertyString(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+    STDMETHODIMP GetPropertyString(LPCWSTR, LPWSTR*) override { return E_NOTIMPL; }
+    // ISpRecognizer
+    STDMETHODIMP SetRecognizer(ISpObjectToken*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetRecognizer(ISpObjectToken**) override { return E_NOTIMPL; }
+    STDMETHODIMP SetInput(IUnknown* pUnkInput, WINBOOL fAllowFormatChanges) override;
+    STDMETHODIMP GetInputObjectToken(ISpObjectToken**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetInputStream(ISpStreamFormat**) override { return E_NOTIMPL; }
+    STDMETHODIMP CreateRecoContext(ISpRecoContext** ppNewCtxt) override;
+    STDMETHODIMP GetRecoProfile(ISpObjectToken**) override { return E_NOTIMPL; }
+    STDMETHODIMP SetRecoProfile(ISpObjectToken*) override { return E_NOTIMPL; }
+    STDMETHODIMP IsSharedInstance() override { return S_FALSE; }
+    STDMETHODIMP GetRecoState(SPRECOSTATE* pState) override;
+    STDMETHODIMP SetRecoState(SPRECOSTATE NewState) override;
+    STDMETHODIMP GetStatus(SPRECOGNIZERSTATUS*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetFormat(SPSTREAMFORMATTYPE, GUID*, WAVEFORMATEX**) override { return E_NOTIMPL; }
+    STDMETHODIMP IsUISupported(LPCWSTR, void*, ULONG, WINBOOL*) override { return E_NOTIMPL; }
+    STDMETHODIMP DisplayUI(HWND, LPCWSTR, LPCWSTR, void*, ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP EmulateRecognition(ISpPhrase*) override { return E_NOTIMPL; }
+
+  private:
+    SPRECOSTATE m_state = SPRST_INACTIVE;
+    IUnknown* m_pInput = nullptr;       // a reference of ours
+    CFakeContext* m_pContext = nullptr; // not referenced: it holds us
+};
+
+// The live contexts, for the timer and the report.
+extern std::vector<CFakeContext*> g_fakeContexts;

@@ -1,0 +1,140 @@
+// The stand-in as an in-process COM server: entry point, class factory,
+// registration, and the report for tests.
+#include "tests/fake-recognizer/FakeRecognizer.h"
+
+#include <olectl.h>
+
+#include <cstring>
+
+const CLSID kClsidFakeRecognizer = {
+    0x41B89B6B, 0x9399, 0x11D2, {0x96, 0x23, 0x00, 0xC0, 0x4F, 0x8E, 0xE6, 0x28}};
+const wchar_t kClsidFakeRecognizerText[] = L"{41B89B6B-9399-11D2-9623-00C04F8EE628}";
+
+HMODULE g_hFakeModule;
+LONG g_cFakeLocks;
+
+static const char* InterfaceName(REFIID riid) {
+    if (riid == __uuidof(ISpRecognizer))
+        return "ISpRecognizer";
+    if (riid == IID_IUnknown)
+        return "IUnknown";
+    return "other";
+}
+
+// --- class factory ---------------------------------------------------------
+
+namespace {
+
+class CFakeFactory : public IClassFactory {
+  public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *ppv = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    // One static instance, never freed.
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+
+    STDMETHODIMP CreateInstance(IUnknown* pOuter, REFIID riid, void** ppv) override {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (pOuter)
+            return CLASS_E_NOAGGREGATION;
+        // Each recogniser starts a fresh log, so a test sees its own calls.
+        FakeResetLog();
+        auto* pRecognizer = new CFakeRecognizer;
+        FakeLogCall("CreateInstance %s", InterfaceName(riid));
+        HRESULT hr = pRecognizer->QueryInterface(riid, ppv);
+        pRecognizer->Release();
+        return hr;
+    }
+    STDMETHODIMP LockServer(WINBOOL fLock) override {
+        if (fLock)
+            InterlockedIncrement(&g_cFakeLocks);
+        else
+            InterlockedDecrement(&g_cFakeLocks);
+        return S_OK;
+    }
+};
+
+CFakeFactory g_factory;
+
+} // namespace
+
+// --- exports ---------------------------------------------------------------
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
+    if (dwReason == DLL_PROCESS_ATTACH) {
+        g_hFakeModule = hInstance;
+        DisableThreadLibraryCalls(hInstance);
+    }
+    return TRUE;
+}
+
+extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (rclsid != kClsidFakeRecognizer)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    return g_factory.QueryInterface(riid, ppv);
+}
+
+extern "C" HRESULT WINAPI DllCanUnloadNow() {
+    return FakeLiveObjects() == 0 && g_cFakeLocks == 0 ? S_OK : S_FALSE;
+}
+
+static std::wstring ClsidKey() {
+    return std::wstring(L"CLSID\\") + kClsidFakeRecognizerText;
+}
+
+static bool SetValue(HKEY hKey, const wchar_t* pszName, const wchar_t* pszValue) {
+    DWORD cb = static_cast<DWORD>((wcslen(pszValue) + 1) * sizeof(wchar_t));
+    return RegSetValueExW(hKey, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(pszValue), cb) ==
+           ERROR_SUCCESS;
+}
+
+extern "C" HRESULT WINAPI DllRegisterServer() {
+    wchar_t szPath[MAX_PATH];
+    DWORD cch = GetModuleFileNameW(g_hFakeModule, szPath, MAX_PATH);
+    if (cch == 0 || cch >= MAX_PATH)
+        return E_FAIL;
+
+    HKEY hClass, hServer;
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, ClsidKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &hClass, nullptr) != ERROR_SUCCESS)
+        return SELFREG_E_CLASS;
+    bool bOk = SetValue(hClass, nullptr, L"NGauge stand-in recogniser (tests only)");
+    if (RegCreateKeyExW(hClass, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &hServer,
+                        nullptr) == ERROR_SUCCESS) {
+        bOk = SetValue(hServer, nullptr, szPath) && bOk;
+        bOk = SetValue(hServer, L"ThreadingModel", L"Both") && bOk;
+        RegCloseKey(hServer);
+    } else {
+        bOk = false;
+    }
+    RegCloseKey(hClass);
+    return bOk ? S_OK : SELFREG_E_CLASS;
+}
+
+extern "C" HRESULT WINAPI DllUnregisterServer() {
+    LSTATUS status = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClsidKey().c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
+}
+
+// The report (see FakeRecognizer.h), NUL-terminated and cut to the buffer.
+// Returns the length of the whole report.
+extern "C" int WINAPI FakeRecognizerReport(char* pszBuffer, int cbBuffer) {
+    std::string text = FakeReportText();
+    if (pszBuffer && cbBuffer > 0) {
+        size_t cb = text.size() < static_cast<size_t>(cbBuffer) ? text.size() : cbBuffer - 1;
+        std::memcpy(pszBuffer, text.data(), cb);
+        pszBuffer[cb] = '\0';
+    }
+    return static_cast<int>(text.size());
+}
