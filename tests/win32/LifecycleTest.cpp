@@ -1,6 +1,7 @@
 // The controller's start-up, port switching and shut-down, on COM ports that
 // are pseudo-terminals, with the settings file in a temporary current
-// directory.  Speech is unavailable here (no recogniser is registered).
+// directory.  Speech is unavailable (no recogniser is registered) but in the
+// tests that bring the stand-in recogniser.
 #include "control/TrainController.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "framework/Wnd.h"
 #include "servo/SerialPort.h"
+#include "tests/win32/FakeRecognizerBed.h"
 #include "tests/win32/testbed/Fixtures.h"
 #include "tests/win32/testbed/PtyHub.h"
 
@@ -29,6 +31,12 @@ std::string Hex(const unsigned char* p, size_t n) {
 
 std::string Join(const std::string& a, const std::string& b) {
     return a + " " + b;
+}
+
+// Shown as far as the control itself goes (the test window is never shown,
+// so IsWindowVisible would say no for every control).
+bool IsShown(HWND hWnd) {
+    return (GetWindowLongA(hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 // The test window, standing in for the main dialog, as a CWnd.
@@ -89,12 +97,32 @@ TEST_F(Lifecycle, DefaultStartSendsTorqueOnThenStop) {
     EXPECT_EQ(m_pController->m_nCommand, CMD_STOP);
     // No recogniser: the result box and the status text stay as made.
     EXPECT_FALSE(IsWindowEnabled(m_dialog.m_window.Item(1000)));
-    EXPECT_FALSE(IsWindowVisible(m_dialog.m_window.Item(1007)));
+    EXPECT_FALSE(IsShown(m_dialog.m_window.Item(1007)));
 
     // Nothing was written: the file appears only with the first port change.
     bool bExists = true;
     m_dir.ReadFile("dired.ini", &bExists);
     EXPECT_FALSE(bExists);
+}
+
+TEST_F(Lifecycle, StartWithSpeechEnablesResultBoxAndStatus) {
+    CFakeRecognizerBed bed;
+    ASSERT_TRUE(bed.IsReady());
+    ASSERT_TRUE(m_hub.Map(1));
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), Join(kTorqueOn, kStopAtZero));
+    EXPECT_TRUE(IsWindowEnabled(m_dialog.m_window.Item(1000)));
+    EXPECT_TRUE(IsShown(m_dialog.m_window.Item(1007)));
+    EXPECT_EQ(m_dialog.m_window.Checks(), "100");
+
+    // Start-up lets its own reference to the recogniser go; the context
+    // keeps the recogniser alive until shut-down, which releases it all.
+    EXPECT_EQ(bed.Alive("contexts"), 1);
+    EXPECT_EQ(bed.Alive("grammars"), 1);
+    Stop();
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
+    EXPECT_EQ(bed.Alive("objects"), 0) << bed.Report();
+    EXPECT_EQ(bed.Alive("refs"), 0);
 }
 
 TEST_F(Lifecycle, FailedPortShowsOneBoxAndSendsNothing) {

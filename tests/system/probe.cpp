@@ -1,0 +1,478 @@
+// ngauge-probe: looks at NGauge.exe's windows from inside Wine, for the
+// system tests (tests/system/).  Test code only; it never ships.
+//
+// X and xdotool see only top-level windows, and a control's text as X
+// shows it is no use; from inside Wine the dialog's controls, their check
+// states, live texts and screen rectangles can be read as the program
+// itself sees them.
+//
+// One command per line on standard input, one JSON object per line on
+// standard output (UTF-8, flushed at once):
+//
+//   state                 {"main": MAIN or null, "dialogs": [DIALOG...],
+//                          "droplist": LIST or null, "foreground": HWND}
+//   post HWND MSG W L     PostMessageW; {"ok": true|false}
+//   post-main MSG W L     the same to the main dialog
+//   quit                  ends the probe (so does the end of input)
+//
+// MAIN is the dialog titled "Nゲージコントロール" with its controls, the
+// control that has the focus and its system menu; DIALOG is any visible
+// top-level dialog (class #32770: the About box, a message box, the main
+// dialog itself) with its children's texts; LIST is the open drop-down
+// list of a combo box, with what it takes to click an entry.  Numbers may
+// be written in decimal or as 0x hex; window handles are plain numbers.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t kMainTitle[] = L"N\x30B2\x30FC\x30B8\x30B3\x30F3\x30C8\x30ED\x30FC\x30EB";
+
+// Another process's window that is busy must not hang the probe.
+constexpr UINT kSendTimeoutMs = 2000;
+
+// --- JSON output ------------------------------------------------------------
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty())
+        return std::string();
+    int cb = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                 0, nullptr, nullptr);
+    std::string out(cb, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], cb,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::string Quote(const std::wstring& text) {
+    std::string s = "\"";
+    for (unsigned char c : Utf8(text)) {
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            s += buf;
+        } else {
+            s += static_cast<char>(c);
+        }
+    }
+    return s + "\"";
+}
+
+std::string Bool(bool b) {
+    return b ? "true" : "false";
+}
+
+std::string Num(long long n) {
+    return std::to_string(n);
+}
+
+std::string Handle(HWND hWnd) {
+    return Num(static_cast<long long>(reinterpret_cast<UINT_PTR>(hWnd)));
+}
+
+std::string Rect(const RECT& rc) {
+    return "[" + Num(rc.left) + ", " + Num(rc.top) + ", " + Num(rc.right) + ", " + Num(rc.bottom) +
+           "]";
+}
+
+std::string WindowRect(HWND hWnd) {
+    RECT rc = {};
+    GetWindowRect(hWnd, &rc);
+    return Rect(rc);
+}
+
+// The client area in screen coordinates.
+std::string ClientRect(HWND hWnd) {
+    RECT rc = {};
+    GetClientRect(hWnd, &rc);
+    POINT pt = {0, 0};
+    ClientToScreen(hWnd, &pt);
+    OffsetRect(&rc, pt.x, pt.y);
+    return Rect(rc);
+}
+
+void WriteLine(const std::string& line) {
+    std::string out = line + "\n";
+    HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD cbDone = 0;
+    const char* p = out.data();
+    size_t cbLeft = out.size();
+    while (cbLeft > 0 && WriteFile(hOut, p, static_cast<DWORD>(cbLeft), &cbDone, nullptr) &&
+           cbDone > 0) {
+        p += cbDone;
+        cbLeft -= cbDone;
+    }
+    FlushFileBuffers(hOut);
+}
+
+// --- reading windows ----------------------------------------------------------
+
+LRESULT Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool* pOk = nullptr) {
+    DWORD_PTR result = 0;
+    LRESULT rc = SendMessageTimeoutW(hWnd, message, wParam, lParam, SMTO_ABORTIFHUNG,
+                                     kSendTimeoutMs, &result);
+    if (pOk)
+        *pOk = rc != 0;
+    return static_cast<LRESULT>(result);
+}
+
+// The live text, as the control shows it (GetWindowText would give an edit
+// box's stored caption only).
+std::wstring LiveText(HWND hWnd) {
+    LRESULT cch = Send(hWnd, WM_GETTEXTLENGTH, 0, 0);
+    if (cch <= 0)
+        return std::wstring();
+    std::vector<wchar_t> buf(cch + 1);
+    LRESULT got = Send(hWnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
+    if (got < 0)
+        return std::wstring();
+    return std::wstring(buf.data(), wcsnlen(buf.data(), buf.size()));
+}
+
+std::wstring ClassOf(HWND hWnd) {
+    wchar_t szClass[64] = {};
+    GetClassNameW(hWnd, szClass, 64);
+    return szClass;
+}
+
+bool IsClass(HWND hWnd, const wchar_t* pszClass) {
+    return lstrcmpiW(ClassOf(hWnd).c_str(), pszClass) == 0;
+}
+
+DWORD ProcessOf(HWND hWnd) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hWnd, &pid);
+    return pid;
+}
+
+std::string ComboItems(HWND hCombo) {
+    std::string s = "[";
+    LRESULT count = Send(hCombo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; i++) {
+        LRESULT cch = Send(hCombo, CB_GETLBTEXTLEN, i, 0);
+        std::wstring text;
+        if (cch > 0) {
+            std::vector<wchar_t> buf(cch + 1);
+            Send(hCombo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf.data()));
+            text.assign(buf.data(), wcsnlen(buf.data(), buf.size()));
+        }
+        s += (i ? ", " : "") + Quote(text);
+    }
+    return s + "]";
+}
+
+// One child control: what every kind has, then what its kind adds.
+std::string Control(HWND hWnd) {
+    std::wstring cls = ClassOf(hWnd);
+    std::string s = "{\"id\": " + Num(GetDlgCtrlID(hWnd));
+    s += ", \"parent_id\": " + Num(GetDlgCtrlID(GetParent(hWnd)));
+    s += ", \"class\": " + Quote(cls);
+    s += ", \"text\": " + Quote(LiveText(hWnd));
+    s += ", \"visible\": " + Bool(IsWindowVisible(hWnd));
+    s += ", \"enabled\": " + Bool(IsWindowEnabled(hWnd));
+    s += ", \"style\": " + Num(static_cast<unsigned long>(GetWindowLongW(hWnd, GWL_STYLE)));
+    s += ", \"rect\": " + WindowRect(hWnd);
+    if (lstrcmpiW(cls.c_str(), L"Button") == 0)
+        s += ", \"checked\": " + Num(Send(hWnd, BM_GETCHECK, 0, 0));
+    if (lstrcmpiW(cls.c_str(), L"ComboBox") == 0) {
+        s += ", \"selection\": " + Num(Send(hWnd, CB_GETCURSEL, 0, 0));
+        s += ", \"dropped\": " + Bool(Send(hWnd, CB_GETDROPPEDSTATE, 0, 0) != 0);
+        s += ", \"items\": " + ComboItems(hWnd);
+    }
+    return s + "}";
+}
+
+BOOL CALLBACK CollectChild(HWND hWnd, LPARAM lParam) {
+    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hWnd);
+    return TRUE;
+}
+
+std::string Children(HWND hWnd) {
+    std::vector<HWND> children;
+    EnumChildWindows(hWnd, CollectChild, reinterpret_cast<LPARAM>(&children));
+    std::string s = "[";
+    for (size_t i = 0; i < children.size(); i++)
+        s += (i ? ", " : "") + Control(children[i]);
+    return s + "]";
+}
+
+// --- the system menu, read through ngauge-probe-hook.dll -------------------
+
+const wchar_t kProbeMenuMessage[] = L"NGaugeProbeSystemMenu";
+
+std::wstring g_strMenuReply;
+bool g_bMenuReplied = false;
+
+LRESULT CALLBACK ReplyWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+        const auto* pCds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (pCds && pCds->lpData && pCds->cbData >= sizeof(wchar_t)) {
+            const wchar_t* psz = static_cast<const wchar_t*>(pCds->lpData);
+            g_strMenuReply.assign(psz, wcsnlen(psz, pCds->cbData / sizeof(wchar_t)));
+            g_bMenuReplied = true;
+        }
+        return TRUE;
+    }
+    return DefWindowProcW(hWnd, message, wParam, lParam);
+}
+
+HWND ReplyWindow() {
+    static HWND s_hWnd = nullptr;
+    if (!s_hWnd) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = ReplyWndProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"NGaugeProbeReply";
+        RegisterClassW(&wc);
+        s_hWnd = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               wc.hInstance, nullptr);
+    }
+    return s_hWnd;
+}
+
+HMODULE HookModule() {
+    static HMODULE s_hModule = nullptr;
+    if (!s_hModule) {
+        wchar_t szPath[MAX_PATH];
+        DWORD cch = GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+        wchar_t* pSlash = cch && cch < MAX_PATH ? wcsrchr(szPath, L'\\') : nullptr;
+        if (!pSlash || (pSlash - szPath) + 24 >= MAX_PATH)
+            return nullptr;
+        wcscpy(pSlash + 1, L"ngauge-probe-hook.dll");
+        s_hModule = LoadLibraryW(szPath);
+    }
+    return s_hModule;
+}
+
+// One item of the reply: "ID<tab>TYPE<tab>STATE<tab>TEXT".
+std::string MenuItem(const std::wstring& line) {
+    size_t t1 = line.find(L'\t');
+    size_t t2 = t1 == std::wstring::npos ? t1 : line.find(L'\t', t1 + 1);
+    size_t t3 = t2 == std::wstring::npos ? t2 : line.find(L'\t', t2 + 1);
+    if (t3 == std::wstring::npos)
+        return "null";
+    unsigned long nId = std::wcstoul(line.c_str(), nullptr, 10);
+    unsigned long nType = std::wcstoul(line.c_str() + t1 + 1, nullptr, 10);
+    unsigned long nState = std::wcstoul(line.c_str() + t2 + 1, nullptr, 10);
+    std::string s = "{\"id\": " + Num(nId);
+    s += ", \"separator\": " + Bool((nType & MFT_SEPARATOR) != 0);
+    s += ", \"text\": " + Quote(line.substr(t3 + 1));
+    s += ", \"grayed\": " + Bool((nState & MFS_GRAYED) != 0) + "}";
+    return s;
+}
+
+// The system menu as the window's own process sees it: a list of items, or
+// null when the window has none or could not be asked.
+std::string SystemMenu(HWND hWnd) {
+    static const UINT s_nMessage = RegisterWindowMessageW(kProbeMenuMessage);
+    HMODULE hModule = HookModule();
+    HWND hReply = ReplyWindow();
+    auto pfnHook =
+        hModule ? reinterpret_cast<HOOKPROC>(
+                      reinterpret_cast<void*>(GetProcAddress(hModule, "ProbeHookProc")))
+                : nullptr;
+    if (!pfnHook || !hReply)
+        return "null";
+    HHOOK hHook = SetWindowsHookExW(WH_CALLWNDPROC, pfnHook, hModule,
+                                    GetWindowThreadProcessId(hWnd, nullptr));
+    if (!hHook)
+        return "null";
+    g_bMenuReplied = false;
+    g_strMenuReply.clear();
+    // The hook answers with WM_COPYDATA while this call waits, and a thread
+    // waiting in SendMessage takes the messages sent to it.
+    Send(hWnd, s_nMessage, reinterpret_cast<WPARAM>(hReply), 0);
+    UnhookWindowsHookEx(hHook);
+    if (!g_bMenuReplied || g_strMenuReply == L"none\n")
+        return "null";
+    std::string s = "[";
+    size_t start = 0, end;
+    int n = 0;
+    while ((end = g_strMenuReply.find(L'\n', start)) != std::wstring::npos) {
+        s += (n++ ? ", " : "") + MenuItem(g_strMenuReply.substr(start, end - start));
+        start = end + 1;
+    }
+    return s + "]";
+}
+
+std::string FocusOf(HWND hWnd) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    DWORD tid = GetWindowThreadProcessId(hWnd, nullptr);
+    if (!GetGUIThreadInfo(tid, &info) || !info.hwndFocus)
+        return "null";
+    return "{\"hwnd\": " + Handle(info.hwndFocus) +
+           ", \"id\": " + Num(GetDlgCtrlID(info.hwndFocus)) +
+           ", \"class\": " + Quote(ClassOf(info.hwndFocus)) +
+           ", \"active\": " + Handle(info.hwndActive) + "}";
+}
+
+HWND FindMain() {
+    return FindWindowW(nullptr, kMainTitle);
+}
+
+std::string Main(HWND hWnd) {
+    if (!hWnd)
+        return "null";
+    wchar_t szTitle[256] = {};
+    GetWindowTextW(hWnd, szTitle, 256);
+    std::string s = "{\"hwnd\": " + Handle(hWnd);
+    s += ", \"pid\": " + Num(ProcessOf(hWnd));
+    s += ", \"title\": " + Quote(szTitle);
+    s += ", \"visible\": " + Bool(IsWindowVisible(hWnd));
+    s += ", \"enabled\": " + Bool(IsWindowEnabled(hWnd));
+    s += ", \"iconic\": " + Bool(IsIconic(hWnd));
+    s += ", \"rect\": " + WindowRect(hWnd);
+    s += ", \"client\": " + ClientRect(hWnd);
+    s += ", \"focus\": " + FocusOf(hWnd);
+    s += ", \"sysmenu\": " + SystemMenu(hWnd);
+    s += ", \"controls\": " + Children(hWnd);
+    return s + "}";
+}
+
+struct TopLevels {
+    std::vector<HWND> dialogs;
+    HWND hDropList = nullptr;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND hWnd, LPARAM lParam) {
+    auto* p = reinterpret_cast<TopLevels*>(lParam);
+    if (!IsWindowVisible(hWnd))
+        return TRUE;
+    if (IsClass(hWnd, L"#32770"))
+        p->dialogs.push_back(hWnd);
+    else if (IsClass(hWnd, L"ComboLBox"))
+        p->hDropList = hWnd;
+    return TRUE;
+}
+
+std::string Dialog(HWND hWnd) {
+    wchar_t szTitle[256] = {};
+    GetWindowTextW(hWnd, szTitle, 256);
+    HWND hOwner = GetWindow(hWnd, GW_OWNER);
+    std::string s = "{\"hwnd\": " + Handle(hWnd);
+    s += ", \"pid\": " + Num(ProcessOf(hWnd));
+    s += ", \"owner\": " + Handle(hOwner);
+    s += ", \"title\": " + Quote(szTitle);
+    s += ", \"enabled\": " + Bool(IsWindowEnabled(hWnd));
+    s += ", \"rect\": " + WindowRect(hWnd);
+    s += ", \"children\": " + Children(hWnd);
+    return s + "}";
+}
+
+// The open list of a drop-down combo box: where its entries are on the
+// screen.  Entry i is at client top + (i - top) * item_height.
+std::string DropList(HWND hWnd) {
+    if (!hWnd)
+        return "null";
+    std::string s = "{\"hwnd\": " + Handle(hWnd);
+    s += ", \"pid\": " + Num(ProcessOf(hWnd));
+    s += ", \"rect\": " + WindowRect(hWnd);
+    s += ", \"client\": " + ClientRect(hWnd);
+    s += ", \"count\": " + Num(Send(hWnd, LB_GETCOUNT, 0, 0));
+    s += ", \"top\": " + Num(Send(hWnd, LB_GETTOPINDEX, 0, 0));
+    s += ", \"item_height\": " + Num(Send(hWnd, LB_GETITEMHEIGHT, 0, 0));
+    s += ", \"selection\": " + Num(Send(hWnd, LB_GETCURSEL, 0, 0));
+    return s + "}";
+}
+
+std::string State() {
+    TopLevels top;
+    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&top));
+    std::string s = "{\"main\": " + Main(FindMain());
+    s += ", \"dialogs\": [";
+    for (size_t i = 0; i < top.dialogs.size(); i++)
+        s += (i ? ", " : "") + Dialog(top.dialogs[i]);
+    s += "], \"droplist\": " + DropList(top.hDropList);
+    s += ", \"foreground\": " + Handle(GetForegroundWindow());
+    return s + "}";
+}
+
+// --- commands ---------------------------------------------------------------
+
+bool ParseNumber(const char* psz, UINT_PTR* pValue) {
+    if (!psz)
+        return false;
+    char* pEnd = nullptr;
+    unsigned long long n = std::strtoull(psz, &pEnd, 0);
+    if (pEnd == psz || *pEnd != '\0')
+        return false;
+    *pValue = static_cast<UINT_PTR>(n);
+    return true;
+}
+
+std::string Error(const std::string& text) {
+    return "{\"error\": " + Quote(std::wstring(text.begin(), text.end())) + "}";
+}
+
+std::string Post(HWND hWnd, char* pszArgs) {
+    UINT_PTR message, wParam, lParam;
+    char* pszMessage = std::strtok(pszArgs, " \t");
+    char* pszW = std::strtok(nullptr, " \t");
+    char* pszL = std::strtok(nullptr, " \t");
+    if (!ParseNumber(pszMessage, &message) || !ParseNumber(pszW, &wParam) ||
+        !ParseNumber(pszL, &lParam))
+        return Error("usage: post HWND MSG WPARAM LPARAM");
+    if (!hWnd)
+        return "{\"ok\": false}";
+    BOOL bOk = PostMessageW(hWnd, static_cast<UINT>(message), wParam, lParam);
+    return "{\"ok\": " + Bool(bOk) + "}";
+}
+
+std::string Command(char* pszLine) {
+    char* pszCommand = std::strtok(pszLine, " \t");
+    char* pszRest = std::strtok(nullptr, "");
+    if (!pszCommand)
+        return Error("empty command");
+    if (std::strcmp(pszCommand, "state") == 0)
+        return State();
+    if (std::strcmp(pszCommand, "post-main") == 0)
+        return Post(FindMain(), pszRest ? pszRest : const_cast<char*>(""));
+    if (std::strcmp(pszCommand, "post") == 0 && pszRest) {
+        char* pszHwnd = std::strtok(pszRest, " \t");
+        char* pszArgs = std::strtok(nullptr, "");
+        UINT_PTR hWnd;
+        if (!ParseNumber(pszHwnd, &hWnd) || !pszArgs)
+            return Error("usage: post HWND MSG WPARAM LPARAM");
+        return Post(reinterpret_cast<HWND>(hWnd), pszArgs);
+    }
+    return Error(std::string("unknown command ") + pszCommand);
+}
+
+// One line of standard input, without its line end; false at the end.
+bool ReadLine(std::string* pLine) {
+    HANDLE hIn = GetStdHandle(STD_INPUT_HANDLE);
+    pLine->clear();
+    for (;;) {
+        char c;
+        DWORD cbRead = 0;
+        if (!ReadFile(hIn, &c, 1, &cbRead, nullptr) || cbRead == 0)
+            return !pLine->empty();
+        if (c == '\n')
+            return true;
+        if (c != '\r')
+            *pLine += c;
+    }
+}
+
+} // namespace
+
+int main() {
+    std::string line;
+    while (ReadLine(&line)) {
+        if (line == "quit")
+            break;
+        std::vector<char> buf(line.begin(), line.end());
+        buf.push_back('\0');
+        WriteLine(Command(buf.data()));
+    }
+    return 0;
+}
