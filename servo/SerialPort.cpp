@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+// DCBlength is 28 on the 32-bit platform the program is built for.
+static_assert(sizeof(DCB) == 28, "DCB must be the 28-byte structure");
+
 HANDLE g_hComm = INVALID_HANDLE_VALUE;
 COMMTIMEOUTS g_commTimeouts;
 DCB g_dcb;

@@ -11,16 +11,16 @@
 // Step codes of OpenComPort: 0, or the step that failed.
 enum {
     COMPORT_OK = 0,
-    COMPORT_ERR_OPEN = -1,      // CreateFileA
-    COMPORT_ERR_MASK = -2,      // SetCommMask
-    COMPORT_ERR_SETUP = -3,     // SetupComm
-    COMPORT_ERR_TIMEOUTS = -4,  // SetCommTimeouts
-    COMPORT_ERR_STATE = -5,     // SetCommState
+    COMPORT_ERR_OPEN = -1,     // CreateFileA
+    COMPORT_ERR_MASK = -2,     // SetCommMask
+    COMPORT_ERR_SETUP = -3,    // SetupComm
+    COMPORT_ERR_TIMEOUTS = -4, // SetCommTimeouts
+    COMPORT_ERR_STATE = -5,    // SetCommState
 };
 
-extern HANDLE g_hComm;               // INVALID_HANDLE_VALUE when no port is open
-extern COMMTIMEOUTS g_commTimeouts;  // applied at each opening
-extern DCB g_dcb;                    // line settings applied at each opening
+extern HANDLE g_hComm;              // INVALID_HANDLE_VALUE when no port is open
+extern COMMTIMEOUTS g_commTimeouts; // applied at each opening
+extern DCB g_dcb;                   // line settings applied at each opening
 
 // Opens \\.\COM<port> (the port number reduced to 16 bits) with the given
 // line settings.  Returns 0, or the negative code of the failing step; a
