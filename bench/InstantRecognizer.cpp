@@ -1,0 +1,114 @@
+// The bench's recognition context that costs next to nothing.
+#include "bench/InstantRecognizer.h"
+
+#include <cstring>
+
+namespace {
+
+// One recognised phrase.
+class CInstantResult : public ISpRecoResult {
+  public:
+    explicit CInstantResult(const WCHAR* pszText) : m_strText(pszText) {}
+    virtual ~CInstantResult() = default;
+    CInstantResult(const CInstantResult&) = delete;
+    CInstantResult& operator=(const CInstantResult&) = delete;
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == __uuidof(ISpPhrase) ||
+            riid == __uuidof(ISpRecoResult)) {
+            *ppv = static_cast<ISpRecoResult*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
+    STDMETHODIMP_(ULONG) Release() override {
+        ULONG cRef = --m_cRef;
+        if (cRef == 0)
+            delete this;
+        return cRef;
+    }
+
+    // ISpPhrase
+    STDMETHODIMP GetPhrase(SPPHRASE**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetSerializedPhrase(SPSERIALIZEDPHRASE**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetText(ULONG, ULONG, WINBOOL, LPWSTR* ppszCoMemText,
+                         BYTE* pbDisplayAttributes) override {
+        if (!ppszCoMemText)
+            return E_POINTER;
+        if (pbDisplayAttributes)
+            *pbDisplayAttributes = 0;
+        size_t cb = (m_strText.size() + 1) * sizeof(WCHAR);
+        *ppszCoMemText = static_cast<LPWSTR>(CoTaskMemAlloc(cb));
+        if (!*ppszCoMemText)
+            return E_OUTOFMEMORY;
+        std::memcpy(*ppszCoMemText, m_strText.c_str(), cb);
+        return S_OK;
+    }
+    STDMETHODIMP Discard(DWORD) override { return E_NOTIMPL; }
+    // ISpRecoResult
+    STDMETHODIMP GetResultTimes(SPRECORESULTTIMES*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetAlternates(ULONG, ULONG, ULONG, ISpPhraseAlt**, ULONG*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetAudio(ULONG, ULONG, ISpStreamFormat**) override { return E_NOTIMPL; }
+    STDMETHODIMP SpeakAudio(ULONG, ULONG, DWORD, ULONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP Serialize(SPSERIALIZEDRESULT**) override { return E_NOTIMPL; }
+    STDMETHODIMP ScaleAudio(const GUID*, const WAVEFORMATEX*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetRecoContext(ISpRecoContext**) override { return E_NOTIMPL; }
+
+  private:
+    ULONG m_cRef = 1;
+    std::wstring m_strText;
+};
+
+} // namespace
+
+CInstantContext::~CInstantContext() {
+    for (ISpRecoResult* pResult : m_queue)
+        pResult->Release();
+}
+
+void CInstantContext::Queue(const WCHAR* pszText) {
+    m_queue.push_back(new CInstantResult(pszText));
+}
+
+STDMETHODIMP CInstantContext::QueryInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IUnknown || riid == __uuidof(ISpNotifySource) ||
+        riid == __uuidof(ISpEventSource) || riid == __uuidof(ISpRecoContext)) {
+        *ppv = static_cast<ISpRecoContext*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CInstantContext::Release() {
+    ULONG cRef = --m_cRef;
+    if (cRef == 0)
+        delete this;
+    return cRef;
+}
+
+STDMETHODIMP CInstantContext::GetEvents(ULONG ulCount, SPEVENT* pEventArray, ULONG* pulFetched) {
+    if (!pEventArray)
+        return E_POINTER;
+    // Recognition events as the platform fills them; the receiver owns the
+    // result's reference.
+    ULONG cFetched = 0;
+    while (cFetched < ulCount && !m_queue.empty()) {
+        SPEVENT& event = pEventArray[cFetched++];
+        std::memset(&event, 0, sizeof event);
+        event.eEventId = SPEI_RECOGNITION;
+        event.elParamType = SPET_LPARAM_IS_OBJECT;
+        event.ulStreamNum = 1;
+        event.lParam = reinterpret_cast<LPARAM>(m_queue.front());
+        m_queue.pop_front();
+    }
+    if (pulFetched)
+        *pulFetched = cFetched;
+    return cFetched == ulCount ? S_OK : S_FALSE;
+}

@@ -1,0 +1,4 @@
+// Resource IDs of the yardstick dialog program.
+#pragma once
+
+#define IDD_MINIMAL 100
