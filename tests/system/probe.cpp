@@ -10,7 +10,8 @@
 // standard output (UTF-8, flushed at once):
 //
 //   state                 {"main": MAIN or null, "dialogs": [DIALOG...],
-//                          "droplist": LIST or null, "foreground": HWND}
+//                          "droplist": LIST or null, "menus": N,
+//                          "foreground": HWND}
 //   post HWND MSG W L     PostMessageW; {"ok": true|false}
 //   post-main MSG W L     the same to the main dialog
 //   quit                  ends the probe (so does the end of input)
@@ -19,8 +20,12 @@
 // control that has the focus and its system menu; DIALOG is any visible
 // top-level dialog (class #32770: the About box, a message box, the main
 // dialog itself) with its children's texts; LIST is the open drop-down
-// list of a combo box, with what it takes to click an entry.  Numbers may
-// be written in decimal or as 0x hex; window handles are plain numbers.
+// list of a combo box, with what it takes to click an entry; N counts the
+// pop-up menus that are open.  Numbers may be written in decimal or as 0x
+// hex; window handles are plain numbers.
+//
+// The system menu is read by ngauge-probe-hook.dll (probehook.cpp), which
+// a hook loads into NGauge.exe: no other process can read a menu.
 #include <windows.h>
 
 #include <cstdio>
@@ -41,8 +46,8 @@ constexpr UINT kSendTimeoutMs = 2000;
 std::string Utf8(const std::wstring& text) {
     if (text.empty())
         return std::string();
-    int cb = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                 0, nullptr, nullptr);
+    int cb = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                 nullptr, nullptr);
     std::string out(cb, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], cb,
                         nullptr, nullptr);
@@ -275,10 +280,9 @@ std::string SystemMenu(HWND hWnd) {
     static const UINT s_nMessage = RegisterWindowMessageW(kProbeMenuMessage);
     HMODULE hModule = HookModule();
     HWND hReply = ReplyWindow();
-    auto pfnHook =
-        hModule ? reinterpret_cast<HOOKPROC>(
-                      reinterpret_cast<void*>(GetProcAddress(hModule, "ProbeHookProc")))
-                : nullptr;
+    auto pfnHook = hModule ? reinterpret_cast<HOOKPROC>(
+                                 reinterpret_cast<void*>(GetProcAddress(hModule, "ProbeHookProc")))
+                           : nullptr;
     if (!pfnHook || !hReply)
         return "null";
     HHOOK hHook = SetWindowsHookExW(WH_CALLWNDPROC, pfnHook, hModule,
@@ -341,6 +345,7 @@ std::string Main(HWND hWnd) {
 struct TopLevels {
     std::vector<HWND> dialogs;
     HWND hDropList = nullptr;
+    int cMenus = 0; // open pop-up menus (the system menu, for one)
 };
 
 BOOL CALLBACK CollectTopLevel(HWND hWnd, LPARAM lParam) {
@@ -351,6 +356,8 @@ BOOL CALLBACK CollectTopLevel(HWND hWnd, LPARAM lParam) {
         p->dialogs.push_back(hWnd);
     else if (IsClass(hWnd, L"ComboLBox"))
         p->hDropList = hWnd;
+    else if (IsClass(hWnd, L"#32768"))
+        p->cMenus++;
     return TRUE;
 }
 
@@ -392,6 +399,7 @@ std::string State() {
     for (size_t i = 0; i < top.dialogs.size(); i++)
         s += (i ? ", " : "") + Dialog(top.dialogs[i]);
     s += "], \"droplist\": " + DropList(top.hDropList);
+    s += ", \"menus\": " + Num(top.cMenus);
     s += ", \"foreground\": " + Handle(GetForegroundWindow());
     return s + "}";
 }

@@ -46,8 +46,8 @@ std::wstring MenuText(HWND hWnd) {
 
 } // namespace
 
-extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeHookProc(int nCode, WPARAM wParam,
-                                                                LPARAM lParam) {
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    ProbeHookProc(int nCode, WPARAM wParam, LPARAM lParam) {
     static const UINT s_nMessage = RegisterWindowMessageW(kProbeMenuMessage);
     const CWPSTRUCT* pMsg = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (nCode == HC_ACTION && pMsg && pMsg->message == s_nMessage && pMsg->wParam) {

@@ -1,0 +1,664 @@
+"""The harness of the system tests: the real NGauge.exe under Wine.
+
+Each test runs the program as a user would meet it: in a fresh current
+directory of its own (with or without a dired.ini), the servo simulator
+(ngauge-servo-sim --json) on a pseudo-terminal as COM1 and on any other
+port the test needs, and, where speech matters, the stand-in recogniser
+(tests/fake-recognizer) registered in the prefix for that run only.
+
+A person's input goes in through X with xdotool: mouse clicks and keys.
+What the program shows is read from inside Wine by ngauge-probe.exe
+(tests/system/probe.cpp): the controls' check states, live texts, screen
+rectangles, the system menu and any dialog or message box that is open.
+What the servo received is read from the simulator's JSON lines.
+
+Waiting is always for an event (a packet, a window, a state) with a
+generous deadline; nothing sleeps for a fixed time to let things happen.
+
+Paths come from the environment (CTest sets them), else from the build
+root beside the prefix:
+  NGAUGE_WINEPREFIX             the prefix (default: winebed's)
+  NGAUGE_EXE                    NGauge.exe
+  NGAUGE_PROBE                  ngauge-probe.exe (ngauge-probe-hook.dll beside it)
+  NGAUGE_SERVO_SIM              the native ngauge-servo-sim
+  NGAUGE_FAKE_RECOGNIZER_DLL    fakereco.dll
+  NGAUGE_SYSTEM_OUT             where screenshots go
+Under the CTest fixture the bed's display and server are used; run alone,
+a test script starts a display and server of its own and stops them again.
+"""
+
+import json
+import os
+import queue
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "testbed"))
+
+import ptyhub  # noqa: E402
+import winebed  # noqa: E402
+
+# Generous: a loaded machine may take seconds where an idle one takes tens
+# of milliseconds.  Only a failing test ever waits this long.
+DEADLINE = 20.0
+
+MAIN_TITLE = "Nゲージコントロール"
+ABOUT_TITLE = "Sorvelのﾊﾞｰｼﾞｮﾝ情報"
+ABOUT_ENTRY = "Sorvel のﾊﾞｰｼﾞｮﾝ情報(&A)..."
+PORT_FAILED = "COMポートの初期化に失敗しました"
+VOICE_READY = "音声認識が可能です"
+
+IDOK, IDCANCEL = 1, 2
+IDC_RESULT, IDC_COMPORT = 1000, 1002
+IDC_STOP, IDC_FORWARD, IDC_BACKWARD = 1003, 1004, 1005
+IDC_VOICE_READY = 1007
+IDM_ABOUTBOX = 0x0010
+WM_CLOSE, WM_COMMAND, WM_SYSCOMMAND = 0x0010, 0x0111, 0x0112
+
+# --- what the servo should receive --------------------------------------------
+
+TORQUE_ON = "FA AF 01 00 24 01 01 01 24"
+TORQUE_OFF = "FA AF 01 00 24 01 01 00 25"
+
+
+def position_packet(degrees):
+    """The goal-position packet for an angle, built here independently of
+    the program: the position in tenths of a degree, little-endian, and the
+    XOR of bytes 2..8."""
+    value = (degrees * 10) & 0xFFFF
+    body = [0xFA, 0xAF, 0x01, 0x00, 0x1E, 0x02, 0x01, value & 0xFF, value >> 8]
+    checksum = 0
+    for b in body[2:]:
+        checksum ^= b
+    return " ".join("%02X" % b for b in body + [checksum])
+
+
+# Angles that give every command a packet of its own (the defaults are all
+# 0, which would make the three indistinguishable on the wire).
+ANGLES = {"STOP": 5, "FORWARD": 30, "BACKWARD": -45}
+STOP = position_packet(ANGLES["STOP"])
+FORWARD = position_packet(ANGLES["FORWARD"])
+BACKWARD = position_packet(ANGLES["BACKWARD"])
+PACKET_OF = {IDC_STOP: STOP, IDC_FORWARD: FORWARD, IDC_BACKWARD: BACKWARD}
+
+
+def settings_text(com_no=1):
+    return ("[COM]\nCOM_NO=%d\nBAUD_RATE=115200\n"
+            "[WORD]\nSTOP=止,とまれ\nFORWARD=前,すすめ\nBACKWARD=後,バック\n"
+            "[CONTROL]\nSTOP=%d\nFORWARD=%d\nBACKWARD=%d\n" %
+            (com_no, ANGLES["STOP"], ANGLES["FORWARD"], ANGLES["BACKWARD"]))
+
+
+# --- paths ------------------------------------------------------------------------
+
+
+def _path(var, *default):
+    return os.environ.get(var) or os.path.join(*default)
+
+
+class Paths:
+    def __init__(self):
+        self.prefix = winebed.prefix_dir()
+        build = os.path.dirname(os.path.abspath(self.prefix))
+        self.exe = _path("NGAUGE_EXE", build, "win32", "NGauge.exe")
+        self.probe = _path("NGAUGE_PROBE", build, "win32", "tests", "ngauge-probe.exe")
+        self.sim = _path("NGAUGE_SERVO_SIM", build, "native", "ngauge-servo-sim")
+        self.dll = _path("NGAUGE_FAKE_RECOGNIZER_DLL", build, "win32", "tests", "fakereco.dll")
+        self.out = _path("NGAUGE_SYSTEM_OUT", build, "win32", "tests", "system")
+
+    def check(self):
+        for p in (self.exe, self.probe, self.sim):
+            if not os.path.exists(p):
+                raise RuntimeError("%s is missing: build both trees first (scripts/build)" % p)
+
+
+def wait_until(fn, what, timeout=DEADLINE, interval=0.05):
+    """fn() until it gives something true; that value is returned."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = fn()
+        if last:
+            return last
+        if time.monotonic() >= deadline:
+            raise AssertionError("timed out waiting for %s (last seen: %r)" % (what, last))
+        time.sleep(interval)
+
+
+# --- the bed: prefix, server, display ---------------------------------------------
+
+
+class Bed:
+    """The prefix with its server up and a display; COM ports all blocked
+    but for the ones a test maps itself."""
+
+    def __init__(self):
+        self.paths = Paths()
+        self.prefix = self.paths.prefix
+        self.xvfb = None
+        self.env = None
+
+    def _display_alive(self, env):
+        if not env.get("DISPLAY"):
+            return False
+        return subprocess.call(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL) == 0
+
+    def up(self):
+        self.paths.check()
+        winebed.ensure_prefix(self.prefix)
+        self.env = winebed.wine_env(self.prefix)
+        if not (os.path.exists(winebed.display_file(self.prefix)) and
+                self._display_alive(self.env)):
+            # Not under the CTest fixture: a display of our own.
+            self.xvfb, self.env["DISPLAY"] = winebed.start_display()
+        # The server first (its mount manager maps the machine's real serial
+        # ports as it starts), then every COM link blocked.
+        winebed.server_env_up(self.env)
+        winebed.clear_com_links(self.prefix)
+        winebed.unregister_fake_recognizer(self.env)
+        os.makedirs(self.paths.out, exist_ok=True)
+
+    def down(self):
+        winebed.unregister_fake_recognizer(self.env)
+        winebed.clear_com_links(self.prefix)
+        if self.xvfb:
+            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            winebed.clear_com_links(self.prefix)
+            self.xvfb.terminate()
+            self.xvfb.wait()
+
+    def link(self, port):
+        return os.path.join(winebed.dosdevices(self.prefix), "com%d" % port)
+
+    def block(self, port):
+        ptyhub.block_port(self.link(port))
+
+
+BED = None
+
+
+# --- the servo simulator ------------------------------------------------------------
+
+
+class Simulator:
+    """ngauge-servo-sim --json on a pty that is COMn of the prefix."""
+
+    def __init__(self, bed, port, workdir):
+        self.bed = bed
+        self.port = port
+        self.link = bed.link(port)
+        self.packets = []
+        self.final = None
+        self.cond = threading.Condition()
+        self.log = open(os.path.join(workdir, "sim-com%d.log" % port), "wb")
+        self.proc = subprocess.Popen([bed.paths.sim, "--pty", self.link, "--json"],
+                                     stdout=subprocess.PIPE, stderr=self.log,
+                                     start_new_session=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        wait_until(self._linked, "the simulator's pty as COM%d" % port)
+
+    def _linked(self):
+        try:
+            return os.readlink(self.link).startswith("/dev/pts/")
+        except OSError:
+            return False
+
+    def _read(self):
+        for line in self.proc.stdout:
+            obj = json.loads(line)
+            with self.cond:
+                if "final" in obj:
+                    self.final = obj["final"]
+                else:
+                    self.packets.append(obj)
+                self.cond.notify_all()
+
+    def hexes(self):
+        with self.cond:
+            return [p["hex"] for p in self.packets]
+
+    def wait_count(self, count, timeout=DEADLINE):
+        """The packets once there are at least `count` of them."""
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while len(self.packets) < count:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError("COM%d: waited for %d packets, have %r" %
+                                         (self.port, count, [p["hex"] for p in self.packets]))
+                self.cond.wait(left)
+            return [p["hex"] for p in self.packets]
+
+    def wait_more(self, seen, extra=1, timeout=DEADLINE):
+        """The packets that came after the first `seen`, once `extra` have."""
+        return self.wait_count(seen + extra, timeout)[seen:]
+
+    def wait_for(self, packet, seen=0, timeout=DEADLINE):
+        """The packets after the first `seen`, once `packet` came among them."""
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                got = [p["hex"] for p in self.packets[seen:]]
+                if packet in got:
+                    return got
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError("COM%d: waited for %s, have %r" % (self.port, packet, got))
+                self.cond.wait(left)
+
+    def settle(self, quiet=0.3):
+        """Waits until nothing has come for `quiet` seconds; the packets."""
+        with self.cond:
+            count = -1
+            while count != len(self.packets):
+                count = len(self.packets)
+                self.cond.wait(quiet)
+            return [p["hex"] for p in self.packets]
+
+    def stop(self):
+        """Stops the simulator and returns its final state."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        try:
+            self.proc.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.reader.join(timeout=DEADLINE)
+        self.proc.stdout.close()
+        self.log.close()
+        # The simulator removes its link on the way out, and a missing link
+        # is a real serial port to Wine.
+        self.bed.block(self.port)
+        return self.final
+
+
+# --- the probe ------------------------------------------------------------------------
+
+
+class State:
+    """One answer of the probe's "state" command."""
+
+    def __init__(self, raw):
+        self.raw = raw
+        self.main = raw.get("main")
+        self.dialogs = raw.get("dialogs") or []
+        self.droplist = raw.get("droplist")
+        self.menus = raw.get("menus", 0)
+
+    def control(self, nid):
+        for c in (self.main or {}).get("controls", []):
+            if c["id"] == nid and c["parent_id"] == 0:
+                return c
+        raise AssertionError("no control %d in the main dialog" % nid)
+
+    def checks(self):
+        """Check states of 停止, 前進, 後進."""
+        return tuple(self.control(i)["checked"] for i in (IDC_STOP, IDC_FORWARD, IDC_BACKWARD))
+
+    def combo_edit(self):
+        for c in (self.main or {}).get("controls", []):
+            if c["parent_id"] == IDC_COMPORT and c["class"].lower() == "edit":
+                return c
+        raise AssertionError("the port list has no edit field")
+
+    def main_visible(self):
+        return bool(self.main and self.main["visible"])
+
+    def dialog(self, title):
+        for d in self.dialogs:
+            if d["title"] == title:
+                return d
+        return None
+
+    def about(self):
+        return self.dialog(ABOUT_TITLE)
+
+    def message_boxes(self):
+        """Visible dialogs other than the main dialog and the About box."""
+        main = self.main["hwnd"] if self.main else None
+        return [d for d in self.dialogs if d["hwnd"] != main and d["title"] != ABOUT_TITLE]
+
+    def summary(self):
+        """What a person sees of the main dialog, for before/after checks."""
+        s = {}
+        for c in self.main["controls"]:
+            key = "%d/%d/%s" % (c["parent_id"], c["id"], c["class"])
+            s[key] = {k: c.get(k) for k in ("text", "visible", "enabled", "checked",
+                                            "selection", "items")}
+        s["rect"] = self.main["rect"]
+        s["enabled"] = self.main["enabled"]
+        s["focus"] = self.main["focus"] and self.main["focus"]["id"]
+        # The items, not their grey states: the system updates those each
+        # time the menu opens.
+        s["sysmenu"] = [m and (m["id"], m["text"], m["separator"])
+                        for m in self.main["sysmenu"] or []]
+        return s
+
+
+def texts(dialog):
+    return [c["text"] for c in dialog["children"]]
+
+
+def centre(rect):
+    return ((rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2)
+
+
+class Probe:
+    """ngauge-probe.exe, kept running; one JSON answer per command."""
+
+    def __init__(self, bed):
+        self.proc = subprocess.Popen(["wine", bed.paths.probe], env=bed.env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        self.answers = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.answers.put(line)
+        self.answers.put(None)
+
+    def ask(self, command):
+        self.proc.stdin.write((command + "\n").encode())
+        self.proc.stdin.flush()
+        try:
+            line = self.answers.get(timeout=DEADLINE)
+        except queue.Empty:
+            raise AssertionError("the probe did not answer %r" % command)
+        if line is None:
+            raise AssertionError("the probe ended (rc %r)" % self.proc.poll())
+        answer = json.loads(line)
+        if "error" in answer:
+            raise AssertionError("probe: %s" % answer["error"])
+        return answer
+
+    def state(self):
+        return State(self.ask("state"))
+
+    def post_main(self, message, wparam=0, lparam=0):
+        return self.ask("post-main %d %d %d" % (message, wparam, lparam))["ok"]
+
+    def close(self):
+        try:
+            self.proc.stdin.write(b"quit\n")
+            self.proc.stdin.close()
+            self.proc.wait(timeout=DEADLINE)
+        except (OSError, subprocess.TimeoutExpired):
+            self.proc.kill()
+            self.proc.wait()
+
+
+PROBE = None
+
+
+# --- X input ----------------------------------------------------------------------------
+
+
+class Screen:
+    """A person at the display: xdotool for the mouse and keys."""
+
+    def __init__(self, env):
+        self.env = env
+
+    def _xdotool(self, *args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL)
+
+    # No "mousemove --sync": it waits for a motion that never comes when the
+    # pointer is already there (a second click on the same button).  The X
+    # server handles the move and the click in the order they were sent.
+    def click(self, x, y):
+        self._xdotool("mousemove", x, y, "click", 1)
+
+    def click_rect(self, rect):
+        self.click(*centre(rect))
+
+    def wheel(self, x, y, down=True):
+        self._xdotool("mousemove", x, y, "click", 5 if down else 4)
+
+    def key(self, *keys):
+        self._xdotool("key", "--delay", 30, *keys)
+
+    def type(self, text):
+        self._xdotool("type", "--delay", 30, text)
+
+    def windows_named(self, name):
+        """X windows whose name contains `name` (Wine gives every top-level
+        window one)."""
+        r = subprocess.run(["xdotool", "search", "--name", name], env=self.env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return r.stdout.split()
+
+    def shot(self, path, rect=None):
+        # -strip: no time stamps, so that the same picture makes the same file.
+        args = ["import", "-window", "root", "-strip"]
+        if rect:
+            args += ["-crop", "%dx%d+%d+%d" % (rect[2] - rect[0], rect[3] - rect[1],
+                                               rect[0], rect[1]), "+repage"]
+        subprocess.run(args + [path], env=self.env, check=True)
+
+
+# --- one test ------------------------------------------------------------------------------
+
+
+class SystemTestCase(unittest.TestCase):
+    """A test that runs NGauge.exe once (or more), cleaned up whatever happens."""
+
+    def setUp(self):
+        self.bed = BED
+        self.probe = PROBE
+        self.screen = Screen(BED.env)
+        self.root = tempfile.mkdtemp(prefix="ngauge-system-")
+        self.dir = None
+        self.sims = {}
+        self.program = None
+        self.program_log = None
+        self.speech_script = None
+        self.registered = False
+        self.addCleanup(self._cleanup)
+
+    def finish_run(self):
+        """Ends what start() began (the program, the simulators, the
+        recogniser's registration), so that the test can start again."""
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        self.program = None
+        if self.program_log:
+            self.program_log.close()
+            self.program_log = None
+        for sim in self.sims.values():
+            sim.stop()
+        self.sims = {}
+        if self.registered:
+            winebed.unregister_fake_recognizer(self.bed.env)
+            self.registered = False
+
+    def _cleanup(self):
+        self.finish_run()
+        winebed.clear_com_links(self.bed.prefix)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # -- setting up and starting
+
+    @property
+    def settings_path(self):
+        return os.path.join(self.dir, "dired.ini")
+
+    def write_settings(self, com_no=1):
+        with open(self.settings_path, "wb") as f:
+            f.write(settings_text(com_no).replace("\n", "\r\n").encode("cp932"))
+
+    def read_com_no(self):
+        """COM_NO as the program left it in dired.ini, or None."""
+        try:
+            with open(self.settings_path, "rb") as f:
+                text = f.read().decode("cp932")
+        except FileNotFoundError:
+            return None
+        section = None
+        for line in text.splitlines():
+            line = line.strip()
+            if line.startswith("["):
+                section = line.strip("[]").upper()
+            elif section == "COM" and line.upper().startswith("COM_NO="):
+                return line.split("=", 1)[1].strip()
+        return None
+
+    def start(self, ports=(1,), com_no=1, speech=False, settings=True, wait=True):
+        """Simulators on `ports`, then NGauge.exe; by default waits for the
+        dialog to show and returns its state.  Each start has a fresh current
+        directory of its own."""
+        self.dir = tempfile.mkdtemp(dir=self.root)
+        if settings:
+            self.write_settings(com_no)
+        for port in ports:
+            self.sims[port] = Simulator(self.bed, port, self.dir)
+        env = dict(self.bed.env)
+        if speech:
+            self.speech_script = os.path.join(self.dir, "speech.txt")
+            open(self.speech_script, "wb").close()
+            self.registered = True
+            winebed.register_fake_recognizer(env, self.bed.paths.dll)
+            env["NGAUGE_FAKE_RECOGNIZER"] = winebed.windows_path(self.speech_script)
+        self.program_log = open(os.path.join(self.dir, "wine.log"), "wb")
+        self.program = subprocess.Popen(["wine", self.bed.paths.exe], cwd=self.dir, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=self.program_log,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+        if wait:
+            return self.wait_state(State.main_visible, "the main dialog")
+        return None
+
+    def say(self, line):
+        """One line of the stand-in recogniser's script (e.g. "phrase 前進")."""
+        with open(self.speech_script, "ab") as f:
+            f.write((line + "\n").encode("utf-8"))
+
+    # -- watching
+
+    def state(self):
+        return self.probe.state()
+
+    def wait_state(self, pred, what, timeout=DEADLINE, may_end=False):
+        """The first state for which pred(state) is true."""
+        holder = {}
+
+        def check():
+            if self.program and self.program.poll() is not None and not may_end:
+                raise AssertionError("NGauge.exe ended (rc %r) while waiting for %s" %
+                                     (self.program.returncode, what))
+            s = self.state()
+            holder["last"] = s
+            return s if pred(s) else None
+
+        try:
+            return wait_until(check, what, timeout)
+        except AssertionError as e:
+            last = holder.get("last")
+            raise AssertionError("%s\nlast state: %s" %
+                                 (e, json.dumps(last.raw if last else None,
+                                                ensure_ascii=False)[:4000])) from None
+
+    def wait_exit(self, timeout=DEADLINE):
+        try:
+            return self.program.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("NGauge.exe did not end") from None
+
+    def sim(self, port=1):
+        return self.sims[port]
+
+    # -- acting
+
+    def click_control(self, nid, state=None):
+        state = state or self.state()
+        self.screen.click_rect(state.control(nid)["rect"])
+
+    def click_radio(self, nid, seen):
+        """Clicks a command button and returns the one packet it sent."""
+        self.click_control(nid)
+        return self.sim().wait_more(seen)
+
+    def choose_port(self, index):
+        """Picks entry `index` of the port list with the mouse: the arrow,
+        the wheel until the entry shows, a click on it."""
+        combo = self.state().control(IDC_COMPORT)
+        left, top, right, bottom = combo["rect"]
+        self.screen.click(right - 6, (top + bottom) // 2)
+        s = self.wait_state(lambda s: s.droplist is not None, "the port list to drop down")
+        for _ in range(64):
+            lst = s.droplist
+            rows = (lst["client"][3] - lst["client"][1]) // lst["item_height"]
+            if lst["top"] <= index < lst["top"] + rows:
+                break
+            x, y = centre(lst["client"])
+            self.screen.wheel(x, y, down=index >= lst["top"] + rows)
+            before = lst["top"]
+            s = self.wait_state(lambda s: s.droplist and s.droplist["top"] != before,
+                                "the port list to scroll")
+        else:
+            raise AssertionError("entry %d never came into view" % index)
+        lst = s.droplist
+        row = index - lst["top"]
+        x = (lst["client"][0] + lst["client"][2]) // 2
+        y = lst["client"][1] + row * lst["item_height"] + lst["item_height"] // 2
+        self.screen.click(x, y)
+        return self.wait_state(lambda s: s.droplist is None, "the port list to close")
+
+    def screenshot(self, name, rect=None):
+        path = os.path.join(self.bed.paths.out, name)
+        self.screen.shot(path, rect)
+        return path
+
+    # -- checking
+
+    def assert_gone(self):
+        """The process has ended with no window of its own left anywhere."""
+        rc = self.wait_exit()
+        self.assertEqual(rc, 0, "NGauge.exe's exit code")
+        s = self.state()
+        self.assertIsNone(s.main, "the main dialog is still there")
+        self.assertEqual(s.dialogs, [], "a dialog is still there")
+        self.assertEqual(self.screen.windows_named(MAIN_TITLE), [], "an X window is left")
+
+    def assert_ends_with_torque_off(self, port=1, seen=0):
+        """Once the program has gone: the torque-off packet arrived, and
+        nothing after it.  Returns the packets after the first `seen`."""
+        sim = self.sim(port)
+        sim.wait_for(TORQUE_OFF, seen)
+        sim.settle()
+        final = sim.stop()
+        packets = sim.hexes()[seen:]
+        self.assertEqual(packets[-1], TORQUE_OFF, "last bytes on COM%d" % port)
+        self.assertEqual(final["torque"], 0, "the servo's torque at the end")
+        return packets
+
+
+def main():
+    """Runs the calling script's tests on a bed of their own making or the
+    fixture's; exit code 0 when all passed."""
+    global BED, PROBE
+    BED = Bed()
+    BED.up()
+    PROBE = Probe(BED)
+    try:
+        if PROBE.state().main:
+            raise RuntimeError("an NGauge.exe is already running in %s" % BED.prefix)
+        program = unittest.main(module="__main__", exit=False, verbosity=2)
+        ok = program.result.wasSuccessful()
+    finally:
+        PROBE.close()
+        BED.down()
+    return 0 if ok else 1

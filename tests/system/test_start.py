@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Start-up of the real program: the bytes of a normal start, what the
+dialog shows with and without a recogniser, and the port failure box that
+comes before the dialog when COM1 does not exist.
+
+The screenshots of the dialog go to the build tree (NGAUGE_SYSTEM_OUT).
+With NGAUGE_UPDATE_SCREENSHOT=1, or when it is missing, the one with a
+recognised phrase is also copied to docs/screenshot.png for the README;
+otherwise a test run leaves the work tree alone."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import systest  # noqa: E402
+from systest import (IDC_COMPORT, IDC_FORWARD, IDC_RESULT, IDC_VOICE_READY,  # noqa: E402
+                     IDCANCEL, IDOK, MAIN_TITLE, PORT_FAILED, STOP, TORQUE_ON, VOICE_READY, State,
+                     texts)
+
+REPO_SCREENSHOT = os.path.join(systest.ROOT, "docs", "screenshot.png")
+
+
+class StartTest(systest.SystemTestCase):
+
+    def test_start_without_recogniser(self):
+        s = self.start()
+        # Torque on, then the STOP position built from the settings' angle,
+        # and nothing else.
+        self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+        self.assertEqual(s.main["title"], MAIN_TITLE)
+        self.assertEqual(s.checks(), (1, 0, 0))
+        self.assertEqual(s.control(IDC_COMPORT)["selection"], 1)
+        self.assertEqual(s.combo_edit()["text"], "COM1")
+        # Without a recogniser: result box disabled, status text hidden.
+        result = s.control(IDC_RESULT)
+        self.assertFalse(result["enabled"])
+        self.assertTrue(result["visible"])
+        self.assertEqual(result["text"], "")
+        ready = s.control(IDC_VOICE_READY)
+        self.assertFalse(ready["visible"])
+        self.assertEqual(ready["text"], VOICE_READY)
+        # The focus is on 終了, and no other window is open.
+        self.assertEqual(s.main["focus"]["id"], IDCANCEL)
+        self.assertEqual(s.message_boxes(), [])
+        self.assertNotEqual(self.screen.windows_named(MAIN_TITLE), [])
+        self.assertEqual(self.read_com_no(), "1", "start-up leaves dired.ini alone")
+
+        # The dialog as it first shows: its Japanese text must be readable,
+        # which takes a Japanese font in the system (fonts-noto-cjk).
+        fonts = subprocess.run(["fc-list", ":lang=ja"], stdout=subprocess.PIPE, text=True)
+        self.assertTrue(fonts.stdout.strip(), "no Japanese font: the labels would be boxes")
+        path = self.screenshot("main-dialog.png", s.main["rect"])
+        self.assert_picture(path, s.main["rect"])
+
+    def test_start_with_recogniser(self):
+        s = self.start(speech=True)
+        s = self.wait_state(lambda s: s.control(IDC_RESULT)["enabled"], "the result box enabled")
+        self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+        self.assertTrue(s.control(IDC_RESULT)["visible"])
+        self.assertTrue(s.control(IDC_VOICE_READY)["visible"])
+        self.assertEqual(s.checks(), (1, 0, 0))
+
+        # A phrase, so that the picture shows every kind of text it has.
+        self.say("phrase 前進")
+        s = self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == "前進 ",
+                            "the phrase in the result box")
+        self.wait_state(lambda s: s.checks() == (0, 1, 0), "前進 checked")
+        path = self.screenshot("main-dialog-speech.png", s.main["rect"])
+        self.assert_picture(path, s.main["rect"])
+        if os.environ.get("NGAUGE_UPDATE_SCREENSHOT") or not os.path.exists(REPO_SCREENSHOT):
+            os.makedirs(os.path.dirname(REPO_SCREENSHOT), exist_ok=True)
+            shutil.copyfile(path, REPO_SCREENSHOT)
+
+    def test_start_without_com1(self):
+        # A simulator on COM3 only: COM1 does not exist, and no byte may go
+        # anywhere else either.
+        self.start(ports=(3,), wait=False)
+        s = self.wait_state(lambda s: s.message_boxes(), "the port failure box")
+        box = s.message_boxes()[0]
+        self.assertIn(PORT_FAILED, texts(box))
+        # It comes during the dialog's initialisation: before the dialog
+        # first shows, and owned by it.
+        self.assertIsNotNone(s.main)
+        self.assertFalse(s.main["visible"])
+        self.assertEqual(box["owner"], s.main["hwnd"])
+        ok = [c for c in box["children"] if c["id"] == IDOK]
+        self.assertEqual(len(ok), 1, "the box has one OK button")
+
+        self.screen.click_rect(ok[0]["rect"])
+        s = self.wait_state(State.main_visible, "the main dialog after the box")
+        self.assertEqual(s.message_boxes(), [], "the box came once")
+        self.assertEqual(s.checks(), (0, 0, 0))
+        self.assertEqual(s.control(IDC_COMPORT)["selection"], 1)
+
+        # With no port open the buttons send nothing; a click still checks
+        # its button.
+        self.click_control(IDC_FORWARD, s)
+        s = self.wait_state(lambda s: s.checks() == (0, 1, 0), "前進 checked")
+        self.click_control(IDCANCEL, s)
+        self.assert_gone()
+        self.assertEqual(self.sim(3).settle(), [], "bytes on COM3")
+
+    def assert_picture(self, path, rect):
+        """A picture of the dialog's size with something drawn in it."""
+        out = subprocess.run(["identify", "-format", "%w %h %[fx:standard_deviation]", path],
+                             stdout=subprocess.PIPE, text=True, check=True).stdout.split()
+        self.assertEqual((int(out[0]), int(out[1])), (rect[2] - rect[0], rect[3] - rect[1]))
+        self.assertGreater(float(out[2]), 0.05, "the picture is nearly uniform")
+
+
+if __name__ == "__main__":
+    sys.exit(systest.main())
