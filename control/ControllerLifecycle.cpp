@@ -10,6 +10,7 @@
 #include "framework/MessageBox.h"
 #include "framework/Wnd.h"
 #include "servo/SerialPort.h"
+#include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
 
 #ifndef IDS_COM_INIT_FAILED
@@ -83,9 +84,10 @@ void CTrainController::ClosePort() {
 
 BOOL CTrainController::ChangePort(int port) {
     // Stored first: even if the new port fails, the next start tries it.
+    // Written in place, so the rest of the user's file stays byte for byte.
     char szPort[16];
     std::snprintf(szPort, sizeof szPort, "%d", port);
-    WritePrivateProfileStringA("COM", "COM_NO", szPort, kSettingsFile);
+    WriteProfileValueInPlace("COM", "COM_NO", szPort, kSettingsFile);
 
     ClosePort();
     return OpenPort(port);
