@@ -188,17 +188,11 @@ TEST_F(Lifecycle, ChangePortKeepsEveryOtherLine) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(m_pController->ChangePort(3));
 
-    // Every line but COM_NO is kept, comments and other sections included.
-    // Blank lines are compared apart: Windows keeps them, Wine's profile
-    // writer drops them, and they carry nothing.
+    // Every byte but COM_NO's value is kept: comments, blank lines and the
+    // other sections included.
     std::string expected = before;
     expected.replace(expected.find("COM_NO=1"), 8, "COM_NO=3");
-    auto withoutBlankLines = [](std::string s) {
-        for (size_t at; (at = s.find("\r\n\r\n")) != std::string::npos;)
-            s.erase(at, 2);
-        return s;
-    };
-    EXPECT_EQ(withoutBlankLines(m_dir.ReadFile("dired.ini")), withoutBlankLines(expected));
+    EXPECT_EQ(m_dir.ReadFile("dired.ini"), expected);
 }
 
 struct ComNoCase {
