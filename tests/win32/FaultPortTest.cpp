@@ -22,6 +22,7 @@
 
 #include "framework/Wnd.h"
 #include "servo/SerialPort.h"
+#include "tests/win32/testbed/ControllerTestDialog.h"
 #include "tests/win32/testbed/Fixtures.h"
 #include "tests/win32/testbed/PtyHub.h"
 
@@ -77,23 +78,6 @@ class CWatchdog {
   private:
     std::atomic<bool> m_bDone{false};
     std::thread m_thread;
-};
-
-// The test window as the controller's dialog, routing radio clicks to it.
-class CTestDialog : public CWnd {
-  public:
-    CTestDialog() {
-        m_hWnd = m_window.Hwnd();
-        m_window.OnClick(
-            [](void* p, int id) {
-                auto* self = static_cast<CTestDialog*>(p);
-                if (self->m_pController)
-                    self->m_pController->SendCommand(id - IDC_STOP);
-            },
-            this);
-    }
-    CControllerTestWindow m_window;
-    CTrainController* m_pController = nullptr;
 };
 
 // What the process holds: its handles, the private memory committed to it,
@@ -176,14 +160,14 @@ class FaultPort : public ::testing::Test {
     }
 
     BOOL Start() {
-        m_pController = std::make_unique<CTrainController>();
-        m_dialog.m_pController = m_pController.get();
-        return m_pController->Init(&m_dialog);
+        BOOL bOpened = m_dialog.Start();
+        m_pController = m_dialog.m_pController.get();
+        return bOpened;
     }
 
     void Stop() {
-        m_dialog.m_pController = nullptr;
-        m_pController.reset();
+        m_dialog.Stop();
+        m_pController = nullptr;
     }
 
     std::string Port(int n, size_t cb) { return HexBytes(m_hub.Wait(n, cb)); }
@@ -192,8 +176,8 @@ class FaultPort : public ::testing::Test {
     CWatchdog m_watchdog{240};
     CTempCurrentDir m_dir;
     CPtyHub m_hub;
-    CTestDialog m_dialog;
-    std::unique_ptr<CTrainController> m_pController;
+    CControllerTestDialog m_dialog;
+    CTrainController* m_pController = nullptr;
 };
 
 TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {

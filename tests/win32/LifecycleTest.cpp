@@ -12,6 +12,7 @@
 #include "framework/Wnd.h"
 #include "servo/SerialPort.h"
 #include "tests/win32/FakeRecognizerBed.h"
+#include "tests/win32/testbed/ControllerTestDialog.h"
 #include "tests/win32/testbed/Fixtures.h"
 #include "tests/win32/testbed/PtyHub.h"
 
@@ -39,47 +40,30 @@ bool IsShown(HWND hWnd) {
     return (GetWindowLongA(hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-// The test window, standing in for the main dialog, as a CWnd.
-class CTestDialog : public CWnd {
-  public:
-    CTestDialog() {
-        m_hWnd = m_window.Hwnd();
-        m_window.OnClick(
-            [](void* p, int id) {
-                auto* self = static_cast<CTestDialog*>(p);
-                if (self->m_pController)
-                    self->m_pController->SendCommand(id - 1003);
-            },
-            this);
-    }
-    CControllerTestWindow m_window;
-    CTrainController* m_pController = nullptr;
-};
-
 class Lifecycle : public ::testing::Test {
   protected:
     void TearDown() override {
-        m_dialog.m_pController = nullptr;
-        m_pController.reset();
+        m_dialog.Stop();
+        m_pController = nullptr;
         CloseComPort();
     }
 
     // Creates the controller and runs its start-up, as the dialog does.
     BOOL Start() {
-        m_pController = std::make_unique<CTrainController>();
-        m_dialog.m_pController = m_pController.get();
-        return m_pController->Init(&m_dialog);
+        BOOL bOpened = m_dialog.Start();
+        m_pController = m_dialog.m_pController.get();
+        return bOpened;
     }
 
     void Stop() {
-        m_dialog.m_pController = nullptr;
-        m_pController.reset();
+        m_dialog.Stop();
+        m_pController = nullptr;
     }
 
     CTempCurrentDir m_dir;
     CPtyHub m_hub;
-    CTestDialog m_dialog;
-    std::unique_ptr<CTrainController> m_pController;
+    CControllerTestDialog m_dialog;
+    CTrainController* m_pController = nullptr;
 };
 
 TEST_F(Lifecycle, DefaultStartSendsTorqueOnThenStop) {
