@@ -110,15 +110,7 @@ LRESULT CALLBACK SpeechWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPa
 }
 
 bool PumpUntil(const std::function<bool()>& done, int ms = 60000) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        CControllerTestWindow::Pump();
-        if (done())
-            return true;
-        if (GetTickCount() - start > static_cast<DWORD>(ms))
-            return false;
-        Sleep(2);
-    }
+    return CControllerTestWindow::PumpUntil(done, ms);
 }
 
 // A controller on the test window and a pty, with the default keywords

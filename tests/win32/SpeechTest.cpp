@@ -78,17 +78,8 @@ LRESULT CALLBACK SpeechWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPa
     return CallWindowProcA(g_pfnWindowProc, hWnd, msg, wParam, lParam);
 }
 
-// Dispatches messages until `done` holds (at most `ms`).
 bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        CControllerTestWindow::Pump();
-        if (done())
-            return true;
-        if (GetTickCount() - start > static_cast<DWORD>(ms))
-            return false;
-        Sleep(5);
-    }
+    return CControllerTestWindow::PumpUntil(done, ms);
 }
 
 // A controller on a test window and a pty, with speech not yet started.

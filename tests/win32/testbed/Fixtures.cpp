@@ -146,6 +146,18 @@ void CControllerTestWindow::Pump() {
     }
 }
 
+bool CControllerTestWindow::PumpUntil(const std::function<bool()>& done, int ms) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        Pump();
+        if (done())
+            return true;
+        if (GetTickCount() - start > static_cast<DWORD>(ms))
+            return false;
+        Sleep(2);
+    }
+}
+
 // --- CMessageBoxWatcher ----------------------------------------------------
 
 CMessageBoxWatcher::CMessageBoxWatcher() {

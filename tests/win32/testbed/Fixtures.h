@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,8 @@ class CControllerTestWindow {
     void Click(int nID) const;
     // Dispatches whatever messages are waiting on this thread.
     static void Pump();
+    // Dispatches messages until `done` holds; false when `ms` ran out first.
+    static bool PumpUntil(const std::function<bool()>& done, int ms);
 
   private:
     static LRESULT CALLBACK WndProc(HWND, UINT, WPARAM, LPARAM);
