@@ -9,13 +9,10 @@
 
 #include "framework/MessageBox.h"
 #include "framework/Wnd.h"
+#include "res/resource.h"
 #include "servo/SerialPort.h"
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
-
-#ifndef IDS_COM_INIT_FAILED
-#define IDS_COM_INIT_FAILED 103
-#endif
 
 // The default keywords: 止, 前 and 後 in Shift_JIS.
 static const char kDefaultStopWord[] = "\x8E\x7E";

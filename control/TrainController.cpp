@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control/WordMatch.h"
+#include "res/resource.h"
 #include "servo/SerialPort.h"
 
 CTrainController::CTrainController() : m_nCommand(CMD_STOP) {

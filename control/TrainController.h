@@ -10,6 +10,7 @@
 #include <sapi.h>
 
 #include "control/TrainCommand.h"
+#include "res/resource.h" // the dialog's control IDs the controller drives
 #include "servo/ServoPackets.h"
 #include "speech/ComPtr.h"
 #include "speech/SpeechHelpers.h"

@@ -1,9 +1,6 @@
-// Resource IDs shared by NGauge.rc and the code.
-//
-// The main dialog's control IDs belong to control/TrainCommand.h, which the
-// code includes; the resource compiler cannot read its enum, so the .rc gets
-// the same numbers here (tests compare the compiled template against the
-// enum, so the two cannot drift apart unnoticed).
+// Resource IDs shared by NGauge.rc and the code: the one home of every ID
+// the templates and the code both name, the main dialog's controls
+// included.  Plain #defines, so that the resource compiler reads them too.
 #pragma once
 
 #define IDR_MAINFRAME 128       // application icon
@@ -17,11 +14,10 @@
 // The resource type of a dialog's initialisation data (combo box lists).
 #define RT_DLGINIT_TYPE 240
 
-#ifdef RC_INVOKED
-#define IDC_RESULT 1000
-#define IDC_COMPORT 1002
-#define IDC_STOP 1003
+// Controls of the main dialog (template IDD_MAIN) that the code drives.
+#define IDC_RESULT 1000      // recognised text
+#define IDC_COMPORT 1002     // port list: COM0 to COM20, then a blank entry (port 21)
+#define IDC_STOP 1003        // radio buttons, one per command
 #define IDC_FORWARD 1004
 #define IDC_BACKWARD 1005
-#define IDC_VOICE_READY 1007
-#endif
+#define IDC_VOICE_READY 1007 // "speech recognition available"

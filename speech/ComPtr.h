@@ -1,6 +1,6 @@
 // A reference-counting pointer to a COM interface.
 //
-// Just what the controller needs from such a pointer: it owns one reference,
+// Just what the speech code needs from such a pointer: it owns one reference,
 // releases it when cleared, reassigned or destroyed, and hands out the
 // address of its slot for the out-parameter of a creating call.
 #pragma once

@@ -1,0 +1,356 @@
+// NGauge.exe's resources as Windows reads them: the Japanese text of the
+// strings and templates (UTF-16 in the compiled file), the templates'
+// geometry and styles, the port list data, the icon, the version block and
+// the language of every resource.
+//
+// The executable is loaded as a data file, so what is checked is exactly
+// what ships.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+
+#ifndef NGAUGE_EXE_PATH
+#error "NGAUGE_EXE_PATH must name the NGauge.exe to read"
+#endif
+
+namespace {
+
+const DWORD kStyleDialogMain =
+    DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+const DWORD kStyleDialogAbout = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+const DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+// "ＭＳ Ｐゴシック"
+const std::wstring kFontName = L"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30AF";
+
+struct Control {
+    WORD nID;
+    std::wstring cls; // upper case; ordinal classes by name
+    DWORD dwStyle;
+    std::wstring text; // "#n" for an ordinal (an icon)
+    short x, y, cx, cy;
+    bool operator==(const Control&) const = default;
+};
+
+struct Dialog {
+    DWORD dwStyle = 0, dwExStyle = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+    std::wstring caption, font;
+    WORD nPointSize = 0;
+    std::vector<Control> controls;
+};
+
+void PrintTo(const Control& c, std::ostream* os) {
+    *os << "{id " << c.nID << ", style 0x" << std::hex << c.dwStyle << std::dec << ", " << c.x
+        << "," << c.y << "," << c.cx << "," << c.cy << ", text of " << c.text.size() << " chars}";
+}
+
+// Reads a DLGTEMPLATEEX, with bounds checks that fail the test instead of
+// reading past the resource.
+class CTemplateReader {
+  public:
+    CTemplateReader(const void* p, size_t cb)
+        : m_p(static_cast<const unsigned char*>(p)), m_cb(cb) {}
+
+    bool Ok() const { return m_bOk; }
+
+    template <class T> T Get() {
+        T v{};
+        if (m_pos + sizeof(T) > m_cb) {
+            m_bOk = false;
+            return v;
+        }
+        std::memcpy(&v, m_p + m_pos, sizeof(T));
+        m_pos += sizeof(T);
+        return v;
+    }
+    std::wstring String() {
+        std::wstring s;
+        for (WCHAR ch; m_bOk && (ch = Get<WCHAR>()) != 0;)
+            s += ch;
+        return s;
+    }
+    // A name or ordinal field: 0 (none), 0xFFFF then an ordinal, or text.
+    std::wstring NameOrOrdinal() {
+        WORD first = Get<WORD>();
+        if (first == 0)
+            return L"";
+        if (first == 0xFFFF)
+            return L"#" + std::to_wstring(Get<WORD>());
+        m_pos -= 2;
+        return String();
+    }
+    void AlignDword() { m_pos = (m_pos + 3) & ~size_t(3); }
+
+  private:
+    const unsigned char* m_p;
+    size_t m_cb;
+    size_t m_pos = 0;
+    bool m_bOk = true;
+};
+
+std::wstring ClassName(std::wstring cls) {
+    static const std::map<std::wstring, std::wstring> kOrdinals = {
+        {L"#128", L"BUTTON"},  {L"#129", L"EDIT"},      {L"#130", L"STATIC"},
+        {L"#131", L"LISTBOX"}, {L"#132", L"SCROLLBAR"}, {L"#133", L"COMBOBOX"}};
+    auto it = kOrdinals.find(cls);
+    if (it != kOrdinals.end())
+        return it->second;
+    for (WCHAR& ch : cls)
+        ch = static_cast<WCHAR>(towupper(ch));
+    return cls;
+}
+
+class Resources : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        s_hModule = LoadLibraryExA(NGAUGE_EXE_PATH, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    }
+    static void TearDownTestSuite() {
+        if (s_hModule)
+            FreeLibrary(s_hModule);
+    }
+    void SetUp() override { ASSERT_NE(s_hModule, nullptr) << NGAUGE_EXE_PATH; }
+
+    static std::string Data(const WCHAR* pszType, UINT nID) {
+        HRSRC hRes = FindResourceW(s_hModule, MAKEINTRESOURCEW(nID), pszType);
+        if (!hRes)
+            return std::string();
+        const void* p = LockResource(LoadResource(s_hModule, hRes));
+        return std::string(static_cast<const char*>(p), SizeofResource(s_hModule, hRes));
+    }
+
+    static std::wstring String(UINT nID) {
+        WCHAR sz[256] = {};
+        LoadStringW(s_hModule, nID, sz, 256);
+        return sz;
+    }
+
+    static Dialog ReadDialog(UINT nID) {
+        std::string data = Data(MAKEINTRESOURCEW(5), nID); // RT_DIALOG
+        Dialog d;
+        CTemplateReader r(data.data(), data.size());
+        EXPECT_EQ(r.Get<WORD>(), 1); // DLGTEMPLATEEX
+        EXPECT_EQ(r.Get<WORD>(), 0xFFFF);
+        r.Get<DWORD>(); // help ID
+        d.dwExStyle = r.Get<DWORD>();
+        d.dwStyle = r.Get<DWORD>();
+        WORD nItems = r.Get<WORD>();
+        d.x = r.Get<short>();
+        d.y = r.Get<short>();
+        d.cx = r.Get<short>();
+        d.cy = r.Get<short>();
+        EXPECT_EQ(r.NameOrOrdinal(), L""); // menu
+        EXPECT_EQ(r.NameOrOrdinal(), L""); // window class
+        d.caption = r.String();
+        if (d.dwStyle & DS_SETFONT) {
+            d.nPointSize = r.Get<WORD>();
+            r.Get<WORD>(); // weight
+            r.Get<BYTE>(); // italic
+            r.Get<BYTE>(); // character set
+            d.font = r.String();
+        }
+        for (WORD i = 0; i < nItems && r.Ok(); i++) {
+            r.AlignDword();
+            Control c;
+            r.Get<DWORD>(); // help ID
+            EXPECT_EQ(r.Get<DWORD>(), 0u) << "extended style of control " << i;
+            c.dwStyle = r.Get<DWORD>();
+            c.x = r.Get<short>();
+            c.y = r.Get<short>();
+            c.cx = r.Get<short>();
+            c.cy = r.Get<short>();
+            c.nID = LOWORD(r.Get<DWORD>());
+            c.cls = ClassName(r.NameOrOrdinal());
+            c.text = r.NameOrOrdinal();
+            WORD cbExtra = r.Get<WORD>();
+            for (WORD j = 0; j < cbExtra; j++)
+                r.Get<BYTE>();
+            d.controls.push_back(c);
+        }
+        EXPECT_TRUE(r.Ok()) << "template " << nID << " ends early";
+        return d;
+    }
+
+    static HMODULE s_hModule;
+};
+
+HMODULE Resources::s_hModule = nullptr;
+
+TEST_F(Resources, StringsHoldTheirJapaneseText) {
+    // Spelt out as code points: "Sorvel のﾊﾞｰｼﾞｮﾝ情報(&A)..." with its
+    // half-width katakana, and "COMポートの初期化に失敗しました".
+    EXPECT_EQ(String(IDS_ABOUTBOX), L"Sorvel \x306E\xFF8A\xFF9E\xFF70\xFF7C\xFF9E\xFF6E\xFF9D"
+                                    L"\x60C5\x5831(&A)...");
+    EXPECT_EQ(String(IDS_COM_INIT_FAILED), L"COM\x30DD\x30FC\x30C8\x306E\x521D\x671F\x5316"
+                                           L"\x306B\x5931\x6557\x3057\x307E\x3057\x305F");
+}
+
+TEST_F(Resources, MainDialogTemplate) {
+    Dialog d = ReadDialog(IDD_MAIN);
+    EXPECT_EQ(d.dwStyle, kStyleDialogMain);
+    EXPECT_EQ(d.dwExStyle, DWORD(WS_EX_APPWINDOW));
+    EXPECT_EQ(std::vector<short>({d.x, d.y, d.cx, d.cy}), std::vector<short>({0, 0, 203, 129}));
+    EXPECT_EQ(d.caption, L"Nゲージコントロール");
+    EXPECT_EQ(d.font, kFontName);
+    EXPECT_EQ(d.nPointSize, 9);
+
+    const WORD kNone = 0xFFFF;
+    std::vector<Control> expected = {
+        {IDCANCEL, L"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, L"終了", 146, 108, 50, 14},
+        {kNone, L"STATIC", kChild | WS_GROUP | SS_LEFT, L"COMポート", 69, 7, 36, 12},
+        {IDC_COMPORT, L"COMBOBOX", kChild | CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, L"", 115, 7, 47,
+         86},
+        {IDC_STOP, L"BUTTON", kChild | BS_AUTORADIOBUTTON | WS_GROUP, L"停止", 34, 74, 34, 11},
+        {IDC_FORWARD, L"BUTTON", kChild | BS_AUTORADIOBUTTON, L"前進", 87, 74, 34, 11},
+        {IDC_BACKWARD, L"BUTTON", kChild | BS_AUTORADIOBUTTON, L"後進", 140, 74, 34, 11},
+        {IDC_RESULT, L"EDIT", kChild | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP | WS_DISABLED, L"",
+         29, 46, 144, 14},
+        {IDC_VOICE_READY, L"STATIC", WS_CHILD | WS_GROUP | SS_LEFT, L"音声認識が可能です", 29, 29,
+         66, 9},
+    };
+    EXPECT_EQ(d.controls, expected);
+}
+
+TEST_F(Resources, AboutBoxTemplate) {
+    Dialog d = ReadDialog(IDD_ABOUTBOX);
+    EXPECT_EQ(d.dwStyle, kStyleDialogAbout);
+    EXPECT_EQ(d.dwExStyle, 0u);
+    EXPECT_EQ(std::vector<short>({d.x, d.y, d.cx, d.cy}), std::vector<short>({0, 0, 235, 55}));
+    EXPECT_EQ(d.caption, L"Sorvelのﾊﾞｰｼﾞｮﾝ情報");
+    EXPECT_EQ(d.font, kFontName);
+    EXPECT_EQ(d.nPointSize, 9);
+
+    ASSERT_EQ(d.controls.size(), 4u);
+    // The notice's text is ours to choose; it only has to be there.
+    EXPECT_FALSE(d.controls[2].text.empty());
+    d.controls[2].text.clear();
+    const WORD kNone = 0xFFFF;
+    std::vector<Control> expected = {
+        {kNone, L"STATIC", kChild | SS_ICON, L"#128", 11, 17, 20, 20},
+        {kNone, L"STATIC", kChild | SS_NOPREFIX | WS_GROUP, L"Sorvel Version 1.0", 40, 10, 119, 8},
+        {kNone, L"STATIC", kChild | WS_GROUP, L"", 40, 25, 119, 8},
+        {IDOK, L"BUTTON", kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, L"OK", 178, 7, 50, 14},
+    };
+    EXPECT_EQ(d.controls, expected);
+}
+
+TEST_F(Resources, PortListDataNamesComZeroToTwentyThenBlank) {
+    std::string data = Data(MAKEINTRESOURCEW(RT_DLGINIT_TYPE), IDD_MAIN);
+    std::string expected;
+    auto add = [&](const std::string& text) {
+        WORD nID = IDC_COMPORT, nMsg = 0x0403;
+        DWORD cb = static_cast<DWORD>(text.size() + 1);
+        expected.append(reinterpret_cast<const char*>(&nID), 2);
+        expected.append(reinterpret_cast<const char*>(&nMsg), 2);
+        expected.append(reinterpret_cast<const char*>(&cb), 4);
+        expected.append(text.c_str(), text.size() + 1);
+    };
+    for (int i = 0; i <= 20; i++)
+        add("COM" + std::to_string(i));
+    add("");
+    expected.append(2, '\0');
+    EXPECT_EQ(data, expected);
+}
+
+TEST_F(Resources, IconHasA32And16PixelImageOf16Colours) {
+    std::string group = Data(MAKEINTRESOURCEW(14), IDR_MAINFRAME); // RT_GROUP_ICON
+    ASSERT_EQ(group.size(), 6u + 2 * 14);
+    WORD header[3];
+    std::memcpy(header, group.data(), 6);
+    EXPECT_EQ(header[1], 1); // icons, not cursors
+    ASSERT_EQ(header[2], 2);
+    const int kSizes[] = {32, 16};
+    for (int i = 0; i < 2; i++) {
+        const unsigned char* e = reinterpret_cast<const unsigned char*>(group.data()) + 6 + 14 * i;
+        EXPECT_EQ(e[0], kSizes[i]);
+        EXPECT_EQ(e[1], kSizes[i]);
+        EXPECT_EQ(e[2], 16); // colours
+        WORD nBitCount, nID;
+        std::memcpy(&nBitCount, e + 6, 2);
+        std::memcpy(&nID, e + 12, 2);
+        EXPECT_EQ(nBitCount, 4);
+        // The image itself is a 4-bit bitmap of that size (height doubled
+        // for the mask).
+        std::string image = Data(MAKEINTRESOURCEW(3), nID); // RT_ICON
+        ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
+        BITMAPINFOHEADER bih;
+        std::memcpy(&bih, image.data(), sizeof bih);
+        EXPECT_EQ(bih.biWidth, kSizes[i]);
+        EXPECT_EQ(bih.biHeight, 2 * kSizes[i]);
+        EXPECT_EQ(bih.biBitCount, 4);
+    }
+}
+
+TEST_F(Resources, VersionBlock) {
+    std::string block = Data(MAKEINTRESOURCEW(16), 1); // RT_VERSION
+    ASSERT_FALSE(block.empty());
+    VS_FIXEDFILEINFO* pInfo = nullptr;
+    UINT cb = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&pInfo), &cb));
+    EXPECT_EQ(pInfo->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(pInfo->dwFileVersionLS, 0x00000001u);
+    EXPECT_EQ(pInfo->dwProductVersionMS, 0x00010000u);
+    EXPECT_EQ(pInfo->dwProductVersionLS, 0x00000001u);
+
+    auto value = [&](const std::wstring& name) -> std::wstring {
+        WCHAR* psz = nullptr;
+        UINT n = 0;
+        std::wstring path = L"\\StringFileInfo\\041104b0\\" + name;
+        if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&psz), &n))
+            return L"(none)";
+        return psz;
+    };
+    EXPECT_EQ(value(L"FileVersion"), L"1, 0, 0, 1");
+    EXPECT_EQ(value(L"ProductVersion"), L"1, 0, 0, 1");
+    EXPECT_EQ(value(L"InternalName"), L"Sorvel");
+    EXPECT_EQ(value(L"CompanyName"), L"(none)");
+
+    DWORD* pTranslation = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&pTranslation), &cb));
+    ASSERT_GE(cb, 4u);
+    EXPECT_EQ(LOWORD(*pTranslation), 0x0411);
+    EXPECT_EQ(HIWORD(*pTranslation), 1200);
+}
+
+// Every resource of the program is in Japanese, and only in Japanese.
+TEST_F(Resources, EveryResourceIsJapanese) {
+    std::map<std::wstring, std::vector<WORD>> languages;
+    // Enumerated by type, name and language.
+    struct Walk {
+        static BOOL CALLBACK Language(HMODULE, LPCWSTR pszType, LPCWSTR pszName, WORD wLang,
+                                      LONG_PTR lParam) {
+            auto* pMap = reinterpret_cast<std::map<std::wstring, std::vector<WORD>>*>(lParam);
+            std::wstring key = std::to_wstring(reinterpret_cast<ULONG_PTR>(pszType)) + L"/" +
+                               std::to_wstring(reinterpret_cast<ULONG_PTR>(pszName));
+            (*pMap)[key].push_back(wLang);
+            return TRUE;
+        }
+        static BOOL CALLBACK Name(HMODULE hModule, LPCWSTR pszType, LPWSTR pszName,
+                                  LONG_PTR lParam) {
+            return EnumResourceLanguagesW(hModule, pszType, pszName, Language, lParam);
+        }
+        static BOOL CALLBACK Type(HMODULE hModule, LPWSTR pszType, LONG_PTR lParam) {
+            return EnumResourceNamesW(hModule, pszType, Name, lParam);
+        }
+    };
+    EnumResourceTypesW(s_hModule, Walk::Type, reinterpret_cast<LONG_PTR>(&languages));
+
+    // RT_ICON 1 and 2, RT_DIALOG 100 and 102, RT_STRING block 7 (strings
+    // 96 to 111), RT_GROUP_ICON 128, RT_VERSION 1, and the port list data.
+    std::map<std::wstring, std::vector<WORD>> expected = {
+        {L"3/1", {0x0411}}, {L"3/2", {0x0411}},    {L"5/100", {0x0411}}, {L"5/102", {0x0411}},
+        {L"6/7", {0x0411}}, {L"14/128", {0x0411}}, {L"16/1", {0x0411}},  {L"240/102", {0x0411}},
+    };
+    EXPECT_EQ(languages, expected);
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+// Port faults at controller level: the device goes away while the program
+// runs, the port is switched a thousand times, a port that fails is chosen
+// and left again.  The controller runs on a test window standing in for
+// the main dialog, its COM ports are pseudo-terminals, its settings file
+// lives in a temporary current directory.
+//
+// A write that hangs would hang the test: a watchdog thread ends the
+// process with a failure after a generous deadline instead.
+#include "control/TrainController.h"
+
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "framework/Wnd.h"
+#include "servo/SerialPort.h"
+#include "tests/testbed/ControllerTestDialog.h"
+#include "tests/testbed/Fixtures.h"
+#include "tests/testbed/PtyHub.h"
+
+namespace {
+
+const char kTorqueOn[] = "FA AF 01 00 24 01 01 01 24";
+const char kTorqueOff[] = "FA AF 01 00 24 01 01 00 25";
+const char kStop[] = "FA AF 01 00 1E 02 01 00 00 1C";     // STOP at 0 degrees
+const char kForward[] = "FA AF 01 00 1E 02 01 84 03 9B";  // FORWARD at 90
+const char kBackward[] = "FA AF 01 00 1E 02 01 7C FC 9C"; // BACKWARD at -90
+const char kSettings[] = "; fault tests\r\n\r\n[COM]\r\nCOM_NO=1\r\n\r\n"
+                         "[CONTROL]\r\nFORWARD=90\r\nBACKWARD=-90\r\n";
+
+// "COMポートの初期化に失敗しました"
+const wchar_t kPortFailedText[] = L"COM\x30DD\x30FC\x30C8\x306E\x521D\x671F\x5316\x306B"
+                                  L"\x5931\x6557\x3057\x307E\x3057\x305F";
+
+std::string Join(std::initializer_list<const char*> packets) {
+    std::string s;
+    for (const char* p : packets)
+        s += (s.empty() ? "" : " ") + std::string(p);
+    return s;
+}
+
+std::string Times(const std::string& hex, int n) {
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += (s.empty() ? "" : " ") + hex;
+    return s;
+}
+
+// Ends the process with a failure if the test has not finished by then: a
+// write or a close that never returns must not hang the whole run.
+class CWatchdog {
+  public:
+    explicit CWatchdog(DWORD dwSeconds) {
+        m_thread = std::thread([this, dwSeconds] {
+            for (DWORD i = 0; i < dwSeconds * 10 && !m_bDone; i++)
+                Sleep(100);
+            if (!m_bDone) {
+                std::fprintf(stderr, "FAULT: the test hung for %lu s\n",
+                             static_cast<unsigned long>(dwSeconds));
+                std::fflush(stderr);
+                ExitProcess(3);
+            }
+        });
+    }
+    ~CWatchdog() {
+        m_bDone = true;
+        m_thread.join();
+    }
+
+  private:
+    std::atomic<bool> m_bDone{false};
+    std::thread m_thread;
+};
+
+// What the process holds: its handles, the private memory committed to it,
+// and the blocks the program's code has from operator new (word lists,
+// strings: the program allocates nothing any other way).
+//
+// Wine's GetProcessHandleCount succeeds with a count of 0, and its
+// GetProcessMemoryInfo leaves PrivateUsage at 0: so handles are counted by
+// asking each possible handle value whether it is one, and private memory
+// is the sum of the committed private regions of the address space.  On
+// Windows the platform's own counts are taken where they are given.  The
+// heaps themselves cannot be walked for this: Wine's HeapWalk does not see
+// most of the C runtime's blocks.
+struct Footprint {
+    DWORD dwHandles;
+    SIZE_T cbPrivate;
+    LONG cBlocks;
+};
+
+// Every operator new of this executable (the program's code included)
+// counted; the standard array, sized and nothrow forms all come here.
+LONG volatile g_cLiveBlocks = 0;
+
+DWORD CountHandles() {
+    DWORD dwCount = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &dwCount) && dwCount > 0)
+        return dwCount;
+    for (UINT_PTR h = 4; h < 0x10000; h += 4) {
+        DWORD dwFlags;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(h), &dwFlags))
+            dwCount++;
+    }
+    return dwCount;
+}
+
+SIZE_T PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX pmc = {};
+    pmc.cb = sizeof pmc;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
+                             sizeof pmc) &&
+        pmc.PrivateUsage > 0)
+        return pmc.PrivateUsage;
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION mbi;
+    for (const char* p = nullptr; VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi;
+         p = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize) {
+        if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE)
+            total += mbi.RegionSize;
+        if (static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize < p)
+            break; // wrapped round the end of the address space
+    }
+    return total;
+}
+
+Footprint Measure() {
+    return Footprint{CountHandles(), PrivateBytes(), g_cLiveBlocks};
+}
+
+// Long byte strings compared without printing them whole.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        at++;
+    return ::testing::AssertionFailure()
+           << "lengths " << actual.size() << " and " << expected.size()
+           << " (hex text), first difference at " << at << ": got \""
+           << actual.substr(at > 30 ? at - 30 : 0, 90) << "\", expected \""
+           << expected.substr(at > 30 ? at - 30 : 0, 90) << "\"";
+}
+
+class FaultPort : public ::testing::Test {
+  protected:
+    void SetUp() override { m_dir.WriteFile("dired.ini", kSettings); }
+
+    void TearDown() override {
+        Stop();
+        CloseComPort();
+    }
+
+    BOOL Start() {
+        BOOL bOpened = m_dialog.Start();
+        m_pController = m_dialog.m_pController.get();
+        return bOpened;
+    }
+
+    void Stop() {
+        m_dialog.Stop();
+        m_pController = nullptr;
+    }
+
+    std::string Port(int n, size_t cb) { return HexBytes(m_hub.Wait(n, cb)); }
+    std::string Quiet(int n) { return HexBytes(m_hub.Settle(n)); }
+
+    CWatchdog m_watchdog{240};
+    CTempCurrentDir m_dir;
+    CPtyHub m_hub;
+    CControllerTestDialog m_dialog;
+    CTrainController* m_pController = nullptr;
+};
+
+TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(m_hub.Map(3));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Port(1, 19), Join({kTorqueOn, kStop}));
+
+    // The adapter is pulled: the port stays open in the program, but every
+    // write now fails.  Each one must come back, and report nothing sent.
+    ASSERT_TRUE(m_hub.Hangup(1));
+    for (int i = 0; i < 50; i++) {
+        m_dialog.m_window.Click(IDC_FORWARD + i % 2);
+        EXPECT_EQ(m_pController->SendCommand(i % 3), 0) << "write " << i;
+    }
+    EXPECT_EQ(m_pController->SendCommand(CMD_STOP), 0);
+    m_pController->SelectFromText("\x91\x4F "); // 前, by voice
+    EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
+    EXPECT_EQ(m_dialog.m_window.Checks(), "010");
+
+    // The port list still moves the servo to a device that is there; the
+    // torque-off for the dead one goes nowhere, and nothing else breaks.
+    EXPECT_TRUE(m_pController->ChangePort(3));
+    EXPECT_EQ(Port(3, 9), kTorqueOn);
+    m_dialog.m_window.Click(IDC_BACKWARD);
+    EXPECT_EQ(Port(3, 10), kBackward);
+    EXPECT_EQ(GetPrivateProfileIntA("COM", "COM_NO", -7, ".\\dired.ini"), 3u);
+
+    // Back to the port of the pulled device: it cannot open again.
+    {
+        CMessageBoxWatcher watcher;
+        EXPECT_FALSE(m_pController->ChangePort(1));
+        ASSERT_EQ(watcher.Texts().size(), 1u);
+        EXPECT_EQ(watcher.Texts()[0], kPortFailedText);
+    }
+    EXPECT_EQ(Port(3, 9), kTorqueOff);
+    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(m_pController->SendCommand(CMD_STOP), 0);
+
+    // Plugged in again (a new device node), it works as before.
+    ASSERT_TRUE(m_hub.Map(1));
+    EXPECT_TRUE(m_pController->ChangePort(1));
+    EXPECT_EQ(Port(1, 9), kTorqueOn);
+    m_dialog.m_window.Click(IDC_FORWARD);
+    EXPECT_EQ(Port(1, 10), kForward);
+    Stop();
+    EXPECT_EQ(Quiet(1), kTorqueOff);
+    EXPECT_EQ(Quiet(3), "");
+}
+
+TEST_F(FaultPort, DeviceGoneThenShutDownReturns) {
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Port(1, 19), Join({kTorqueOn, kStop}));
+    ASSERT_TRUE(m_hub.Unmap(1)); // link gone and the pty closed
+    m_dialog.m_window.Click(IDC_BACKWARD);
+    Stop(); // torque off into the void, then close: both must return
+    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+}
+
+TEST_F(FaultPort, ThousandSwitchesKeepHandlesAndMemoryFlat) {
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(m_hub.Map(2));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Port(1, 19), Join({kTorqueOn, kStop}));
+
+    // A first round fills whatever caches the platform keeps (its profile
+    // copy, its device tables); from then on nothing may grow with the
+    // count of switches.
+    const int kWarmUp = 50, kSwitches = 1000;
+    int port = 1;
+    auto switchOnce = [&] {
+        port = 3 - port;
+        ASSERT_TRUE(m_pController->ChangePort(port));
+    };
+    for (int i = 0; i < kWarmUp; i++)
+        switchOnce();
+    Footprint before = Measure();
+    for (int i = 0; i < kSwitches; i++) {
+        switchOnce();
+        if (HasFatalFailure())
+            return;
+    }
+    Footprint after = Measure();
+
+    // A leak of one handle, or of one small block, per switch would show
+    // as a thousand of them.
+    EXPECT_LE(after.dwHandles, before.dwHandles + 8)
+        << "handles " << before.dwHandles << " -> " << after.dwHandles;
+    EXPECT_LE(after.cBlocks, before.cBlocks + 16)
+        << "blocks " << before.cBlocks << " -> " << after.cBlocks;
+    EXPECT_LE(after.cbPrivate, before.cbPrivate + 256 * 1024)
+        << "private bytes " << before.cbPrivate << " -> " << after.cbPrivate;
+    std::printf("footprint over %d switches: handles %lu -> %lu, blocks %ld -> %ld, "
+                "private bytes %lu -> %lu\n",
+                kSwitches, static_cast<unsigned long>(before.dwHandles),
+                static_cast<unsigned long>(after.dwHandles), before.cBlocks, after.cBlocks,
+                static_cast<unsigned long>(before.cbPrivate),
+                static_cast<unsigned long>(after.cbPrivate));
+
+    // Every switch reached the wire: torque off on the old port, torque on
+    // on the new one, in turn, and nothing else.
+    const int kTotal = kWarmUp + kSwitches; // even: back on COM1
+    EXPECT_EQ(port, 1);
+    Stop();
+    // (COM1's torque on and STOP were read above.)
+    std::string onOff = Join({kTorqueOn, kTorqueOff});
+    std::string expected1 = std::string(kTorqueOff) + " " + Times(onOff, kTotal / 2);
+    std::string expected2 = Times(onOff, kTotal / 2);
+    EXPECT_TRUE(SameBytes(Port(1, (expected1.size() + 1) / 3), expected1));
+    EXPECT_TRUE(SameBytes(Port(2, (expected2.size() + 1) / 3), expected2));
+    EXPECT_EQ(Quiet(1) + Quiet(2), "");
+
+    // And the settings file is the user's still, byte for byte (the number
+    // is back at 1).
+    EXPECT_EQ(m_dir.ReadFile("dired.ini"), kSettings);
+}
+
+TEST_F(FaultPort, FailingPortAndBackAgainRepeatedly) {
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Port(1, 19), Join({kTorqueOn, kStop}));
+
+    const int kRounds = 20;
+    Footprint before = {};
+    for (int i = 0; i < kRounds; i++) {
+        // COM4 does not exist: the box, torque off on the old port, no
+        // port open, commands go nowhere.  (A watcher per round: what it
+        // records must not count as the program's memory.)
+        {
+            CMessageBoxWatcher watcher;
+            EXPECT_FALSE(m_pController->ChangePort(4));
+            ASSERT_EQ(watcher.Texts().size(), 1u) << "round " << i;
+            EXPECT_EQ(watcher.Texts()[0], kPortFailedText);
+        }
+        EXPECT_EQ(Port(1, 9), kTorqueOff);
+        EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetPrivateProfileIntA("COM", "COM_NO", -7, ".\\dired.ini"), 4u);
+        m_dialog.m_window.Click(IDC_FORWARD);
+        EXPECT_EQ(m_pController->SendCommand(CMD_BACKWARD), 0);
+
+        // Back on COM1 everything works again; the command in force is not
+        // resent, the next click is.
+        EXPECT_TRUE(m_pController->ChangePort(1));
+        EXPECT_EQ(Port(1, 9), kTorqueOn);
+        m_dialog.m_window.Click(IDC_FORWARD);
+        EXPECT_EQ(Port(1, 10), kForward);
+        if (i == 1)
+            before = Measure();
+    }
+    Footprint after = Measure();
+    EXPECT_LE(after.dwHandles, before.dwHandles + 8)
+        << "handles " << before.dwHandles << " -> " << after.dwHandles;
+    EXPECT_LE(after.cBlocks, before.cBlocks + 16)
+        << "blocks " << before.cBlocks << " -> " << after.cBlocks;
+    EXPECT_EQ(m_dir.ReadFile("dired.ini"), kSettings);
+}
+
+} // namespace
+
+void* operator new(std::size_t cb) {
+    void* p = std::malloc(cb ? cb : 1);
+    if (!p)
+        throw std::bad_alloc();
+    InterlockedIncrement(&g_cLiveBlocks);
+    return p;
+}
+
+void operator delete(void* p) noexcept {
+    if (!p)
+        return;
+    InterlockedDecrement(&g_cLiveBlocks);
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}

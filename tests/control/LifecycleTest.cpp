@@ -1,0 +1,252 @@
+// The controller's start-up, port switching and shut-down, on COM ports that
+// are pseudo-terminals, with the settings file in a temporary current
+// directory.  Speech is unavailable (no recogniser is registered) but in the
+// tests that bring the stand-in recogniser.
+#include "control/TrainController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "framework/Wnd.h"
+#include "servo/SerialPort.h"
+#include "tests/testbed/FakeRecognizerBed.h"
+#include "tests/testbed/ControllerTestDialog.h"
+#include "tests/testbed/Fixtures.h"
+#include "tests/testbed/PtyHub.h"
+
+namespace {
+
+const char kTorqueOn[] = "FA AF 01 00 24 01 01 01 24";
+const char kTorqueOff[] = "FA AF 01 00 24 01 01 00 25";
+const char kStopAtZero[] = "FA AF 01 00 1E 02 01 00 00 1C";
+
+// "COMポートの初期化に失敗しました"
+const wchar_t kPortFailedText[] = L"COM\x30DD\x30FC\x30C8\x306E\x521D\x671F\x5316\x306B"
+                                  L"\x5931\x6557\x3057\x307E\x3057\x305F";
+
+std::string Hex(const unsigned char* p, size_t n) {
+    return HexBytes(ToBytes(p, n));
+}
+
+std::string Join(const std::string& a, const std::string& b) {
+    return a + " " + b;
+}
+
+// Shown as far as the control itself goes (the test window is never shown,
+// so IsWindowVisible would say no for every control).
+bool IsShown(HWND hWnd) {
+    return (GetWindowLongA(hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+class Lifecycle : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        m_dialog.Stop();
+        m_pController = nullptr;
+        CloseComPort();
+    }
+
+    // Creates the controller and runs its start-up, as the dialog does.
+    BOOL Start() {
+        BOOL bOpened = m_dialog.Start();
+        m_pController = m_dialog.m_pController.get();
+        return bOpened;
+    }
+
+    void Stop() {
+        m_dialog.Stop();
+        m_pController = nullptr;
+    }
+
+    CTempCurrentDir m_dir;
+    CPtyHub m_hub;
+    CControllerTestDialog m_dialog;
+    CTrainController* m_pController = nullptr;
+};
+
+TEST_F(Lifecycle, DefaultStartSendsTorqueOnThenStop) {
+    ASSERT_TRUE(m_hub.Map(1));
+    EXPECT_TRUE(Start());
+
+    // Exactly these 19 bytes, and nothing after them.
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), Join(kTorqueOn, kStopAtZero));
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
+    EXPECT_EQ(m_hub.LineSettings(1),
+              "speed=115200 csize=8 parenb=0 cstopb=0 crtscts=0 ixon=0 ixoff=0");
+
+    EXPECT_EQ(m_dialog.m_window.Checks(), "100");
+    EXPECT_EQ(m_dialog.m_window.Selection(), 1);
+    EXPECT_EQ(m_pController->m_nCommand, CMD_STOP);
+    // No recogniser: the result box and the status text stay as made.
+    EXPECT_FALSE(IsWindowEnabled(m_dialog.m_window.Item(1000)));
+    EXPECT_FALSE(IsShown(m_dialog.m_window.Item(1007)));
+
+    // Nothing was written: the file appears only with the first port change.
+    bool bExists = true;
+    m_dir.ReadFile("dired.ini", &bExists);
+    EXPECT_FALSE(bExists);
+}
+
+TEST_F(Lifecycle, StartWithSpeechEnablesResultBoxAndStatus) {
+    CFakeRecognizerBed bed;
+    ASSERT_TRUE(bed.IsReady());
+    ASSERT_TRUE(m_hub.Map(1));
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), Join(kTorqueOn, kStopAtZero));
+    EXPECT_TRUE(IsWindowEnabled(m_dialog.m_window.Item(1000)));
+    EXPECT_TRUE(IsShown(m_dialog.m_window.Item(1007)));
+    EXPECT_EQ(m_dialog.m_window.Checks(), "100");
+
+    // Start-up lets its own reference to the recogniser go; the context
+    // keeps the recogniser alive until shut-down, which releases it all.
+    EXPECT_EQ(bed.Alive("contexts"), 1);
+    EXPECT_EQ(bed.Alive("grammars"), 1);
+    Stop();
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
+    EXPECT_EQ(bed.Alive("objects"), 0) << bed.Report();
+    EXPECT_EQ(bed.Alive("refs"), 0);
+}
+
+TEST_F(Lifecycle, FailedPortShowsOneBoxAndSendsNothing) {
+    // COM1 does not exist; COM2 does, and must stay silent.
+    ASSERT_TRUE(m_hub.Map(2));
+    {
+        CMessageBoxWatcher watcher;
+        EXPECT_FALSE(Start());
+        auto texts = watcher.Texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], kPortFailedText);
+        EXPECT_FALSE(watcher.Captions()[0].empty());
+    }
+    EXPECT_EQ(m_dialog.m_window.Checks(), "000");
+    EXPECT_EQ(m_pController->m_nCommand, CMD_STOP);
+    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+
+    // Commands go nowhere until a port opens.
+    m_dialog.m_window.Click(IDC_FORWARD);
+    EXPECT_EQ(m_pController->SendCommand(CMD_BACKWARD), 0);
+
+    ASSERT_TRUE(m_pController->ChangePort(2));
+    m_dialog.m_window.Click(IDC_BACKWARD);
+    EXPECT_EQ(HexBytes(m_hub.Wait(2, 19)), Join(kTorqueOn, kStopAtZero));
+    EXPECT_EQ(HexBytes(m_hub.Settle(2)), "");
+}
+
+TEST_F(Lifecycle, ChangePortStoresNumberAndMovesTorque) {
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(m_hub.Map(3));
+    ASSERT_TRUE(Start());
+    m_hub.Wait(1, 19);
+    m_dialog.m_window.Click(IDC_FORWARD);
+    m_hub.Wait(1, 10);
+
+    EXPECT_TRUE(m_pController->ChangePort(3));
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), kTorqueOn);
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
+    // The buttons and the command in force are left alone.
+    EXPECT_EQ(m_dialog.m_window.Checks(), "010");
+    EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
+    EXPECT_EQ(m_dialog.m_window.Selection(), 3);
+
+    // The file and its section were made for the number.
+    EXPECT_EQ(GetPrivateProfileIntA("COM", "COM_NO", -7, ".\\dired.ini"), 3u);
+}
+
+TEST_F(Lifecycle, ChangePortKeepsEveryOtherLine) {
+    const std::string before = "; layout at the club\r\n"
+                               "[COM]\r\n"
+                               "COM_NO=1\r\n"
+                               "BAUD_RATE=115200\r\n"
+                               "\r\n"
+                               "[WORD]\r\n"
+                               "STOP=\x8E\x7E,\x83X\x83g\x83"
+                               "b\x83v\r\n" // 止,ストップ
+                               "[CONTROL]\r\n"
+                               "FORWARD=90\r\n";
+    m_dir.WriteFile("dired.ini", before);
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(m_hub.Map(3));
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(m_pController->ChangePort(3));
+
+    // Every byte but COM_NO's value is kept: comments, blank lines and the
+    // other sections included.
+    std::string expected = before;
+    expected.replace(expected.find("COM_NO=1"), 8, "COM_NO=3");
+    EXPECT_EQ(m_dir.ReadFile("dired.ini"), expected);
+}
+
+struct ComNoCase {
+    const char* value;
+    int port;      // the port that must be opened
+    int selection; // the combo box's selection afterwards
+};
+
+class LifecycleComNo : public Lifecycle, public ::testing::WithParamInterface<ComNoCase> {};
+
+TEST_P(LifecycleComNo, SelectsAndOpensThatPort) {
+    m_dir.WriteFile("dired.ini", std::string("[COM]\r\nCOM_NO=") + GetParam().value + "\r\n");
+    ASSERT_TRUE(m_hub.Map(GetParam().port));
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(HexBytes(m_hub.Wait(GetParam().port, 19)), Join(kTorqueOn, kStopAtZero));
+    EXPECT_EQ(m_dialog.m_window.Selection(), GetParam().selection);
+}
+
+// 21 is the blank last entry; past it the list has no selection at all.
+INSTANTIATE_TEST_SUITE_P(Values, LifecycleComNo,
+                         ::testing::Values(ComNoCase{"0", 0, 0}, ComNoCase{"12", 12, 12},
+                                           ComNoCase{"21", 21, 21}, ComNoCase{"22", 22, CB_ERR},
+                                           ComNoCase{"65539", 3, CB_ERR}),
+                         [](const auto& info) {
+                             return std::string("COM_NO_") + info.param.value;
+                         });
+
+TEST_F(Lifecycle, ShutDownEndsWithTorqueOff) {
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(Start());
+    m_dialog.m_window.Click(IDC_BACKWARD);
+    m_hub.Wait(1, 29);
+    Stop();
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
+    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+}
+
+TEST_F(Lifecycle, AnglesFromSettingsReachTheWire) {
+    m_dir.WriteFile("dired.ini", "[CONTROL]\r\nSTOP=15\r\nFORWARD=-90\r\nBACKWARD=150\r\n");
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), Join(kTorqueOn, "FA AF 01 00 1E 02 01 96 00 8A"));
+
+    // Each click sends its packet, the one already checked included.
+    struct {
+        int id;
+        const char* packet;
+    } clicks[] = {
+        {IDC_FORWARD, "FA AF 01 00 1E 02 01 7C FC 9C"},
+        {IDC_FORWARD, "FA AF 01 00 1E 02 01 7C FC 9C"},
+        {IDC_BACKWARD, "FA AF 01 00 1E 02 01 DC 05 C5"},
+        {IDC_STOP, "FA AF 01 00 1E 02 01 96 00 8A"},
+    };
+    for (const auto& c : clicks) {
+        m_dialog.m_window.Click(c.id);
+        EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), c.packet) << "button " << c.id;
+    }
+    EXPECT_EQ(Hex(m_pController->m_ForwardPacket, 10), "FA AF 01 00 1E 02 01 7C FC 9C");
+}
+
+TEST_F(Lifecycle, BaudRateIsReadAtEveryOpening) {
+    m_dir.WriteFile("dired.ini", "[COM]\r\nBAUD_RATE=9600\r\n");
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(m_hub.Map(3));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_hub.LineSettings(1).substr(0, 11), "speed=9600 ");
+
+    WritePrivateProfileStringA("COM", "BAUD_RATE", "57600", ".\\dired.ini");
+    ASSERT_TRUE(m_pController->ChangePort(3));
+    EXPECT_EQ(m_hub.LineSettings(3).substr(0, 12), "speed=57600 ");
+}
+
+} // namespace

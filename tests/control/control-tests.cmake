@@ -1,0 +1,11 @@
+# Keyword matching in both trees; the controller under Wine: command
+# selection, its life (start-up, port switching, shut-down) and port faults,
+# each on the test bed's controller window and pty COM ports.
+ngauge_test(word_match ${CMAKE_CURRENT_LIST_DIR}/WordMatchTest.cpp
+  LIBS ngauge_word_match ngauge_settings_core)
+if(WIN32)
+  ngauge_test(selection ${CMAKE_CURRENT_LIST_DIR}/SelectionTest.cpp LIBS ngauge_control)
+  ngauge_test(lifecycle ${CMAKE_CURRENT_LIST_DIR}/LifecycleTest.cpp LIBS ngauge_control)
+  add_dependencies(test_lifecycle ngauge_fake_recognizer)
+  ngauge_test(fault_port ${CMAKE_CURRENT_LIST_DIR}/FaultPortTest.cpp LIBS ngauge_control psapi)
+endif()

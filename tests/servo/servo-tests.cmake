@@ -1,0 +1,10 @@
+# Packets in both trees (and their fuzz target, native); the serial port
+# module under Wine, on COM ports the test bed maps to pseudo-terminals.
+ngauge_test(servo_packets ${CMAKE_CURRENT_LIST_DIR}/ServoPacketsTest.cpp LIBS ngauge_servo_packets)
+# The goal-position builder and the checksum against a reference computed
+# from the packet layout.
+ngauge_fuzzer(servo_packets ${CMAKE_CURRENT_LIST_DIR}/ServoPacketsFuzz.cpp
+  LIBS ngauge_servo_packets)
+if(WIN32)
+  ngauge_test(serial_port ${CMAKE_CURRENT_LIST_DIR}/SerialPortTest.cpp LIBS ngauge_servo)
+endif()

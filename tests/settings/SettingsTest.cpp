@@ -1,0 +1,173 @@
+// Keyword lists and angles read from dired.ini through the platform's
+// profile functions, each case in a fresh current directory of its own with
+// the file written as raw bytes (Shift_JIS, code page 932 under the bed).
+#include "settings/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/testbed/Fixtures.h"
+#include "tests/testbed/PtyHub.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+// The defaults start-up passes: 止, 前 and 後.
+const char kStop[] = "\x8E\x7E";
+const char kForward[] = "\x91\x4F";
+const char kBackward[] = "\x8C\xE3";
+
+// Line ends of the kind Notepad never writes.
+const char kLfFile[] = "[WORD]\nSTOP=a,b\nFORWARD=c\n[CONTROL]\nFORWARD=-45\nBACKWARD=30\n";
+
+Words Load(const char* pszKey, const char* pszDefault) {
+    char** ppWords = nullptr;
+    LoadWordList(&ppWords, pszKey, pszDefault);
+    Words words;
+    for (char** pp = ppWords; pp && *pp; pp++)
+        words.push_back(*pp);
+    FreeWordList(ppWords);
+    return words;
+}
+
+// 300 letters, a comma, 250 letters, a comma, 48 letters: 600 bytes, of
+// which the first 511 hold only the first comma.
+std::string LongAsciiValue() {
+    return std::string(300, 'a') + "," + std::string(250, 'b') + "," + std::string(48, 'c');
+}
+
+struct WordCase {
+    const char* name;
+    std::string file; // empty: no dired.ini at all
+    const char* key;
+    const char* def;
+    Words words;
+};
+
+void PrintTo(const WordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const WordCase kWordCases[] = {
+    {"NoFileStop", "", "STOP", kStop, {kStop}},
+    {"NoFileForward", "", "FORWARD", kForward, {kForward}},
+    {"NoFileBackward", "", "BACKWARD", kBackward, {kBackward}},
+    {"KeyMissing", "[WORD]\r\nFORWARD=go\r\n", "STOP", kStop, {kStop}},
+    {"KeyInOtherSection", "[CONTROL]\r\nSTOP=halt\r\n", "STOP", kStop, {kStop}},
+    // 止,ストップ,とまれ
+    {"ThreeShiftJisWords",
+     "[WORD]\r\nSTOP=\x8E\x7E,\x83\x58\x83\x67\x83\x62\x83\x76,\x82\xC6\x82\xDC\x82\xEA\r\n",
+     "STOP",
+     kStop,
+     {"\x8E\x7E", "\x83\x58\x83\x67\x83\x62\x83\x76", "\x82\xC6\x82\xDC\x82\xEA"}},
+    {"LeadingComma", "[WORD]\r\nSTOP=,halt\r\n", "STOP", kStop, {"", "halt"}},
+    {"TrailingComma", "[WORD]\r\nSTOP=halt,\r\n", "STOP", kStop, {"halt", ""}},
+    // Present but empty: one empty word, not the default.
+    {"EmptyValue", "[WORD]\r\nSTOP=\r\n", "STOP", kStop, {""}},
+    // The profile functions drop the blanks around the whole value; the
+    // ones beside the comma belong to the words.
+    {"BlanksInsideKept", "[WORD]\r\nSTOP= a , b \r\n", "STOP", kStop, {"a ", " b"}},
+    {"LongValueCutTo511",
+     "[WORD]\r\nSTOP=" + LongAsciiValue() + "\r\n",
+     "STOP",
+     kStop,
+     {std::string(300, 'a'), std::string(210, 'b')}},
+    {"LfLineEndsFirstKey", kLfFile, "STOP", kStop, {"a", "b"}},
+    {"LfLineEndsLaterKey", kLfFile, "FORWARD", kForward, {"c"}},
+};
+
+class SettingsWords : public ::testing::TestWithParam<WordCase> {
+  protected:
+    CTempCurrentDir m_dir;
+};
+
+TEST_P(SettingsWords, LoadWordList) {
+    if (!GetParam().file.empty())
+        m_dir.WriteFile("dired.ini", GetParam().file);
+    EXPECT_EQ(Load(GetParam().key, GetParam().def), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SettingsWords, ::testing::ValuesIn(kWordCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct AngleCase {
+    const char* name;
+    std::string file;
+    const char* key;
+    int angle;
+};
+
+void PrintTo(const AngleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char kAngles[] = "[CONTROL]\r\nSTOP=-90\r\nFORWARD=150\r\nBACKWARD=-150\r\n";
+
+const AngleCase kAngleCases[] = {
+    {"NoFileStop", "", "STOP", 0},
+    {"NoFileForward", "", "FORWARD", 0},
+    {"NoFileBackward", "", "BACKWARD", 0},
+    {"NegativeStop", kAngles, "STOP", -90},
+    {"PositiveForward", kAngles, "FORWARD", 150},
+    {"NegativeBackward", kAngles, "BACKWARD", -150},
+    {"KeyMissing", "[CONTROL]\r\nSTOP=-90\r\n", "FORWARD", 0},
+    {"KeyInOtherSection", "[COM]\r\nSTOP=45\r\n", "STOP", 0},
+    {"LfLineEndsNegative", kLfFile, "FORWARD", -45},
+    {"LfLineEndsLastLine", kLfFile, "BACKWARD", 30},
+};
+
+class SettingsAngles : public ::testing::TestWithParam<AngleCase> {
+  protected:
+    CTempCurrentDir m_dir;
+};
+
+TEST_P(SettingsAngles, ReadControlAngle) {
+    if (!GetParam().file.empty())
+        m_dir.WriteFile("dired.ini", GetParam().file);
+    EXPECT_EQ(ReadControlAngle(GetParam().key), GetParam().angle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SettingsAngles, ::testing::ValuesIn(kAngleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Settings, ReadingCreatesNoFile) {
+    CTempCurrentDir dir;
+    Load("STOP", kStop);
+    ReadControlAngle("STOP");
+    bool bExists = true;
+    dir.ReadFile("dired.ini", &bExists);
+    EXPECT_FALSE(bExists);
+}
+
+// Leaves the stack below the caller full of a byte no value holds, so that
+// anything LoadWordList reads without the profile function writing it shows.
+__attribute__((noinline)) void DirtyStack() {
+    volatile char buf[16384];
+    for (size_t i = 0; i < sizeof buf; i++)
+        buf[i] = 'Z';
+}
+
+// 300 double-byte characters: the cut at 511 bytes falls inside the 256th.
+// Whatever the platform keeps, it is the start of the value and nothing else.
+TEST(Settings, LongDoubleByteValueKeepsOnlyItsStart) {
+    CTempCurrentDir dir;
+    std::string value;
+    for (int i = 0; i < 300; i++)
+        value += "\x82\xA0"; // あ
+    dir.WriteFile("dired.ini", "[WORD]\r\nSTOP=" + value + "\r\n");
+    DirtyStack();
+    Words words = Load("STOP", kStop);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_GE(words[0].size(), 510u);
+    EXPECT_LE(words[0].size(), 511u);
+    size_t n = words[0].size();
+    EXPECT_EQ(value.compare(0, n, words[0]), 0)
+        << "ends in "
+        << HexBytes(ToBytes(reinterpret_cast<const unsigned char*>(words[0].data()) + n - 3, 3));
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+# Keyword lists and setting COM_NO in place, in both trees (and fuzzed,
+# native); dired.ini through the platform's profile functions under Wine;
+# and the real program on a corpus of malformed settings files.
+ngauge_test(word_list ${CMAKE_CURRENT_LIST_DIR}/WordListTest.cpp LIBS ngauge_settings_core)
+ngauge_test(fault_profile_edit ${CMAKE_CURRENT_LIST_DIR}/ProfileEditTest.cpp
+  LIBS ngauge_settings_core)
+# Splitting a settings value and matching phrases against it.
+ngauge_fuzzer(word_list ${CMAKE_CURRENT_LIST_DIR}/WordListFuzz.cpp
+  LIBS ngauge_settings_core ngauge_word_match)
+# Setting COM_NO in place in the bytes of any settings file.
+ngauge_fuzzer(profile_edit ${CMAKE_CURRENT_LIST_DIR}/ProfileEditFuzz.cpp
+  LIBS ngauge_settings_core RUNS 50000)
+if(WIN32)
+  ngauge_test(settings ${CMAKE_CURRENT_LIST_DIR}/SettingsTest.cpp LIBS ngauge_settings)
+  ngauge_test(fault_settings ${CMAKE_CURRENT_LIST_DIR}/FaultSettingsTest.cpp LIBS ngauge_settings)
+  # The real program on every file of corpus/ (and the large ones
+  # big_settings.py makes): one test for the whole corpus, so that one Wine
+  # server serves it.
+  ngauge_program_test(faults.settings_corpus ${CMAKE_CURRENT_LIST_DIR}/test_settings_corpus.py
+    TIMEOUT 600)
+endif()

@@ -1,0 +1,467 @@
+// Dictation: from the recogniser's notification, through the controller's
+// speech members, to the result box, the radio buttons and the port.
+//
+// Wine has no recogniser; the stand-in (tests/fake-recognizer) is registered
+// for the tests that need one and scripted line by line.  The controller
+// gets its word lists and packets here rather than from Init, its dialog is
+// a test window holding the controls it drives, and its port is a pty.  A
+// malloc spy watches task memory, so that every test also shows that no
+// phrase text or event payload is left behind.
+#include "control/TrainController.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "servo/SerialPort.h"
+#include "settings/WordList.h"
+#include "speech/SpeechHelpers.h"
+#include "tests/testbed/FakeRecognizerBed.h"
+#include "tests/testbed/Fixtures.h"
+#include "tests/testbed/PtyHub.h"
+
+namespace {
+
+const int kPort = 9;
+
+// The default lists, 止, 前 and 後, in Shift_JIS.
+const char kStop[] = "\x8E\x7E";
+const char kForward[] = "\x91\x4F";
+const char kBackward[] = "\x8C\xE3";
+
+// Packets for the angles the fixture gives: STOP 0, FORWARD 90, BACKWARD -90.
+const char kStopPacket[] = "FA AF 01 00 1E 02 01 00 00 1C";
+const char kForwardPacket[] = "FA AF 01 00 1E 02 01 84 03 9B";
+const char kBackwardPacket[] = "FA AF 01 00 1E 02 01 7C FC 9C";
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; i++)
+        out += s;
+    return out;
+}
+
+std::string Hex(const std::string& s) {
+    return HexBytes(ToBytes(reinterpret_cast<const unsigned char*>(s.data()), s.size()));
+}
+
+// The dialog's WM_APP handler, as the main dialog has it: a zeroed event
+// record for the controller to drain into, cleared once more afterwards.
+CTrainController* g_pController;
+WNDPROC g_pfnWindowProc;
+int g_cNotifications;
+HRESULT g_hrLastDrain;
+
+LRESULT CALLBACK SpeechWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_APP) {
+        g_cNotifications++;
+        if (g_pController) {
+            CSpEvent event;
+            g_hrLastDrain = g_pController->ProcessSpeechEvents(event);
+            event.Clear();
+        }
+        return 0;
+    }
+    return CallWindowProcA(g_pfnWindowProc, hWnd, msg, wParam, lParam);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+    return CControllerTestWindow::PumpUntil(done, ms);
+}
+
+// A controller on a test window and a pty, with speech not yet started.
+class SpeechBase : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_spy.IsInstalled());
+        ASSERT_TRUE(m_hub.Map(kPort));
+        ASSERT_EQ(OpenComPort(kPort, 115200, 8, NOPARITY, ONESTOPBIT), 0);
+
+        m_pController = new CTrainController;
+        m_pController->m_hWndDlg = m_window.Hwnd();
+        m_pController->m_ppStopWords = SplitWordList(kStop);
+        m_pController->m_ppForwardWords = SplitWordList(kForward);
+        m_pController->m_ppBackwardWords = SplitWordList(kBackward);
+        BuildPositionPacket(m_pController->m_StopPacket, 0);
+        BuildPositionPacket(m_pController->m_ForwardPacket, 90);
+        BuildPositionPacket(m_pController->m_BackwardPacket, -90);
+
+        g_pController = m_pController;
+        g_cNotifications = 0;
+        g_hrLastDrain = E_UNEXPECTED;
+        g_pfnWindowProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+            m_window.Hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpeechWindowProc)));
+    }
+
+    void TearDown() override {
+        DestroyController();
+        CloseComPort();
+        SetWindowLongPtrA(m_window.Hwnd(), GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(g_pfnWindowProc));
+        m_hub.Unmap(kPort);
+
+        // COM balanced: the thread is left uninitialised, as it was found.
+        HRESULT hr = CoInitialize(nullptr);
+        EXPECT_EQ(hr, S_OK) << "CoInitialize after release";
+        if (SUCCEEDED(hr))
+            CoUninitialize();
+        EXPECT_EQ(m_spy.Live(), 0) << "task-memory blocks left";
+    }
+
+    // The destructor closes the port (torque off), releases speech and
+    // frees the lists, as at the end of the program.
+    void DestroyController() {
+        g_pController = nullptr;
+        delete m_pController;
+        m_pController = nullptr;
+    }
+
+    // Bytes on the port: a position packet is sent whole within the handler.
+    std::string PortBytes(size_t count) { return HexBytes(m_hub.Wait(kPort, count)); }
+    std::string QuietPort() { return HexBytes(m_hub.Settle(kPort, 300)); }
+
+    CTaskMemorySpy m_spy;
+    CControllerTestWindow m_window;
+    CPtyHub m_hub;
+    CTrainController* m_pController = nullptr;
+};
+
+// The same with the stand-in registered.
+class Speech : public SpeechBase {
+  protected:
+    void SetUp() override {
+        m_pBed = std::make_unique<CFakeRecognizerBed>();
+        ASSERT_TRUE(m_pBed->IsReady());
+        SpeechBase::SetUp();
+    }
+
+    void TearDown() override {
+        SpeechBase::TearDown();
+        // Whatever the test did, nothing of the stand-in is left alive.
+        EXPECT_EQ(m_pBed->Alive("objects"), 0) << m_pBed->Report();
+        EXPECT_EQ(m_pBed->Alive("refs"), 0);
+        EXPECT_TRUE(m_pBed->Bad().empty());
+        m_pBed.reset();
+    }
+
+    // Appends script lines and dispatches messages until the stand-in has
+    // acted on all of them and its queue is drained.
+    void Say(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
+            m_pBed->Append(line);
+        m_cLines += static_cast<long>(lines.size());
+        ASSERT_TRUE(PumpUntil([&] {
+            return m_pBed->Count("lines") == m_cLines && m_pBed->Count("queued") == 0;
+        })) << m_pBed->Report();
+    }
+
+    std::string HwndText() const {
+        char sz[16];
+        std::snprintf(sz, sizeof sz, "%08lx",
+                      static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(m_window.Hwnd())));
+        return sz;
+    }
+
+    size_t CountCalls(const std::string& prefix) const {
+        size_t n = 0;
+        for (const std::string& call : m_pBed->Calls())
+            n += call.compare(0, prefix.size(), prefix) == 0;
+        return n;
+    }
+
+    std::unique_ptr<CFakeRecognizerBed> m_pBed;
+    long m_cLines = 0;
+};
+
+// --- start-up --------------------------------------------------------------
+
+TEST_F(Speech, StartsFreeDictationWithTheRecognisersCallsInOrder) {
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    EXPECT_TRUE(m_pController->m_cpRecoCtxt);
+    EXPECT_TRUE(m_pController->m_cpGrammar);
+    EXPECT_EQ(m_pBed->Count("listening"), 1);
+
+    // Wine's audio-input token cannot create its object, so the recogniser
+    // is given no input and left to choose (see DefaultAudioInput below).
+    std::vector<std::string> expected = {
+        "CreateInstance ISpRecognizer",
+        "CreateRecoContext",
+        "SetNotifyWindowMessage hwnd=" + HwndText() + " msg=0x8000 wparam=0 lparam=0",
+        "SetInterest 0x0000004240000000 0x0000004240000000",
+        "SetInput input=null allow=1",
+        "SetRecoState SPRST_ACTIVE",
+        "CreateGrammar 0",
+        "LoadDictation topic=null options=0",
+        "SetDictationState SPRS_ACTIVE",
+    };
+    EXPECT_EQ(m_pBed->Calls(), expected);
+
+    // Start-up alone shows nothing and sends nothing.
+    EXPECT_EQ(m_window.ResultText(), "");
+    EXPECT_EQ(QuietPort(), "");
+}
+
+// A failing step of the dictation chain (or of creating the context) stops
+// start-up with that step's failure; the context, once made, stays until
+// release; a phrase is never heard.
+struct ChainFailure {
+    const char* pszStep;
+    HRESULT hr;
+    bool bContext;
+    bool bGrammar;
+    const char* pszLastCall;
+};
+
+class SpeechChainFailure : public Speech, public ::testing::WithParamInterface<ChainFailure> {};
+
+TEST_P(SpeechChainFailure, LeavesSpeechUnavailableAndTheContextUntilRelease) {
+    const ChainFailure& c = GetParam();
+    char szLine[64];
+    std::snprintf(szLine, sizeof szLine, "fail %s %08lx", c.pszStep,
+                  static_cast<unsigned long>(c.hr));
+    m_pBed->Append(szLine);
+
+    EXPECT_EQ(m_pController->StartSpeech(), c.hr);
+    EXPECT_EQ(static_cast<bool>(m_pController->m_cpRecoCtxt), c.bContext);
+    EXPECT_EQ(static_cast<bool>(m_pController->m_cpGrammar), c.bGrammar);
+    ASSERT_FALSE(m_pBed->Calls().empty());
+    EXPECT_EQ(m_pBed->Calls().back(), c.pszLastCall) << m_pBed->Report();
+    EXPECT_EQ(m_pBed->Alive("contexts"), c.bContext ? 1 : 0);
+    EXPECT_EQ(m_pBed->Count("listening"), 0);
+
+    // Nobody listens: the phrase waits for dictation that never comes.
+    m_pBed->Append("phrase 前進");
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(m_pBed->Count("lines"), 1);
+    EXPECT_EQ(g_cNotifications, 0);
+    EXPECT_EQ(m_window.ResultText(), "");
+    EXPECT_EQ(QuietPort(), "");
+
+    m_pController->ReleaseSpeech();
+    EXPECT_FALSE(m_pController->m_cpRecoCtxt);
+    EXPECT_FALSE(m_pController->m_cpGrammar);
+    EXPECT_EQ(m_pBed->Alive("objects"), 0) << m_pBed->Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SpeechChainFailure,
+    ::testing::Values(ChainFailure{"CreateRecoContext", static_cast<HRESULT>(0x80045011), false,
+                                   false, "CreateRecoContext"},
+                      ChainFailure{"SetRecoState", static_cast<HRESULT>(0x80045012), true, false,
+                                   "SetRecoState SPRST_ACTIVE"},
+                      ChainFailure{"CreateGrammar", static_cast<HRESULT>(0x80045013), true, false,
+                                   "CreateGrammar 0"},
+                      ChainFailure{"LoadDictation", static_cast<HRESULT>(0x80045014), true, true,
+                                   "LoadDictation topic=null options=0"},
+                      ChainFailure{"SetDictationState", static_cast<HRESULT>(0x80045015), true,
+                                   true, "SetDictationState SPRS_ACTIVE"}),
+    [](const ::testing::TestParamInfo<ChainFailure>& info) { return info.param.pszStep; });
+
+// The calls whose results start-up ignores.  Without a notify window there
+// is no interest to set.
+TEST_F(Speech, IgnoresFailuresOfNotifyInterestAndInput) {
+    struct Case {
+        const char* pszStep;
+        size_t cInterestCalls;
+    };
+    const Case cases[] = {{"SetNotifyWindowMessage", 0}, {"SetInterest", 1}, {"SetInput", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszStep);
+        m_pBed->Append(std::string("fail ") + c.pszStep);
+        EXPECT_EQ(m_pController->StartSpeech(), S_OK);
+        EXPECT_EQ(CountCalls("SetInterest"), c.cInterestCalls);
+        EXPECT_EQ(CountCalls("SetInput"), 1u);
+        EXPECT_EQ(m_pBed->Calls().back(), "SetDictationState SPRS_ACTIVE");
+        m_pController->ReleaseSpeech();
+        EXPECT_EQ(m_pBed->Alive("objects"), 0);
+    }
+}
+
+// --- phrases ---------------------------------------------------------------
+
+TEST_F(Speech, ForwardPhraseReachesTheResultBoxAndThePort) {
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    Say({"phrase 前進"});
+
+    EXPECT_EQ(Hex(m_window.ResultText()), "91 4F 90 69 20");
+    EXPECT_EQ(PortBytes(10), kForwardPacket);
+    EXPECT_EQ(m_window.Checks(), "010");
+    EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
+    EXPECT_EQ(g_cNotifications, 1);
+    EXPECT_EQ(g_hrLastDrain, S_FALSE);
+
+    // The whole phrase with display replacements, no attributes; one event
+    // per fetch and no fetched count.
+    EXPECT_EQ(CountCalls("GetText first=0xffffffff count=0xffffffff replace=1 text=ptr "
+                         "attrs=null"),
+              1u);
+    EXPECT_EQ(CountCalls("GetText"), 1u);
+    EXPECT_EQ(CountCalls("GetEvents count=1 fetched=null -> S_OK"), 1u);
+    EXPECT_EQ(CountCalls("GetEvents count=1 fetched=null -> S_FALSE"), 1u);
+
+    // The same command again by voice sends nothing and leaves the buttons.
+    Say({"phrase 前へ"});
+    EXPECT_EQ(Hex(m_window.ResultText()), "91 4F 82 D6 20");
+    EXPECT_EQ(QuietPort(), "");
+}
+
+TEST_F(Speech, FailedTextShowsUnrecognizedAndSelectsNothing) {
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    Say({"fail-text", "phrase 前進"});
+
+    EXPECT_EQ(m_window.ResultText(), "<Unrecognized> ");
+    EXPECT_EQ(m_window.Checks(), "000");
+    EXPECT_EQ(m_pController->m_nCommand, CMD_STOP);
+    EXPECT_EQ(QuietPort(), "");
+    // The stray string the failing call handed out was freed with the rest
+    // (the spy checks at the end); the next phrase is text again.
+    Say({"phrase 後進"});
+    EXPECT_EQ(Hex(m_window.ResultText()), "8C E3 90 69 20");
+    EXPECT_EQ(PortBytes(10), kBackwardPacket);
+}
+
+TEST_F(Speech, PhraseWithoutTextShowsTheSpaceAlone) {
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    Say({"phrase"});
+    EXPECT_EQ(m_window.ResultText(), " ");
+    EXPECT_EQ(QuietPort(), "");
+}
+
+TEST_F(Speech, BurstIsHandledInOrderInOneDrain) {
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    Say({"burst 3 後進|止まれ|前進"});
+
+    EXPECT_EQ(m_pBed->Count("posts"), 1);
+    EXPECT_EQ(g_cNotifications, 1);
+    EXPECT_EQ(g_hrLastDrain, S_FALSE);
+    EXPECT_EQ(CountCalls("GetText"), 3u);
+    EXPECT_EQ(PortBytes(30),
+              std::string(kBackwardPacket) + " " + kStopPacket + " " + kForwardPacket);
+    EXPECT_EQ(Hex(m_window.ResultText()), "91 4F 90 69 20");
+    EXPECT_EQ(m_window.Checks(), "010");
+}
+
+TEST_F(Speech, OtherEventsAreSkippedAndFreed) {
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    // SPEI_SOUND_START (34) carrying a string, between two recognitions.
+    Say({"burst 1 後進", "event 34 前進", "phrase 止まれ"});
+    EXPECT_EQ(CountCalls("GetText"), 2u);
+    EXPECT_EQ(PortBytes(20), std::string(kBackwardPacket) + " " + kStopPacket);
+    EXPECT_EQ(Hex(m_window.ResultText()), "8E 7E 82 DC 82 EA 20");
+}
+
+TEST_F(Speech, LongPhrasesAreCutAtACharacterBoundary) {
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    struct Case {
+        std::string phrase;   // UTF-8, as in the script
+        std::string expected; // CP932, as the box shows it
+    };
+    const Case cases[] = {
+        // 300 kanji: 127 fit in 255 bytes, the 128th would need byte 256.
+        {Repeat("前", 300), Repeat("\x91\x4F", 127)},
+        // One byte more in front: exactly 255 bytes, still no room for more.
+        {"a" + Repeat("前", 300), "a" + Repeat("\x91\x4F", 127)},
+        // 254 bytes, then a kanji with one byte of room: it is left out.
+        {Repeat("a", 254) + "止", Repeat("a", 254)},
+        // 255 bytes of text: the space no longer fits.
+        {Repeat("a", 255), Repeat("a", 255)},
+        // 254 bytes of text and the space fill the buffer exactly.
+        {Repeat("a", 254), Repeat("a", 254) + " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.size());
+        Say({"phrase " + c.phrase});
+        std::string shown = m_window.ResultText();
+        EXPECT_LE(shown.size(), 255u);
+        EXPECT_EQ(shown, c.expected);
+        // Valid CP932 throughout: no lone lead byte at the end.
+        EXPECT_GT(MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, shown.data(),
+                                      static_cast<int>(shown.size()), nullptr, 0),
+                  0);
+    }
+    // The cut text still selects: 前 gives FORWARD.
+    EXPECT_EQ(PortBytes(10), kForwardPacket);
+}
+
+// --- release ---------------------------------------------------------------
+
+TEST_F(Speech, ReleaseLeavesNoReferencesAndNoEventMemory) {
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    Say({"phrase 前進", "event 34 x"});
+    // One more recognition left waiting in the queue when speech goes: its
+    // notification must not drain it.
+    g_pController = nullptr;
+    m_pBed->Append("phrase 後進");
+    ASSERT_TRUE(PumpUntil([&] { return m_pBed->Count("lines") == 3; }));
+    EXPECT_EQ(m_pBed->Count("queued"), 1);
+
+    m_pController->ReleaseSpeech();
+    EXPECT_FALSE(m_pController->m_cpRecoCtxt);
+    EXPECT_FALSE(m_pController->m_cpGrammar);
+    EXPECT_EQ(m_pBed->Alive("objects"), 0) << m_pBed->Report();
+    EXPECT_EQ(m_pBed->Alive("refs"), 0);
+    EXPECT_EQ(m_spy.Live(), 0);
+
+    // A notification arriving after release finds nothing to drain; a
+    // second release (the destructor's) does nothing more.
+    CSpEvent event;
+    EXPECT_EQ(m_pController->ProcessSpeechEvents(event), S_FALSE);
+    m_pController->ReleaseSpeech();
+}
+
+TEST_F(Speech, StartUpRecogniserReferenceGoesWithRelease) {
+    // Init normally lets the start-up reference go; without Init, release
+    // must, or the recogniser outlives COM.
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    EXPECT_EQ(m_pBed->Alive("recognizers"), 1);
+    m_pController->ReleaseSpeech();
+    EXPECT_EQ(m_pBed->Alive("recognizers"), 0);
+}
+
+// --- no recogniser ---------------------------------------------------------
+
+TEST_F(SpeechBase, WithoutARecogniserSpeechIsUnavailableAndNothingShows) {
+    CFakeRecognizerBed::Unregister();
+    EXPECT_EQ(m_pController->StartSpeech(), REGDB_E_CLASSNOTREG);
+    EXPECT_FALSE(m_pController->m_cpRecoCtxt);
+    EXPECT_FALSE(m_pController->m_cpGrammar);
+
+    // A stray WM_APP is handled without effect.
+    PostMessageA(m_window.Hwnd(), WM_APP, 0, 0);
+    ASSERT_TRUE(PumpUntil([] { return g_cNotifications == 1; }));
+    EXPECT_EQ(g_hrLastDrain, S_FALSE);
+    EXPECT_EQ(m_window.ResultText(), "");
+    EXPECT_EQ(m_window.Checks(), "000");
+    EXPECT_EQ(QuietPort(), "");
+}
+
+TEST_F(SpeechBase, FailedCoInitializeIsNotBalanced) {
+    // A thread already in the multithreaded apartment: CoInitialize fails
+    // with RPC_E_CHANGED_MODE, and release must not end that apartment.
+    HRESULT hrStart = E_UNEXPECTED, hrAfter = E_UNEXPECTED;
+    std::thread worker([&] {
+        if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
+            return;
+        CTrainController controller;
+        controller.m_ppStopWords = SplitWordList(kStop);
+        controller.m_ppForwardWords = SplitWordList(kForward);
+        controller.m_ppBackwardWords = SplitWordList(kBackward);
+        hrStart = controller.StartSpeech();
+        controller.ReleaseSpeech();
+        hrAfter = CoInitializeEx(nullptr, COINIT_MULTITHREADED); // S_FALSE: still in
+        if (SUCCEEDED(hrAfter))
+            CoUninitialize();
+        CoUninitialize();
+    });
+    worker.join();
+    EXPECT_EQ(hrStart, RPC_E_CHANGED_MODE);
+    EXPECT_EQ(hrAfter, S_FALSE);
+}
+
+} // namespace

@@ -1,0 +1,510 @@
+// Recogniser faults at controller level: a burst of 10,000 recognitions,
+// text retrieval failing on every other phrase, phrases of every awkward
+// length, lone surrogates and characters the code page has no form for.
+// Whatever comes, nothing may crash or leak (the stand-in's objects and
+// references, task memory) and the result box must always show valid
+// text: valid CP932, at most 255 bytes, ending in the phrase's space
+// whenever the whole phrase and its space fit.
+//
+// Most cases go through the stand-in recogniser (tests/fake-recognizer),
+// scripted in UTF-8.  UTF-8 cannot carry a lone surrogate, so those cases
+// hand the controller a small recognition context of this file's own,
+// which gives any UTF-16 text at all.
+#include "control/TrainController.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "servo/SerialPort.h"
+#include "settings/WordList.h"
+#include "speech/SpeechHelpers.h"
+#include "tests/testbed/FakeRecognizerBed.h"
+#include "tests/testbed/Fixtures.h"
+#include "tests/testbed/PtyHub.h"
+
+namespace {
+
+const int kPort = 11;
+
+const char kForwardPacket[] = "FA AF 01 00 1E 02 01 84 03 9B";  // 90 degrees
+const char kStopPacket[] = "FA AF 01 00 1E 02 01 00 00 1C";     // 0
+const char kBackwardPacket[] = "FA AF 01 00 1E 02 01 7C FC 9C"; // -90
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; i++)
+        out += s;
+    return out;
+}
+
+std::wstring Repeat(const std::wstring& s, int n) {
+    std::wstring out;
+    for (int i = 0; i < n; i++)
+        out += s;
+    return out;
+}
+
+std::wstring FromUtf8(const std::string& text) {
+    int cch =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(cch, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], cch);
+    return wide;
+}
+
+// The code page's form of one character (a surrogate pair counts as one).
+std::string AnsiOf(const wchar_t* p, int cch) {
+    char buf[16];
+    int cb = WideCharToMultiByte(CP_ACP, 0, p, cch, buf, sizeof buf, nullptr, nullptr);
+    return std::string(buf, cb > 0 ? cb : 0);
+}
+
+// What the result box may show for `phrase` (the recogniser's text, before
+// the space is added), whatever the cutting rule: valid CP932 of at most
+// 255 bytes; the whole phrase and its space when they fit; otherwise the
+// longest run of whole characters from the start that fits.
+::testing::AssertionResult ShowsValidText(const std::string& shown, const std::wstring& phrase) {
+    if (shown.size() > 255)
+        return ::testing::AssertionFailure() << shown.size() << " bytes";
+    if (!shown.empty() && MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, shown.data(),
+                                              static_cast<int>(shown.size()), nullptr, 0) == 0)
+        return ::testing::AssertionFailure() << "not valid CP932";
+    std::wstring whole = phrase + L" ";
+    std::string expected;
+    for (size_t i = 0; i < whole.size();) {
+        int cch =
+            (IS_HIGH_SURROGATE(whole[i]) && i + 1 < whole.size() && IS_LOW_SURROGATE(whole[i + 1]))
+                ? 2
+                : 1;
+        std::string ansi = AnsiOf(&whole[i], cch);
+        if (expected.size() + ansi.size() > 255)
+            break;
+        expected += ansi;
+        i += cch;
+    }
+    if (shown != expected)
+        return ::testing::AssertionFailure()
+               << "shows " << shown.size() << " bytes, " << expected.size() << " expected";
+    return ::testing::AssertionSuccess();
+}
+
+// The dialog's WM_APP handler, as the main dialog has it.
+CTrainController* g_pController;
+WNDPROC g_pfnWindowProc;
+
+LRESULT CALLBACK SpeechWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_APP) {
+        if (g_pController) {
+            CSpEvent event;
+            g_pController->ProcessSpeechEvents(event);
+            event.Clear();
+        }
+        return 0;
+    }
+    return CallWindowProcA(g_pfnWindowProc, hWnd, msg, wParam, lParam);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 60000) {
+    return CControllerTestWindow::PumpUntil(done, ms);
+}
+
+// A controller on the test window and a pty, with the default keywords
+// (止, 前, 後) and angles 0, 90, -90.
+class FaultSpeechBase : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_spy.IsInstalled());
+        ASSERT_TRUE(m_hub.Map(kPort));
+        ASSERT_EQ(OpenComPort(kPort, 115200, 8, NOPARITY, ONESTOPBIT), 0);
+        m_pController = new CTrainController;
+        m_pController->m_hWndDlg = m_window.Hwnd();
+        m_pController->m_ppStopWords = SplitWordList("\x8E\x7E");
+        m_pController->m_ppForwardWords = SplitWordList("\x91\x4F");
+        m_pController->m_ppBackwardWords = SplitWordList("\x8C\xE3");
+        BuildPositionPacket(m_pController->m_StopPacket, 0);
+        BuildPositionPacket(m_pController->m_ForwardPacket, 90);
+        BuildPositionPacket(m_pController->m_BackwardPacket, -90);
+        g_pController = m_pController;
+        g_pfnWindowProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+            m_window.Hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpeechWindowProc)));
+    }
+
+    void TearDown() override {
+        g_pController = nullptr;
+        delete m_pController;
+        m_pController = nullptr;
+        CloseComPort();
+        SetWindowLongPtrA(m_window.Hwnd(), GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(g_pfnWindowProc));
+        m_hub.Unmap(kPort);
+        EXPECT_EQ(m_spy.Live(), 0) << "task-memory blocks left";
+    }
+
+    std::string Shown() const { return m_window.ResultText(); }
+
+    CTaskMemorySpy m_spy;
+    CControllerTestWindow m_window;
+    CPtyHub m_hub;
+    CTrainController* m_pController = nullptr;
+};
+
+// --- through the stand-in ----------------------------------------------------
+
+class FaultSpeech : public FaultSpeechBase {
+  protected:
+    void SetUp() override {
+        m_pBed = std::make_unique<CFakeRecognizerBed>();
+        ASSERT_TRUE(m_pBed->IsReady());
+        FaultSpeechBase::SetUp();
+        ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    }
+
+    void TearDown() override {
+        FaultSpeechBase::TearDown();
+        EXPECT_EQ(m_pBed->Alive("objects"), 0) << m_pBed->Report();
+        EXPECT_EQ(m_pBed->Alive("refs"), 0);
+        EXPECT_TRUE(m_pBed->Bad().empty());
+        m_pBed.reset();
+    }
+
+    // Appends the lines and dispatches messages until the stand-in has
+    // acted on all of them and its queue is empty.
+    void Say(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += (text.empty() ? "" : "\n") + line;
+        m_pBed->Append(text); // one write, so they come in one go
+        m_cLines += static_cast<long>(lines.size());
+        ASSERT_TRUE(PumpUntil([&] {
+            return m_pBed->Count("lines") == m_cLines && m_pBed->Count("queued") == 0;
+        })) << "lines "
+            << m_pBed->Count("lines") << " of " << m_cLines;
+    }
+
+    std::unique_ptr<CFakeRecognizerBed> m_pBed;
+    long m_cLines = 0;
+};
+
+TEST_F(FaultSpeech, TenThousandRecognitionsInOneBurst) {
+    // 前進, 止まれ, 後進 each change the command; あ matches nothing.
+    Say({"burst 10000 前進|止まれ|後進|あ"});
+    EXPECT_EQ(m_pBed->Count("posts"), 1);
+
+    // Every one was handled, in order: three packets for every four.
+    std::string expected;
+    for (int i = 0; i < 2500; i++) {
+        expected +=
+            std::string(i ? " " : "") + kForwardPacket + " " + kStopPacket + " " + kBackwardPacket;
+    }
+    std::string got = HexBytes(m_hub.Wait(kPort, 7500 * 10, 30000));
+    EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " hex characters";
+    EXPECT_EQ(HexBytes(m_hub.Settle(kPort)), "");
+    EXPECT_TRUE(ShowsValidText(Shown(), L"\x3042"));
+    EXPECT_EQ(m_pController->m_nCommand, CMD_BACKWARD);
+    EXPECT_EQ(m_window.Checks(), "001");
+}
+
+TEST_F(FaultSpeech, TextFailingOnEveryOtherPhrase) {
+    // Odd phrases fail and show "<Unrecognized> ", which names no command;
+    // the even ones give their text.  One write, one drain after another.
+    const char* kTexts[] = {"前進", "止まれ", "後ろへ"};
+    const char* kPackets[] = {kForwardPacket, kStopPacket, kBackwardPacket};
+    std::vector<std::string> lines;
+    std::string expected;
+    const int kPhrases = 300;
+    for (int i = 0; i < kPhrases; i++) {
+        if (i % 2) {
+            lines.push_back("fail-text");
+            lines.push_back("phrase 前進");
+        } else {
+            lines.push_back(std::string("phrase ") + kTexts[(i / 2) % 3]);
+            expected += std::string(expected.empty() ? "" : " ") + kPackets[(i / 2) % 3];
+        }
+    }
+    Say(lines);
+    EXPECT_EQ(HexBytes(m_hub.Wait(kPort, kPhrases / 2 * 10, 30000)), expected);
+    EXPECT_EQ(HexBytes(m_hub.Settle(kPort)), "");
+    EXPECT_EQ(Shown(), "<Unrecognized> ");
+
+    // And one by one, each failure shows the fallback and the next phrase
+    // its own text.
+    for (int i = 0; i < 4; i++) {
+        Say({"fail-text", "phrase 止まれ"});
+        EXPECT_EQ(Shown(), "<Unrecognized> ");
+        Say({"phrase 前"});
+        EXPECT_EQ(Shown(), "\x91\x4F ");
+    }
+}
+
+struct PhraseCase {
+    const char* name;
+    std::string utf8; // the phrase as the script gives it
+};
+
+void PrintTo(const PhraseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PhraseCase kPhraseCases[] = {
+    {"Empty", ""},
+    {"OneLetter", "a"},
+    {"OneKanji", "前"},
+    {"Letters254", Repeat("a", 254)},
+    {"Letters255", Repeat("a", 255)},
+    {"Letters256", Repeat("a", 256)},
+    {"Kanji127", Repeat("前", 127)},
+    {"Kanji128", Repeat("前", 128)},
+    {"Kanji255", Repeat("前", 255)},
+    {"Kanji256", Repeat("前", 256)},
+    {"Letters10000", Repeat("b", 10000)},
+    {"Kanji10000", Repeat("後", 10000)},
+    {"LetterThenKanji", Repeat("a", 254) + "止"},
+    // No CP932 form: the euro sign, a snowman, an emoji (a surrogate pair),
+    // a rare kanji outside JIS (U+20B9F), accented Latin letters.
+    {"NoCodePageForm", "€☃😀𠮟éñ"},
+    {"NoCodePageFormLong", Repeat("€😀", 200)},
+    {"EmojiAtTheEdge", Repeat("a", 253) + "😀😀"},
+    {"HalfWidthKana", Repeat("ｱ", 300)},
+    {"ControlCharacters", "\t\x01\x7F" + Repeat("前", 3)},
+};
+
+class FaultSpeechPhrase : public FaultSpeech, public ::testing::WithParamInterface<PhraseCase> {};
+
+TEST_P(FaultSpeechPhrase, ShowsValidText) {
+    Say({"phrase " + GetParam().utf8});
+    EXPECT_TRUE(ShowsValidText(Shown(), FromUtf8(GetParam().utf8)));
+    // A second time on top of the first: the box is replaced, not added to.
+    Say({"phrase " + GetParam().utf8});
+    EXPECT_TRUE(ShowsValidText(Shown(), FromUtf8(GetParam().utf8)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Phrases, FaultSpeechPhrase, ::testing::ValuesIn(kPhraseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FaultSpeech, AllPhraseCasesInOneBurstSelectAsTheyShow) {
+    // Every case of the table in one drain: what selects is what shows.
+    std::string texts;
+    for (const PhraseCase& c : kPhraseCases)
+        texts += (texts.empty() ? "" : "|") + c.utf8;
+    Say({"burst " + std::to_string(std::size(kPhraseCases)) + " " + texts});
+    // OneKanji (前) forwards, ...Kanji (前) stays, Kanji10000 (後) goes
+    // backward, LetterThenKanji's 止 is cut off, ControlCharacters' 前
+    // forwards again.
+    EXPECT_EQ(HexBytes(m_hub.Wait(kPort, 30)),
+              std::string(kForwardPacket) + " " + kBackwardPacket + " " + kForwardPacket);
+    EXPECT_EQ(HexBytes(m_hub.Settle(kPort)), "");
+}
+
+// --- lone surrogates, through a context of our own ----------------------------
+
+// A recognition result that hands out a copy of its text from task memory.
+class CTextResult : public ISpRecoResult {
+  public:
+    explicit CTextResult(const std::wstring& text, long* pcLive) : m_text(text), m_pcLive(pcLive) {
+        ++*m_pcLive;
+    }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == __uuidof(ISpPhrase) ||
+            riid == __uuidof(ISpRecoResult)) {
+            *ppv = static_cast<ISpRecoResult*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
+    STDMETHODIMP_(ULONG) Release() override {
+        ULONG c = --m_cRef;
+        if (c == 0) {
+            --*m_pcLive;
+            delete this;
+        }
+        return c;
+    }
+
+    STDMETHODIMP GetText(ULONG, ULONG, WINBOOL, LPWSTR* ppszText, BYTE*) override {
+        size_t cb = (m_text.size() + 1) * sizeof(wchar_t);
+        *ppszText = static_cast<LPWSTR>(CoTaskMemAlloc(cb));
+        if (!*ppszText)
+            return E_OUTOFMEMORY;
+        memcpy(*ppszText, m_text.c_str(), cb);
+        return S_OK;
+    }
+    STDMETHODIMP GetPhrase(SPPHRASE**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetSerializedPhrase(SPSERIALIZEDPHRASE**) override { return E_NOTIMPL; }
+    STDMETHODIMP Discard(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP GetResultTimes(SPRECORESULTTIMES*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetAlternates(ULONG, ULONG, ULONG, ISpPhraseAlt**, ULONG*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetAudio(ULONG, ULONG, ISpStreamFormat**) override { return E_NOTIMPL; }
+    STDMETHODIMP SpeakAudio(ULONG, ULONG, DWORD, ULONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP Serialize(SPSERIALIZEDRESULT**) override { return E_NOTIMPL; }
+    STDMETHODIMP ScaleAudio(const GUID*, const WAVEFORMATEX*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetRecoContext(ISpRecoContext**) override { return E_NOTIMPL; }
+
+  private:
+    virtual ~CTextResult() = default;
+    std::wstring m_text;
+    long* m_pcLive;
+    ULONG m_cRef = 1;
+};
+
+// A recognition context whose queue holds results of the texts given; the
+// only call the controller makes on it while dictating is GetEvents.
+class CTextContext : public ISpRecoContext {
+  public:
+    explicit CTextContext(long* pcLive) : m_pcLive(pcLive) { ++*m_pcLive; }
+
+    void Queue(const std::wstring& text) { m_texts.push_back(text); }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == __uuidof(ISpRecoContext)) {
+            *ppv = static_cast<ISpRecoContext*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
+    STDMETHODIMP_(ULONG) Release() override {
+        ULONG c = --m_cRef;
+        if (c == 0) {
+            --*m_pcLive;
+            delete this;
+        }
+        return c;
+    }
+
+    STDMETHODIMP GetEvents(ULONG ulCount, SPEVENT* pEvents, ULONG* pulFetched) override {
+        if (pulFetched)
+            *pulFetched = 0;
+        if (ulCount == 0 || m_texts.empty())
+            return S_FALSE;
+        memset(pEvents, 0, sizeof *pEvents);
+        pEvents->eEventId = SPEI_RECOGNITION;
+        pEvents->elParamType = SPET_LPARAM_IS_OBJECT;
+        pEvents->lParam = reinterpret_cast<LPARAM>(
+            static_cast<ISpRecoResult*>(new CTextResult(m_texts.front(), m_pcLive)));
+        m_texts.pop_front();
+        if (pulFetched)
+            *pulFetched = 1;
+        return S_OK;
+    }
+
+    STDMETHODIMP SetNotifySink(ISpNotifySink*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetNotifyWindowMessage(HWND, UINT, WPARAM, LPARAM) override { return E_NOTIMPL; }
+    STDMETHODIMP SetNotifyCallbackFunction(SPNOTIFYCALLBACK*, WPARAM, LPARAM) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP SetNotifyCallbackInterface(ISpNotifyCallback*, WPARAM, LPARAM) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP SetNotifyWin32Event() override { return E_NOTIMPL; }
+    STDMETHODIMP WaitForNotifyEvent(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP_(HANDLE) GetNotifyEventHandle() override { return nullptr; }
+    STDMETHODIMP SetInterest(ULONGLONG, ULONGLONG) override { return E_NOTIMPL; }
+    STDMETHODIMP GetInfo(SPEVENTSOURCEINFO*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetRecognizer(ISpRecognizer**) override { return E_NOTIMPL; }
+    STDMETHODIMP CreateGrammar(ULONGLONG, ISpRecoGrammar**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetStatus(SPRECOCONTEXTSTATUS*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetMaxAlternates(ULONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetMaxAlternates(ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP SetAudioOptions(SPAUDIOOPTIONS, const GUID*, const WAVEFORMATEX*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetAudioOptions(SPAUDIOOPTIONS*, GUID*, WAVEFORMATEX**) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP DeserializeResult(const SPSERIALIZEDRESULT*, ISpRecoResult**) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP Bookmark(SPBOOKMARKOPTIONS, ULONGLONG, LPARAM) override { return E_NOTIMPL; }
+    STDMETHODIMP SetAdaptationData(LPCWSTR, const ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP Pause(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP Resume(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP SetVoice(ISpVoice*, WINBOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP GetVoice(ISpVoice**) override { return E_NOTIMPL; }
+    STDMETHODIMP SetVoicePurgeEvent(ULONGLONG) override { return E_NOTIMPL; }
+    STDMETHODIMP GetVoicePurgeEvent(ULONGLONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetContextState(SPCONTEXTSTATE) override { return E_NOTIMPL; }
+    STDMETHODIMP GetContextState(SPCONTEXTSTATE*) override { return E_NOTIMPL; }
+
+  private:
+    virtual ~CTextContext() = default;
+    std::deque<std::wstring> m_texts;
+    long* m_pcLive;
+    ULONG m_cRef = 1;
+};
+
+class FaultSpeechSurrogates : public FaultSpeechBase {
+  protected:
+    void SetUp() override {
+        FaultSpeechBase::SetUp();
+        m_pContext = new CTextContext(&m_cLive);
+        // The controller takes over our reference, as from CreateRecoContext.
+        *&m_pController->m_cpRecoCtxt = m_pContext;
+    }
+
+    void TearDown() override {
+        FaultSpeechBase::TearDown(); // the controller goes, and its context
+        EXPECT_EQ(m_cLive, 0) << "results or contexts left alive";
+    }
+
+    // Queues the phrases and drains them as the dialog's handler does.
+    void Recognise(const std::vector<std::wstring>& phrases) {
+        for (const std::wstring& phrase : phrases)
+            m_pContext->Queue(phrase);
+        SendMessageA(m_window.Hwnd(), WM_APP, 0, 0);
+    }
+
+    long m_cLive = 0;
+    CTextContext* m_pContext = nullptr;
+};
+
+TEST_F(FaultSpeechSurrogates, LoneSurrogatesShowAsValidText) {
+    const std::wstring cases[] = {
+        L"\xD800",
+        L"\xDC00",
+        L"a\xD83D",             // a high surrogate at the very end
+        L"\xDE00\xD83D",        // a pair the wrong way round
+        L"\xD83D\xD83D\xDE00",  // two highs, then a low
+        L"\x524D\xDBFF\x9032",  // 前, a lone high, 進
+        Repeat(L"\xD800", 300), // more lone surrogates than fit
+        Repeat(L"a", 254) + L"\xD800",
+        Repeat(L"a", 253) + L"\xD83D\xDE00", // a pair that just fits or not
+        Repeat(L"\xDFFF\x524D", 5000),       // 10,000 units
+    };
+    for (const std::wstring& phrase : cases) {
+        SCOPED_TRACE(phrase.size());
+        Recognise({phrase});
+        EXPECT_TRUE(ShowsValidText(Shown(), phrase));
+    }
+    // 前 with lone surrogates around it still names FORWARD.
+    EXPECT_EQ(HexBytes(m_hub.Wait(kPort, 10)), kForwardPacket);
+    EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
+}
+
+TEST_F(FaultSpeechSurrogates, ManyInOneDrainLeaveNothingBehind) {
+    std::vector<std::wstring> phrases;
+    for (int i = 0; i < 2000; i++)
+        phrases.push_back(i % 2 ? L"\xD800\x5F8C" : L"\x6B62\xDC00"); // 後, 止 with strays
+    Recognise(phrases);
+    std::string expected;
+    for (int i = 0; i < 2000; i++)
+        expected += std::string(i ? " " : "") + (i % 2 ? kBackwardPacket : kStopPacket);
+    // The first phrase names STOP, the command in force: nothing for it.
+    expected = expected.substr(std::string(kStopPacket).size() + 1);
+    EXPECT_EQ(HexBytes(m_hub.Wait(kPort, 1999 * 10, 30000)), expected);
+    EXPECT_EQ(HexBytes(m_hub.Settle(kPort)), "");
+}
+
+} // namespace

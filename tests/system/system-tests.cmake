@@ -1,0 +1,25 @@
+# The real NGauge.exe under Wine and Xvfb: one CTest test per group of
+# tests/system/test_*.py, driven with xdotool and watched from inside Wine
+# by ngauge-probe.exe.  They need the native tree's servo simulator, which
+# scripts/build builds first.  The settings and speech fault groups use the
+# same harness (ngauge_program_test in tests/CMakeLists.txt).
+if(WIN32)
+  # The probe and its hook DLL, beside the other test executables.
+  add_executable(ngauge_probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
+  set_target_properties(ngauge_probe PROPERTIES OUTPUT_NAME ngauge-probe
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(ngauge_probe PRIVATE user32)
+
+  add_library(ngauge_probe_hook SHARED ${CMAKE_CURRENT_LIST_DIR}/probehook.cpp)
+  # An undecorated export, so that the probe finds ProbeHookProc by name.
+  set_target_properties(ngauge_probe_hook PROPERTIES PREFIX "" OUTPUT_NAME ngauge-probe-hook
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_options(ngauge_probe_hook PRIVATE -Wl,--kill-at)
+  target_link_libraries(ngauge_probe_hook PRIVATE user32)
+  # The stand-in recogniser for the speech cases.
+  add_dependencies(ngauge_probe ngauge_probe_hook NGauge ngauge_fake_recognizer)
+
+  foreach(group start commands ports about exit)
+    ngauge_program_test(system.${group} ${CMAKE_CURRENT_LIST_DIR}/test_${group}.py)
+  endforeach()
+endif()

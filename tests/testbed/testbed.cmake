@@ -1,0 +1,27 @@
+# Support for the Windows tests (no tests of its own): the pty hub client,
+# the small fixtures, the controller on a test window, and the stand-in
+# recogniser with its test-side bed.
+
+add_library(ngauge_testbed STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/PtyHub.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Fixtures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeRecognizerBed.cpp)
+target_link_libraries(ngauge_testbed PUBLIC ngauge_headers_root gtest ws2_32)
+
+# The stand-in recogniser: Wine has none, so the tests bring their own, an
+# in-process COM server that each test registers in the test prefix under
+# the in-process recogniser's class ID and unregisters again
+# (scripts/wine-run also removes any registration left behind before and
+# after every program it runs).  It is test code only and never linked
+# into NGauge.exe.
+add_library(ngauge_fake_recognizer SHARED
+  ${PROJECT_SOURCE_DIR}/tests/fake-recognizer/FakeServer.cpp
+  ${PROJECT_SOURCE_DIR}/tests/fake-recognizer/FakeObjects.cpp
+  ${PROJECT_SOURCE_DIR}/tests/fake-recognizer/FakeReport.cpp
+  ${PROJECT_SOURCE_DIR}/tests/fake-recognizer/fakereco.def)
+# fakereco.dll, beside the test executables that load it.
+set_target_properties(ngauge_fake_recognizer PROPERTIES
+  PREFIX "" OUTPUT_NAME fakereco
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+target_link_options(ngauge_fake_recognizer PRIVATE -Wl,--enable-stdcall-fixup)
+target_link_libraries(ngauge_fake_recognizer PRIVATE ngauge_headers_root ole32 uuid advapi32 user32)

@@ -1,0 +1,282 @@
+// The main dialog in this process, on the real template, with the real
+// controller on COM ports that are pseudo-terminals: what start-up leaves on
+// screen, the routing of clicks, port changes and WM_APP to the controller,
+// the About box, and the torque-off packet as the dialog goes.
+#include "ui/NGaugeDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control/TrainController.h"
+#include "framework/WinApp.h"
+#include "res/resource.h"
+#include "servo/SerialPort.h"
+#include "tests/testbed/Fixtures.h"
+#include "tests/testbed/PtyHub.h"
+
+namespace {
+
+const char kTorqueOn[] = "FA AF 01 00 24 01 01 01 24";
+const char kTorqueOff[] = "FA AF 01 00 24 01 01 00 25";
+const char kStopAt0[] = "FA AF 01 00 1E 02 01 00 00 1C";
+const char kForwardAt90[] = "FA AF 01 00 1E 02 01 84 03 9B";
+
+constexpr UINT kStepMessage = WM_APP + 1;
+constexpr UINT kAnswerPopup = WM_APP + 2;
+constexpr int kTimedOut = -2;
+
+std::string Join(std::initializer_list<const char*> parts) {
+    std::string s;
+    for (const char* p : parts)
+        s += (s.empty() ? "" : " ") + std::string(p);
+    return s;
+}
+
+struct FindDialog {
+    HWND hMain, hFound;
+};
+
+BOOL CALLBACK FindDialogProc(HWND hWnd, LPARAM lParam) {
+    auto* f = reinterpret_cast<FindDialog*>(lParam);
+    char szClass[16] = {};
+    GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (hWnd != f->hMain && IsWindowVisible(hWnd) && lstrcmpA(szClass, "#32770") == 0) {
+        f->hFound = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// This thread's other visible dialog, if any: a nested modal dialog.
+HWND FindOtherDialog(HWND hMain) {
+    FindDialog find = {hMain, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindDialogProc, reinterpret_cast<LPARAM>(&find));
+    return find.hFound;
+}
+
+// The main dialog, running the test's steps one message at a time.
+class CMainProbe : public CNGaugeDlg {
+  public:
+    using Step = std::function<void(CMainProbe&)>;
+
+    HWND Item(int nID) const { return GetDlgItem(m_hWnd, nID); }
+    std::string Checks() const {
+        std::string s;
+        for (int id = IDC_STOP; id <= IDC_BACKWARD; id++)
+            s += SendMessageA(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED ? '1' : '0';
+        return s;
+    }
+
+    BOOL OnInitDialog() override {
+        BOOL bFocus = CNGaugeDlg::OnInitDialog();
+        m_bVisibleAfterInit = IsWindowVisible(m_hWnd);
+        if (m_onInitDone)
+            m_onInitDone();
+        SetTimer(m_hWnd, 1, 60000, nullptr);
+        PostMessageW(m_hWnd, kStepMessage, 0, 0);
+        return bFocus;
+    }
+
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+        if (message == kStepMessage) {
+            size_t i = static_cast<size_t>(wParam);
+            if (i < m_steps.size()) {
+                m_steps[i](*this);
+                PostMessageW(m_hWnd, kStepMessage, i + 1, 0);
+            }
+            return TRUE;
+        }
+        if (message == kAnswerPopup) {
+            // Runs inside a nested dialog's loop: answer that dialog.
+            HWND hPopup = FindOtherDialog(m_hWnd);
+            if (!hPopup) {
+                PostMessageW(m_hWnd, kAnswerPopup, wParam, lParam); // not up yet
+                return TRUE;
+            }
+            m_hPopupOwner = GetWindow(hPopup, GW_OWNER);
+            WCHAR sz[64] = {};
+            GetWindowTextW(hPopup, sz, 64);
+            m_popupCaption = sz;
+            if (wParam == VK_ESCAPE)
+                PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+            else
+                PostMessageW(hPopup, WM_COMMAND, IDOK, 0);
+            return TRUE;
+        }
+        if (message == WM_TIMER) {
+            // Stuck: end a nested dialog too, or its loop would never return.
+            if (HWND hPopup = FindOtherDialog(m_hWnd))
+                PostMessageW(hPopup, WM_COMMAND, IDCANCEL, 0);
+            EndDialog(kTimedOut);
+            return TRUE;
+        }
+        return CNGaugeDlg::OnWndMsg(message, wParam, lParam, pResult);
+    }
+
+    std::vector<Step> m_steps;
+    std::function<void()> m_onInitDone;
+    BOOL m_bVisibleAfterInit = TRUE;
+    HWND m_hPopupOwner = nullptr;
+    std::wstring m_popupCaption;
+};
+
+class MainDialog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // As the application object does: the dialog is the main window,
+        // which owns the About box and the message box.
+        m_app.m_pMainWnd = &m_dlg;
+    }
+    void TearDown() override {
+        m_app.m_pMainWnd = nullptr;
+        // Port mappings outlive a test: leave none behind.
+        m_hub.Unmap(1);
+        m_hub.Unmap(3);
+        CloseComPort();
+    }
+
+    CTempCurrentDir m_dir;
+    CPtyHub m_hub;
+    CWinApp m_app;
+    CMainProbe m_dlg;
+};
+
+TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
+    m_dir.WriteFile("dired.ini", "[CONTROL]\r\nFORWARD=90\r\n");
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(m_hub.Map(3));
+
+    CMainProbe& dlg = m_dlg;
+    HWND hMain = nullptr;
+    int nFocusID = 0, nMenuCount = 0;
+    UINT nLastID = 0, nSeparatorState = 0;
+    std::wstring lastText;
+    LRESULT lBigIcon = 0, lSmallIcon = 0, lDragIcon = 0, lApp = -1;
+    std::string startChecks, startBytes, clickBytes, editBytes, com1Bytes, com3Bytes;
+    BOOL bResultEnabled = TRUE, bStatusVisible = TRUE, bEnabledAfterAbout = FALSE;
+    std::string checksAfterAbout, aboutBytes;
+    std::vector<std::wstring> aboutCaptions;
+    std::vector<HWND> aboutOwners;
+
+    dlg.m_steps = {
+        [&](CMainProbe& d) {
+            hMain = d.m_hWnd;
+            nFocusID = GetDlgCtrlID(GetFocus());
+            HMENU hMenu = GetSystemMenu(d.m_hWnd, FALSE);
+            nMenuCount = GetMenuItemCount(hMenu);
+            nLastID = GetMenuItemID(hMenu, nMenuCount - 1);
+            nSeparatorState = GetMenuState(hMenu, nMenuCount - 2, MF_BYPOSITION);
+            WCHAR sz[64] = {};
+            GetMenuStringW(hMenu, nMenuCount - 1, sz, 64, MF_BYPOSITION);
+            lastText = sz;
+            lBigIcon = SendMessageW(d.m_hWnd, WM_GETICON, ICON_BIG, 0);
+            lSmallIcon = SendMessageW(d.m_hWnd, WM_GETICON, ICON_SMALL, 0);
+            lDragIcon = SendMessageW(d.m_hWnd, WM_QUERYDRAGICON, 0, 0);
+            // No recogniser under Wine: both stay as the template made them.
+            bResultEnabled = IsWindowEnabled(d.Item(IDC_RESULT));
+            bStatusVisible = IsWindowVisible(d.Item(IDC_VOICE_READY));
+            startChecks = d.Checks();
+            startBytes = HexBytes(m_hub.Wait(1, 19));
+        },
+        [&](CMainProbe& d) {
+            // The second click on the checked button sends again.
+            SendMessageW(d.Item(IDC_FORWARD), BM_CLICK, 0, 0);
+            SendMessageW(d.Item(IDC_FORWARD), BM_CLICK, 0, 0);
+            clickBytes = HexBytes(m_hub.Wait(1, 20));
+            // The recogniser's message with no recognition pending.
+            lApp = SendMessageW(d.m_hWnd, WM_APP, 0, 0);
+        },
+        [&](CMainProbe& d) {
+            // Typing into the list's edit field is no change of selection.
+            HWND hCombo = d.Item(IDC_COMPORT);
+            SetWindowTextW(hCombo, L"COM5");
+            SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_COMPORT, CBN_EDITCHANGE),
+                         reinterpret_cast<LPARAM>(hCombo));
+            editBytes = HexBytes(m_hub.Settle(1));
+        },
+        [&](CMainProbe& d) {
+            for (WPARAM how : {WPARAM(IDOK), WPARAM(VK_ESCAPE)}) {
+                PostMessageW(d.m_hWnd, kAnswerPopup, how, 0);
+                SendMessageW(d.m_hWnd, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+                aboutCaptions.push_back(d.m_popupCaption);
+                aboutOwners.push_back(d.m_hPopupOwner);
+            }
+            bEnabledAfterAbout = IsWindowEnabled(d.m_hWnd);
+            checksAfterAbout = d.Checks();
+            aboutBytes = HexBytes(m_hub.Settle(1));
+        },
+        [&](CMainProbe& d) {
+            // The user picks COM3 from the list.
+            HWND hCombo = d.Item(IDC_COMPORT);
+            SendMessageW(hCombo, CB_SETCURSEL, 3, 0);
+            SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_COMPORT, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(hCombo));
+            com1Bytes = HexBytes(m_hub.Settle(1));
+            com3Bytes = HexBytes(m_hub.Wait(3, 9));
+            PostMessageW(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        },
+    };
+    ASSERT_EQ(dlg.DoModal(), IDCANCEL);
+
+    EXPECT_EQ(nFocusID, IDCANCEL);
+    EXPECT_EQ(nLastID, UINT(IDM_ABOUTBOX));
+    EXPECT_TRUE(nSeparatorState & MF_SEPARATOR);
+    EXPECT_EQ(lastText, AfxLoadString(IDS_ABOUTBOX));
+    ASSERT_NE(dlg.m_hIcon, nullptr);
+    EXPECT_EQ(lBigIcon, reinterpret_cast<LRESULT>(dlg.m_hIcon));
+    EXPECT_EQ(lSmallIcon, reinterpret_cast<LRESULT>(dlg.m_hIcon));
+    EXPECT_EQ(lDragIcon, reinterpret_cast<LRESULT>(dlg.m_hIcon));
+    EXPECT_FALSE(bResultEnabled);
+    EXPECT_FALSE(bStatusVisible);
+    EXPECT_EQ(startChecks, "100");
+    EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
+
+    EXPECT_EQ(clickBytes, Join({kForwardAt90, kForwardAt90}));
+    EXPECT_EQ(lApp, 0);
+    EXPECT_EQ(editBytes, "");
+
+    // "Sorvelのﾊﾞｰｼﾞｮﾝ情報", owned by the main dialog, both times.
+    const std::wstring kAboutCaption = L"Sorvel\x306E\xFF8A\xFF9E\xFF70\xFF7C\xFF9E\xFF6E\xFF9D"
+                                       L"\x60C5\x5831";
+    EXPECT_EQ(aboutCaptions, std::vector<std::wstring>({kAboutCaption, kAboutCaption}));
+    EXPECT_EQ(aboutOwners, std::vector<HWND>({hMain, hMain}));
+    EXPECT_TRUE(bEnabledAfterAbout);
+    EXPECT_EQ(checksAfterAbout, "010");
+    EXPECT_EQ(aboutBytes, "");
+
+    EXPECT_EQ(com1Bytes, kTorqueOff);
+    EXPECT_EQ(com3Bytes, kTorqueOn);
+    EXPECT_NE(m_dir.ReadFile("dired.ini").find("COM_NO=3"), std::string::npos);
+
+    // The dialog's end took the controller with it: torque off is the last
+    // thing on the port, and the port is closed.
+    EXPECT_EQ(dlg.m_pController, nullptr);
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), kTorqueOff);
+    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+}
+
+TEST_F(MainDialog, PortFailureShowsTheBoxBeforeTheDialogAppears) {
+    // No COM1.
+    CMainProbe& dlg = m_dlg;
+    std::vector<std::wstring> textsAtInit;
+    {
+        CMessageBoxWatcher watcher;
+        dlg.m_onInitDone = [&] { textsAtInit = watcher.Texts(); };
+        std::string checks;
+        dlg.m_steps = {[&](CMainProbe& d) {
+            checks = d.Checks();
+            d.EndDialog(IDCANCEL);
+        }};
+        ASSERT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(checks, "000");
+        EXPECT_EQ(watcher.Texts().size(), 1u);
+    }
+    ASSERT_EQ(textsAtInit.size(), 1u);
+    EXPECT_EQ(textsAtInit[0], AfxLoadString(IDS_COM_INIT_FAILED));
+    EXPECT_FALSE(dlg.m_bVisibleAfterInit);
+}
+
+} // namespace
