@@ -1,0 +1,6 @@
+# The folders' dependency rules, read from the sources themselves (once, in
+# the native tree: the check needs no build).
+if(NOT WIN32)
+  add_test(NAME native.layout.includes
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_includes.py ${PROJECT_SOURCE_DIR})
+endif()
