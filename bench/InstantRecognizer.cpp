@@ -6,10 +6,10 @@
 namespace {
 
 // One recognised phrase.
-class CInstantResult : public ISpRecoResult {
+class CInstantResult : public CNotImplRecoResult {
   public:
     explicit CInstantResult(const WCHAR* pszText) : m_strText(pszText) {}
-    virtual ~CInstantResult() = default;
+    ~CInstantResult() override = default;
     CInstantResult(const CInstantResult&) = delete;
     CInstantResult& operator=(const CInstantResult&) = delete;
 
@@ -32,8 +32,6 @@ class CInstantResult : public ISpRecoResult {
     }
 
     // ISpPhrase
-    STDMETHODIMP GetPhrase(SPPHRASE**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetSerializedPhrase(SPSERIALIZEDPHRASE**) override { return E_NOTIMPL; }
     STDMETHODIMP GetText(ULONG, ULONG, WINBOOL, LPWSTR* ppszCoMemText,
                          BYTE* pbDisplayAttributes) override {
         if (!ppszCoMemText)
@@ -47,17 +45,6 @@ class CInstantResult : public ISpRecoResult {
         std::memcpy(*ppszCoMemText, m_strText.c_str(), cb);
         return S_OK;
     }
-    STDMETHODIMP Discard(DWORD) override { return E_NOTIMPL; }
-    // ISpRecoResult
-    STDMETHODIMP GetResultTimes(SPRECORESULTTIMES*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetAlternates(ULONG, ULONG, ULONG, ISpPhraseAlt**, ULONG*) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP GetAudio(ULONG, ULONG, ISpStreamFormat**) override { return E_NOTIMPL; }
-    STDMETHODIMP SpeakAudio(ULONG, ULONG, DWORD, ULONG*) override { return E_NOTIMPL; }
-    STDMETHODIMP Serialize(SPSERIALIZEDRESULT**) override { return E_NOTIMPL; }
-    STDMETHODIMP ScaleAudio(const GUID*, const WAVEFORMATEX*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetRecoContext(ISpRecoContext**) override { return E_NOTIMPL; }
 
   private:
     ULONG m_cRef = 1;

@@ -13,6 +13,7 @@
 
 #include "servo/SerialPort.h"
 #include "settings/WordList.h"
+#include "tests/testbed/ControllerTestDialog.h"
 #include "tests/testbed/Fixtures.h"
 #include "tests/testbed/PtyHub.h"
 
@@ -58,12 +59,8 @@ class Selection : public ::testing::Test {
         ASSERT_TRUE(m_hub.Map(kPort));
         ASSERT_EQ(OpenComPort(kPort, 115200, 8, NOPARITY, ONESTOPBIT), 0);
 
-        m_pController = new CTrainController;
-        m_pController->m_hWndDlg = m_window.Hwnd();
-        SetLists(kStop);
-        BuildPositionPacket(m_pController->m_StopPacket, 0);
-        BuildPositionPacket(m_pController->m_ForwardPacket, 90);
-        BuildPositionPacket(m_pController->m_BackwardPacket, -90);
+        m_pController = m_dialog.Create();
+        m_dialog.SetDefaults(); // angles 0, 90 and -90
 
         for (int i = 0; i < 3; i++) {
             HWND hButton = m_window.Item(1003 + i);
@@ -74,7 +71,8 @@ class Selection : public ::testing::Test {
 
     void TearDown() override {
         // The destructor closes the port (torque off) and frees the lists.
-        delete m_pController;
+        m_dialog.Stop();
+        m_pController = nullptr;
         CloseComPort();
         for (int i = 0; i < 3; i++) {
             SetWindowLongPtrA(m_window.Item(1003 + i), GWLP_WNDPROC,
@@ -103,7 +101,8 @@ class Selection : public ::testing::Test {
     }
 
     CPtyHub m_hub;
-    CControllerTestWindow m_window;
+    CControllerTestDialog m_dialog;
+    CControllerTestWindow& m_window = m_dialog.m_window;
     CTrainController* m_pController = nullptr;
 };
 

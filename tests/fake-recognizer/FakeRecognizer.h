@@ -54,6 +54,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/testbed/NotImplRecognition.h"
+
 // {41B89B6B-9399-11D2-9623-00C04F8EE628}: the in-process recogniser.
 extern const CLSID kClsidFakeRecognizer;
 extern const wchar_t kClsidFakeRecognizerText[];
@@ -106,7 +108,7 @@ class CFakeContext;
 class CFakeRecognizer;
 
 // A recognition result: the phrase's text, or none, or a failing GetText.
-class CFakeResult : public ISpRecoResult, private CFakeObject {
+class CFakeResult : public CNotImplRecoResult, private CFakeObject {
   public:
     CFakeResult(const std::wstring& text, bool bHasText, bool bFailText);
 
@@ -115,21 +117,8 @@ class CFakeResult : public ISpRecoResult, private CFakeObject {
     STDMETHODIMP_(ULONG) Release() override { return DoRelease(); }
 
     // ISpPhrase
-    STDMETHODIMP GetPhrase(SPPHRASE**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetSerializedPhrase(SPSERIALIZEDPHRASE**) override { return E_NOTIMPL; }
     STDMETHODIMP GetText(ULONG ulStart, ULONG ulCount, WINBOOL fUseTextReplacements,
                          LPWSTR* ppszCoMemText, BYTE* pbDisplayAttributes) override;
-    STDMETHODIMP Discard(DWORD) override { return E_NOTIMPL; }
-    // ISpRecoResult
-    STDMETHODIMP GetResultTimes(SPRECORESULTTIMES*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetAlternates(ULONG, ULONG, ULONG, ISpPhraseAlt**, ULONG*) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP GetAudio(ULONG, ULONG, ISpStreamFormat**) override { return E_NOTIMPL; }
-    STDMETHODIMP SpeakAudio(ULONG, ULONG, DWORD, ULONG*) override { return E_NOTIMPL; }
-    STDMETHODIMP Serialize(SPSERIALIZEDRESULT**) override { return E_NOTIMPL; }
-    STDMETHODIMP ScaleAudio(const GUID*, const WAVEFORMATEX*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetRecoContext(ISpRecoContext**) override { return E_NOTIMPL; }
 
   private:
     std::wstring m_strText;
@@ -203,7 +192,7 @@ class CFakeGrammar : public ISpRecoGrammar, private CFakeObject {
 };
 
 // The recognition context: the event queue and its notification.
-class CFakeContext : public ISpRecoContext, private CFakeObject {
+class CFakeContext : public CNotImplRecoContext, private CFakeObject {
   public:
     explicit CFakeContext(CFakeRecognizer* pRecognizer);
     ~CFakeContext() override;
@@ -224,46 +213,13 @@ class CFakeContext : public ISpRecoContext, private CFakeObject {
     STDMETHODIMP_(ULONG) Release() override { return DoRelease(); }
 
     // ISpNotifySource
-    STDMETHODIMP SetNotifySink(ISpNotifySink*) override { return E_NOTIMPL; }
     STDMETHODIMP SetNotifyWindowMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) override;
-    STDMETHODIMP SetNotifyCallbackFunction(SPNOTIFYCALLBACK*, WPARAM, LPARAM) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP SetNotifyCallbackInterface(ISpNotifyCallback*, WPARAM, LPARAM) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP SetNotifyWin32Event() override { return E_NOTIMPL; }
-    STDMETHODIMP WaitForNotifyEvent(DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP_(HANDLE) GetNotifyEventHandle() override { return nullptr; }
     // ISpEventSource
     STDMETHODIMP SetInterest(ULONGLONG ullEventInterest, ULONGLONG ullQueuedInterest) override;
     STDMETHODIMP GetEvents(ULONG ulCount, SPEVENT* pEventArray, ULONG* pulFetched) override;
-    STDMETHODIMP GetInfo(SPEVENTSOURCEINFO*) override { return E_NOTIMPL; }
     // ISpRecoContext
     STDMETHODIMP GetRecognizer(ISpRecognizer** ppRecognizer) override;
     STDMETHODIMP CreateGrammar(ULONGLONG ullGrammarId, ISpRecoGrammar** ppGrammar) override;
-    STDMETHODIMP GetStatus(SPRECOCONTEXTSTATUS*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetMaxAlternates(ULONG*) override { return E_NOTIMPL; }
-    STDMETHODIMP SetMaxAlternates(ULONG) override { return E_NOTIMPL; }
-    STDMETHODIMP SetAudioOptions(SPAUDIOOPTIONS, const GUID*, const WAVEFORMATEX*) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP GetAudioOptions(SPAUDIOOPTIONS*, GUID*, WAVEFORMATEX**) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP DeserializeResult(const SPSERIALIZEDRESULT*, ISpRecoResult**) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP Bookmark(SPBOOKMARKOPTIONS, ULONGLONG, LPARAM) override { return E_NOTIMPL; }
-    STDMETHODIMP SetAdaptationData(LPCWSTR, const ULONG) override { return E_NOTIMPL; }
-    STDMETHODIMP Pause(DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP Resume(DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP SetVoice(ISpVoice*, WINBOOL) override { return E_NOTIMPL; }
-    STDMETHODIMP GetVoice(ISpVoice**) override { return E_NOTIMPL; }
-    STDMETHODIMP SetVoicePurgeEvent(ULONGLONG) override { return E_NOTIMPL; }
-    STDMETHODIMP GetVoicePurgeEvent(ULONGLONG*) override { return E_NOTIMPL; }
-    STDMETHODIMP SetContextState(SPCONTEXTSTATE) override { return E_NOTIMPL; }
-    STDMETHODIMP GetContextState(SPCONTEXTSTATE*) override { return E_NOTIMPL; }
 
   private:
     CFakeRecognizer* m_pRecognizer; // a reference of ours: it lives while we do

@@ -22,6 +22,7 @@
 #include "servo/SerialPort.h"
 #include "settings/WordList.h"
 #include "speech/SpeechHelpers.h"
+#include "tests/testbed/ControllerTestDialog.h"
 #include "tests/testbed/FakeRecognizerBed.h"
 #include "tests/testbed/Fixtures.h"
 #include "tests/testbed/PtyHub.h"
@@ -51,26 +52,6 @@ std::string Hex(const std::string& s) {
     return HexBytes(ToBytes(reinterpret_cast<const unsigned char*>(s.data()), s.size()));
 }
 
-// The dialog's WM_APP handler, as the main dialog has it: a zeroed event
-// record for the controller to drain into, cleared once more afterwards.
-CTrainController* g_pController;
-WNDPROC g_pfnWindowProc;
-int g_cNotifications;
-HRESULT g_hrLastDrain;
-
-LRESULT CALLBACK SpeechWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_APP) {
-        g_cNotifications++;
-        if (g_pController) {
-            CSpEvent event;
-            g_hrLastDrain = g_pController->ProcessSpeechEvents(event);
-            event.Clear();
-        }
-        return 0;
-    }
-    return CallWindowProcA(g_pfnWindowProc, hWnd, msg, wParam, lParam);
-}
-
 bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
     return CControllerTestWindow::PumpUntil(done, ms);
 }
@@ -83,27 +64,14 @@ class SpeechBase : public ::testing::Test {
         ASSERT_TRUE(m_hub.Map(kPort));
         ASSERT_EQ(OpenComPort(kPort, 115200, 8, NOPARITY, ONESTOPBIT), 0);
 
-        m_pController = new CTrainController;
-        m_pController->m_hWndDlg = m_window.Hwnd();
-        m_pController->m_ppStopWords = SplitWordList(kStop);
-        m_pController->m_ppForwardWords = SplitWordList(kForward);
-        m_pController->m_ppBackwardWords = SplitWordList(kBackward);
-        BuildPositionPacket(m_pController->m_StopPacket, 0);
-        BuildPositionPacket(m_pController->m_ForwardPacket, 90);
-        BuildPositionPacket(m_pController->m_BackwardPacket, -90);
-
-        g_pController = m_pController;
-        g_cNotifications = 0;
-        g_hrLastDrain = E_UNEXPECTED;
-        g_pfnWindowProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-            m_window.Hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpeechWindowProc)));
+        // The default lists (止, 前, 後) and angles 0, 90 and -90.
+        m_pController = m_dialog.Create();
+        m_dialog.SetDefaults();
     }
 
     void TearDown() override {
         DestroyController();
         CloseComPort();
-        SetWindowLongPtrA(m_window.Hwnd(), GWLP_WNDPROC,
-                          reinterpret_cast<LONG_PTR>(g_pfnWindowProc));
         m_hub.Unmap(kPort);
 
         // COM balanced: the thread is left uninitialised, as it was found.
@@ -117,8 +85,7 @@ class SpeechBase : public ::testing::Test {
     // The destructor closes the port (torque off), releases speech and
     // frees the lists, as at the end of the program.
     void DestroyController() {
-        g_pController = nullptr;
-        delete m_pController;
+        m_dialog.Stop();
         m_pController = nullptr;
     }
 
@@ -127,7 +94,8 @@ class SpeechBase : public ::testing::Test {
     std::string QuietPort() { return HexBytes(m_hub.Settle(kPort, 300)); }
 
     CTaskMemorySpy m_spy;
-    CControllerTestWindow m_window;
+    CControllerTestDialog m_dialog;
+    CControllerTestWindow& m_window = m_dialog.m_window;
     CPtyHub m_hub;
     CTrainController* m_pController = nullptr;
 };
@@ -239,7 +207,7 @@ TEST_P(SpeechChainFailure, LeavesSpeechUnavailableAndTheContextUntilRelease) {
     m_pBed->Append("phrase 前進");
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(m_pBed->Count("lines"), 1);
-    EXPECT_EQ(g_cNotifications, 0);
+    EXPECT_EQ(m_dialog.m_cNotifications, 0);
     EXPECT_EQ(m_window.ResultText(), "");
     EXPECT_EQ(QuietPort(), "");
 
@@ -293,8 +261,8 @@ TEST_F(Speech, ForwardPhraseReachesTheResultBoxAndThePort) {
     EXPECT_EQ(PortBytes(10), kForwardPacket);
     EXPECT_EQ(m_window.Checks(), "010");
     EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
-    EXPECT_EQ(g_cNotifications, 1);
-    EXPECT_EQ(g_hrLastDrain, S_FALSE);
+    EXPECT_EQ(m_dialog.m_cNotifications, 1);
+    EXPECT_EQ(m_dialog.m_hrLastDrain, S_FALSE);
 
     // The whole phrase with display replacements, no attributes; one event
     // per fetch and no fetched count.
@@ -338,8 +306,8 @@ TEST_F(Speech, BurstIsHandledInOrderInOneDrain) {
     Say({"burst 3 後進|止まれ|前進"});
 
     EXPECT_EQ(m_pBed->Count("posts"), 1);
-    EXPECT_EQ(g_cNotifications, 1);
-    EXPECT_EQ(g_hrLastDrain, S_FALSE);
+    EXPECT_EQ(m_dialog.m_cNotifications, 1);
+    EXPECT_EQ(m_dialog.m_hrLastDrain, S_FALSE);
     EXPECT_EQ(CountCalls("GetText"), 3u);
     EXPECT_EQ(PortBytes(30),
               std::string(kBackwardPacket) + " " + kStopPacket + " " + kForwardPacket);
@@ -396,7 +364,7 @@ TEST_F(Speech, ReleaseLeavesNoReferencesAndNoEventMemory) {
     Say({"phrase 前進", "event 34 x"});
     // One more recognition left waiting in the queue when speech goes: its
     // notification must not drain it.
-    g_pController = nullptr;
+    m_dialog.m_bDrain = false;
     m_pBed->Append("phrase 後進");
     ASSERT_TRUE(PumpUntil([&] { return m_pBed->Count("lines") == 3; }));
     EXPECT_EQ(m_pBed->Count("queued"), 1);
@@ -434,8 +402,8 @@ TEST_F(SpeechBase, WithoutARecogniserSpeechIsUnavailableAndNothingShows) {
 
     // A stray WM_APP is handled without effect.
     PostMessageA(m_window.Hwnd(), WM_APP, 0, 0);
-    ASSERT_TRUE(PumpUntil([] { return g_cNotifications == 1; }));
-    EXPECT_EQ(g_hrLastDrain, S_FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog.m_cNotifications == 1; }));
+    EXPECT_EQ(m_dialog.m_hrLastDrain, S_FALSE);
     EXPECT_EQ(m_window.ResultText(), "");
     EXPECT_EQ(m_window.Checks(), "000");
     EXPECT_EQ(QuietPort(), "");

@@ -23,7 +23,9 @@
 #include "servo/SerialPort.h"
 #include "settings/WordList.h"
 #include "speech/SpeechHelpers.h"
+#include "tests/testbed/ControllerTestDialog.h"
 #include "tests/testbed/FakeRecognizerBed.h"
+#include "tests/testbed/NotImplRecognition.h"
 #include "tests/testbed/Fixtures.h"
 #include "tests/testbed/PtyHub.h"
 
@@ -93,22 +95,6 @@ std::string AnsiOf(const wchar_t* p, int cch) {
     return ::testing::AssertionSuccess();
 }
 
-// The dialog's WM_APP handler, as the main dialog has it.
-CTrainController* g_pController;
-WNDPROC g_pfnWindowProc;
-
-LRESULT CALLBACK SpeechWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_APP) {
-        if (g_pController) {
-            CSpEvent event;
-            g_pController->ProcessSpeechEvents(event);
-            event.Clear();
-        }
-        return 0;
-    }
-    return CallWindowProcA(g_pfnWindowProc, hWnd, msg, wParam, lParam);
-}
-
 bool PumpUntil(const std::function<bool()>& done, int ms = 60000) {
     return CControllerTestWindow::PumpUntil(done, ms);
 }
@@ -121,26 +107,14 @@ class FaultSpeechBase : public ::testing::Test {
         ASSERT_TRUE(m_spy.IsInstalled());
         ASSERT_TRUE(m_hub.Map(kPort));
         ASSERT_EQ(OpenComPort(kPort, 115200, 8, NOPARITY, ONESTOPBIT), 0);
-        m_pController = new CTrainController;
-        m_pController->m_hWndDlg = m_window.Hwnd();
-        m_pController->m_ppStopWords = SplitWordList("\x8E\x7E");
-        m_pController->m_ppForwardWords = SplitWordList("\x91\x4F");
-        m_pController->m_ppBackwardWords = SplitWordList("\x8C\xE3");
-        BuildPositionPacket(m_pController->m_StopPacket, 0);
-        BuildPositionPacket(m_pController->m_ForwardPacket, 90);
-        BuildPositionPacket(m_pController->m_BackwardPacket, -90);
-        g_pController = m_pController;
-        g_pfnWindowProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-            m_window.Hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpeechWindowProc)));
+        m_pController = m_dialog.Create();
+        m_dialog.SetDefaults();
     }
 
     void TearDown() override {
-        g_pController = nullptr;
-        delete m_pController;
+        m_dialog.Stop();
         m_pController = nullptr;
         CloseComPort();
-        SetWindowLongPtrA(m_window.Hwnd(), GWLP_WNDPROC,
-                          reinterpret_cast<LONG_PTR>(g_pfnWindowProc));
         m_hub.Unmap(kPort);
         EXPECT_EQ(m_spy.Live(), 0) << "task-memory blocks left";
     }
@@ -148,7 +122,8 @@ class FaultSpeechBase : public ::testing::Test {
     std::string Shown() const { return m_window.ResultText(); }
 
     CTaskMemorySpy m_spy;
-    CControllerTestWindow m_window;
+    CControllerTestDialog m_dialog;
+    CControllerTestWindow& m_window = m_dialog.m_window;
     CPtyHub m_hub;
     CTrainController* m_pController = nullptr;
 };
@@ -303,7 +278,7 @@ TEST_F(FaultSpeech, AllPhraseCasesInOneBurstSelectAsTheyShow) {
 // --- lone surrogates, through a context of our own ----------------------------
 
 // A recognition result that hands out a copy of its text from task memory.
-class CTextResult : public ISpRecoResult {
+class CTextResult : public CNotImplRecoResult {
   public:
     explicit CTextResult(const std::wstring& text, long* pcLive) : m_text(text), m_pcLive(pcLive) {
         ++*m_pcLive;
@@ -337,21 +312,9 @@ class CTextResult : public ISpRecoResult {
         memcpy(*ppszText, m_text.c_str(), cb);
         return S_OK;
     }
-    STDMETHODIMP GetPhrase(SPPHRASE**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetSerializedPhrase(SPSERIALIZEDPHRASE**) override { return E_NOTIMPL; }
-    STDMETHODIMP Discard(DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP GetResultTimes(SPRECORESULTTIMES*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetAlternates(ULONG, ULONG, ULONG, ISpPhraseAlt**, ULONG*) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP GetAudio(ULONG, ULONG, ISpStreamFormat**) override { return E_NOTIMPL; }
-    STDMETHODIMP SpeakAudio(ULONG, ULONG, DWORD, ULONG*) override { return E_NOTIMPL; }
-    STDMETHODIMP Serialize(SPSERIALIZEDRESULT**) override { return E_NOTIMPL; }
-    STDMETHODIMP ScaleAudio(const GUID*, const WAVEFORMATEX*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetRecoContext(ISpRecoContext**) override { return E_NOTIMPL; }
 
   private:
-    virtual ~CTextResult() = default;
+    ~CTextResult() override = default;
     std::wstring m_text;
     long* m_pcLive;
     ULONG m_cRef = 1;
@@ -359,7 +322,7 @@ class CTextResult : public ISpRecoResult {
 
 // A recognition context whose queue holds results of the texts given; the
 // only call the controller makes on it while dictating is GetEvents.
-class CTextContext : public ISpRecoContext {
+class CTextContext : public CNotImplRecoContext {
   public:
     explicit CTextContext(long* pcLive) : m_pcLive(pcLive) { ++*m_pcLive; }
 
@@ -400,46 +363,8 @@ class CTextContext : public ISpRecoContext {
         return S_OK;
     }
 
-    STDMETHODIMP SetNotifySink(ISpNotifySink*) override { return E_NOTIMPL; }
-    STDMETHODIMP SetNotifyWindowMessage(HWND, UINT, WPARAM, LPARAM) override { return E_NOTIMPL; }
-    STDMETHODIMP SetNotifyCallbackFunction(SPNOTIFYCALLBACK*, WPARAM, LPARAM) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP SetNotifyCallbackInterface(ISpNotifyCallback*, WPARAM, LPARAM) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP SetNotifyWin32Event() override { return E_NOTIMPL; }
-    STDMETHODIMP WaitForNotifyEvent(DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP_(HANDLE) GetNotifyEventHandle() override { return nullptr; }
-    STDMETHODIMP SetInterest(ULONGLONG, ULONGLONG) override { return E_NOTIMPL; }
-    STDMETHODIMP GetInfo(SPEVENTSOURCEINFO*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetRecognizer(ISpRecognizer**) override { return E_NOTIMPL; }
-    STDMETHODIMP CreateGrammar(ULONGLONG, ISpRecoGrammar**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetStatus(SPRECOCONTEXTSTATUS*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetMaxAlternates(ULONG*) override { return E_NOTIMPL; }
-    STDMETHODIMP SetMaxAlternates(ULONG) override { return E_NOTIMPL; }
-    STDMETHODIMP SetAudioOptions(SPAUDIOOPTIONS, const GUID*, const WAVEFORMATEX*) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP GetAudioOptions(SPAUDIOOPTIONS*, GUID*, WAVEFORMATEX**) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP DeserializeResult(const SPSERIALIZEDRESULT*, ISpRecoResult**) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP Bookmark(SPBOOKMARKOPTIONS, ULONGLONG, LPARAM) override { return E_NOTIMPL; }
-    STDMETHODIMP SetAdaptationData(LPCWSTR, const ULONG) override { return E_NOTIMPL; }
-    STDMETHODIMP Pause(DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP Resume(DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP SetVoice(ISpVoice*, WINBOOL) override { return E_NOTIMPL; }
-    STDMETHODIMP GetVoice(ISpVoice**) override { return E_NOTIMPL; }
-    STDMETHODIMP SetVoicePurgeEvent(ULONGLONG) override { return E_NOTIMPL; }
-    STDMETHODIMP GetVoicePurgeEvent(ULONGLONG*) override { return E_NOTIMPL; }
-    STDMETHODIMP SetContextState(SPCONTEXTSTATE) override { return E_NOTIMPL; }
-    STDMETHODIMP GetContextState(SPCONTEXTSTATE*) override { return E_NOTIMPL; }
-
   private:
-    virtual ~CTextContext() = default;
+    ~CTextContext() override = default;
     std::deque<std::wstring> m_texts;
     long* m_pcLive;
     ULONG m_cRef = 1;

@@ -1,12 +1,22 @@
 // The test window standing in for the main dialog, as the CWnd the
-// controller is started with.  It owns the controller while one runs and
-// routes radio-button clicks to SendCommand, as the dialog's handlers do.
+// controller is started with: the one set-up of the controller tests.  It
+// owns the controller while one runs and routes what the dialog's handlers
+// route: radio-button clicks to SendCommand, and the recogniser's WM_APP to
+// ProcessSpeechEvents, with a zeroed event record cleared once more
+// afterwards.
+//
+// A controller comes either through its start-up (Start, as OnInitDialog
+// does) or bare (Create), for tests that give it its fields themselves;
+// SetDefaults gives a bare one the default keywords (止, 前, 後) and the
+// angles 0, 90 and -90.
 #pragma once
 
 #include <memory>
 
 #include "control/TrainController.h"
 #include "framework/Wnd.h"
+#include "res/resource.h"
+#include "settings/WordList.h"
 #include "tests/testbed/Fixtures.h"
 
 class CControllerTestDialog : public CWnd {
@@ -20,6 +30,17 @@ class CControllerTestDialog : public CWnd {
                     self->m_pController->SendCommand(id - IDC_STOP);
             },
             this);
+        m_window.OnApp(
+            [](void* p) {
+                auto* self = static_cast<CControllerTestDialog*>(p);
+                self->m_cNotifications++;
+                if (self->m_pController && self->m_bDrain) {
+                    CSpEvent event;
+                    self->m_hrLastDrain = self->m_pController->ProcessSpeechEvents(event);
+                    event.Clear();
+                }
+            },
+            this);
     }
     ~CControllerTestDialog() { Stop(); }
 
@@ -28,9 +49,36 @@ class CControllerTestDialog : public CWnd {
         m_pController = std::make_unique<CTrainController>();
         return m_pController->Init(this);
     }
+    // Creates the controller without its start-up, on this window.
+    CTrainController* Create() {
+        m_pController = std::make_unique<CTrainController>();
+        m_pController->m_hWndDlg = m_window.Hwnd();
+        return m_pController.get();
+    }
+    // The default keyword lists and the angles 0, 90 and -90, as a bare
+    // controller's start-up would have read them from a settings file.
+    void SetDefaults() {
+        CTrainController* p = m_pController.get();
+        p->m_ppStopWords = SplitWordList(kDefaultStop);
+        p->m_ppForwardWords = SplitWordList(kDefaultForward);
+        p->m_ppBackwardWords = SplitWordList(kDefaultBackward);
+        BuildPositionPacket(p->m_StopPacket, 0);
+        BuildPositionPacket(p->m_ForwardPacket, 90);
+        BuildPositionPacket(p->m_BackwardPacket, -90);
+    }
     // Destroys the controller, as the dialog's DestroyWindow does.
     void Stop() { m_pController.reset(); }
 
+    // 止, 前 and 後 in Shift_JIS.
+    static constexpr const char* kDefaultStop = "\x8E\x7E";
+    static constexpr const char* kDefaultForward = "\x91\x4F";
+    static constexpr const char* kDefaultBackward = "\x8C\xE3";
+
     CControllerTestWindow m_window;
     std::unique_ptr<CTrainController> m_pController;
+    // WM_APP messages the window received, and what the last drain returned.
+    int m_cNotifications = 0;
+    HRESULT m_hrLastDrain = E_UNEXPECTED;
+    // Cleared, the window still counts WM_APP but leaves the queue alone.
+    bool m_bDrain = true;
 };

@@ -113,6 +113,10 @@ LRESULT CALLBACK CControllerTestWindow::WndProc(HWND hWnd, UINT msg, WPARAM wPar
             return 0;
         }
     }
+    if (msg == WM_APP && self && self->m_appHandler) {
+        self->m_appHandler(self->m_pAppContext);
+        return 0;
+    }
     return DefWindowProcA(hWnd, msg, wParam, lParam);
 }
 

@@ -30,11 +30,13 @@ class CTempCurrentDir {
 // A top-level window holding the controls of the main dialog that the
 // controller drives: result box 1000 (disabled), port list 1002 (COM0 to
 // COM20 and a blank entry), radio buttons 1003 to 1005 and status text 1007
-// (hidden).  Clicks on the radio buttons are handed to `onClick` with the
-// control ID.
+// (hidden).  Clicks on the radio buttons are handed to the click handler
+// with the control ID, and WM_APP (the recogniser's notification) to the
+// notification handler.
 class CControllerTestWindow {
   public:
     using ClickHandler = void (*)(void* pContext, int nID);
+    using AppHandler = void (*)(void* pContext);
 
     CControllerTestWindow();
     ~CControllerTestWindow();
@@ -44,6 +46,10 @@ class CControllerTestWindow {
     void OnClick(ClickHandler handler, void* pContext) {
         m_handler = handler;
         m_pContext = pContext;
+    }
+    void OnApp(AppHandler handler, void* pContext) {
+        m_appHandler = handler;
+        m_pAppContext = pContext;
     }
 
     // The three radio buttons' check states, e.g. "100" when only STOP is set.
@@ -65,6 +71,8 @@ class CControllerTestWindow {
     HWND m_hWnd = nullptr;
     ClickHandler m_handler = nullptr;
     void* m_pContext = nullptr;
+    AppHandler m_appHandler = nullptr;
+    void* m_pAppContext = nullptr;
 };
 
 // Watches this process for message boxes from another thread, records the
