@@ -3,18 +3,9 @@
 
 #include "ui/NGaugeDlg.h"
 
-const CMsgMapEntry<CNGaugeApp> CNGaugeApp::kMessageMap[] = {
-    {WM_COMMAND, 0, ID_HELP, &CWinApp::OnHelp},
-};
-
 // Constructed during static initialisation, before WinMain asks for it.
 // No name: the title is the executable's ("NGauge").
 CNGaugeApp theApp;
-
-BOOL CNGaugeApp::OnCmdMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-    return DispatchMessageMap(this, kMessageMap, message, wParam, lParam, pResult) ||
-           CWinApp::OnCmdMsg(message, wParam, lParam, pResult);
-}
 
 BOOL CNGaugeApp::InitInstance() {
     Enable3dControlsStatic();

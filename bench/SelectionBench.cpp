@@ -25,7 +25,7 @@ struct CSelection {
 };
 
 const unsigned char* SelectPacket(const CSelection& sel, const char* pszText) {
-    for (int nCommand = CMD_STOP; nCommand <= CMD_BACKWARD; nCommand++) {
+    for (TrainCommand nCommand = CMD_STOP; nCommand <= CMD_BACKWARD; nCommand++) {
         if (MatchWordList(sel.ppWords[nCommand], pszText))
             return sel.packets[nCommand];
     }

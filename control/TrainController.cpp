@@ -24,7 +24,7 @@ CTrainController::CTrainController() : m_nCommand(CMD_STOP) {
 void CTrainController::SelectFromText(const char* pszText) {
     // The lists are tried in a fixed order, so a phrase that names several
     // commands gives the earliest: STOP wins over everything.
-    int nCommand;
+    TrainCommand nCommand;
     if (MatchWordList(m_ppStopWords, pszText))
         nCommand = CMD_STOP;
     else if (MatchWordList(m_ppForwardWords, pszText))
@@ -47,7 +47,7 @@ void CTrainController::SelectFromText(const char* pszText) {
     SendCommand(nCommand);
 }
 
-int CTrainController::SendCommand(int nCommand) {
+int CTrainController::SendCommand(TrainCommand nCommand) {
     const unsigned char* pPacket;
     switch (nCommand) {
     case CMD_STOP:

@@ -32,7 +32,7 @@ class CTrainController {
 
     // Command selection (TrainController.cpp).
     void SelectFromText(const char* pszText);
-    int SendCommand(int nCommand);
+    int SendCommand(TrainCommand nCommand);
 
     // Dictation (speech/TrainSpeech.cpp).
     HRESULT StartSpeech();
@@ -43,7 +43,7 @@ class CTrainController {
     // command in force, the two speech references, the three keyword lists,
     // then the three position packets.
     HWND m_hWndDlg;
-    int m_nCommand;
+    TrainCommand m_nCommand;
     CComPtr<ISpRecoContext> m_cpRecoCtxt;
     CComPtr<ISpRecoGrammar> m_cpGrammar;
     char** m_ppStopWords;

@@ -34,8 +34,6 @@ class CWinApp {
     // control classes.
     BOOL Enable3dControlsStatic();
     HICON LoadIcon(UINT nIDResource) const;
-    // ID_HELP: the program ships no help file, so there is nothing to open.
-    void OnHelp() {}
 
     const WCHAR* m_pszAppName;
     CWnd* m_pMainWnd = nullptr;

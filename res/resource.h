@@ -11,13 +11,10 @@
 
 #define IDM_ABOUTBOX 0x0010 // system-menu command of the About entry
 
-// The resource type of a dialog's initialisation data (combo box lists).
-#define RT_DLGINIT_TYPE 240
-
 // Controls of the main dialog (template IDD_MAIN) that the code drives.
-#define IDC_RESULT 1000      // recognised text
-#define IDC_COMPORT 1002     // port list: COM0 to COM20, then a blank entry (port 21)
-#define IDC_STOP 1003        // radio buttons, one per command
+#define IDC_RESULT 1000  // recognised text
+#define IDC_COMPORT 1002 // port list: COM0 to COM20, then a blank entry (port 21)
+#define IDC_STOP 1003    // radio buttons, one per command
 #define IDC_FORWARD 1004
 #define IDC_BACKWARD 1005
 #define IDC_VOICE_READY 1007 // "speech recognition available"

@@ -1,3 +1,6 @@
+// The serial module: opening \\.\COMn with the servo's line settings and
+// write time-outs, writing packets, closing.  The port handle and the
+// settings last given live in module globals, as a C library keeps them.
 #include "servo/SerialPort.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The servo's packets: the two fixed torque packets, the goal-position
+// template, and the checksum and builder that turn an angle into a packet.
 #include "servo/ServoPackets.h"
 
 #include <cstdint>

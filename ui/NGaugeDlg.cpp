@@ -30,10 +30,6 @@ BOOL CNGaugeDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
            CDialog::OnWndMsg(message, wParam, lParam, pResult);
 }
 
-void CNGaugeDlg::DoDataExchange() {
-    CDialog::DoDataExchange();
-}
-
 BOOL CNGaugeDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 

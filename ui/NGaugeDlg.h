@@ -15,7 +15,6 @@ class CNGaugeDlg : public CDialog {
     explicit CNGaugeDlg(CWnd* pParent = nullptr);
 
     BOOL DestroyWindow() override;
-    void DoDataExchange() override;
     BOOL OnInitDialog() override;
 
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;

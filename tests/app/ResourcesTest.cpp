@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/DlgInit.h"
 #include "res/resource.h"
 
 #ifndef NGAUGE_EXE_PATH
@@ -243,7 +244,7 @@ TEST_F(Resources, AboutBoxTemplate) {
 }
 
 TEST_F(Resources, PortListDataNamesComZeroToTwentyThenBlank) {
-    std::string data = Data(MAKEINTRESOURCEW(RT_DLGINIT_TYPE), IDD_MAIN);
+    std::string data = Data(MAKEINTRESOURCEW(kDlgInitResourceType), IDD_MAIN);
     std::string expected;
     auto add = [&](const std::string& text) {
         WORD nID = IDC_COMPORT, nMsg = 0x0403;
