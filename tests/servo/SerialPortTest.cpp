@@ -86,6 +86,35 @@ TEST_F(SerialPortTest, LineSettingsFollowTheArguments) {
     EXPECT_EQ(g_dcb.StopBits, ONESTOPBIT);
 }
 
+// Parity and stop bits each go to their own field: in every case the two
+// values differ, so that one handed to the other's field shows.  A pty
+// keeps no parity, so parity is checked in what went to SetCommState; the
+// stop bits show on the line as well.
+TEST_F(SerialPortTest, ParityAndStopBitsKeepTheirPlaces) {
+    struct Case {
+        BYTE parity;
+        BYTE stopBits;
+        const char* pszLine;
+    };
+    const Case cases[] = {
+        {ODDPARITY, TWOSTOPBITS, "speed=115200 csize=8 parenb=0 cstopb=1 crtscts=0 ixon=0 ixoff=0"},
+        {SPACEPARITY, ONESTOPBIT, kServoLine},
+        {MARKPARITY, TWOSTOPBITS,
+         "speed=115200 csize=8 parenb=0 cstopb=1 crtscts=0 ixon=0 ixoff=0"},
+    };
+    static_assert(ODDPARITY != TWOSTOPBITS && SPACEPARITY != ONESTOPBIT &&
+                  MARKPARITY != TWOSTOPBITS);
+    Map(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.parity));
+        ASSERT_EQ(OpenComPort(5, 115200, 8, c.parity, c.stopBits), COMPORT_OK);
+        EXPECT_EQ(g_dcb.Parity, c.parity);
+        EXPECT_EQ(g_dcb.StopBits, c.stopBits);
+        EXPECT_EQ(m_hub.LineSettings(5), c.pszLine);
+        CloseComPort();
+    }
+}
+
 struct NameCase {
     unsigned int port; // as given to OpenComPort
     int device;        // the COMn that must receive the bytes

@@ -23,6 +23,7 @@ const char kTorqueOn[] = "FA AF 01 00 24 01 01 01 24";
 const char kTorqueOff[] = "FA AF 01 00 24 01 01 00 25";
 const char kStopAt0[] = "FA AF 01 00 1E 02 01 00 00 1C";
 const char kForwardAt90[] = "FA AF 01 00 1E 02 01 84 03 9B";
+const char kBackwardAtMinus90[] = "FA AF 01 00 1E 02 01 7C FC 9C";
 
 constexpr UINT kStepMessage = WM_APP + 1;
 constexpr UINT kAnswerPopup = WM_APP + 2;
@@ -256,6 +257,86 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
     EXPECT_EQ(dlg.m_pController, nullptr);
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), kTorqueOff);
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+}
+
+// Each radio button reaches its own handler: its packet, and only its
+// button checked.  Pressed in an order where every press changes command.
+TEST_F(MainDialog, EachButtonSendsItsOwnCommand) {
+    m_dir.WriteFile("dired.ini", "[CONTROL]\r\nFORWARD=90\r\nBACKWARD=-90\r\n");
+    ASSERT_TRUE(m_hub.Map(1));
+
+    struct Press {
+        int nID;
+        const char* pszPacket;
+        const char* pszChecks;
+    };
+    const Press presses[] = {
+        {IDC_BACKWARD, kBackwardAtMinus90, "001"},
+        {IDC_FORWARD, kForwardAt90, "010"},
+        {IDC_STOP, kStopAt0, "100"},
+    };
+    std::string startBytes, restBytes;
+    std::vector<std::string> bytes, checks;
+    m_dlg.m_steps = {
+        [&](CMainProbe&) { startBytes = HexBytes(m_hub.Wait(1, 19)); },
+        [&](CMainProbe& d) {
+            // A packet is written whole within the handler; one press too
+            // many shows in the next press's bytes or in what follows.
+            for (const Press& press : presses) {
+                SendMessageW(d.Item(press.nID), BM_CLICK, 0, 0);
+                bytes.push_back(HexBytes(m_hub.Wait(1, 10)));
+                checks.push_back(d.Checks());
+            }
+            restBytes = HexBytes(m_hub.Settle(1));
+            PostMessageW(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        },
+    };
+    ASSERT_EQ(m_dlg.DoModal(), IDCANCEL);
+
+    EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
+    ASSERT_EQ(bytes.size(), 3u);
+    for (size_t i = 0; i < bytes.size(); i++) {
+        SCOPED_TRACE(presses[i].nID);
+        EXPECT_EQ(bytes[i], presses[i].pszPacket);
+        EXPECT_EQ(checks[i], presses[i].pszChecks);
+    }
+    EXPECT_EQ(restBytes, "");
+}
+
+// A change of selection that leaves no entry selected names no port: the
+// controller stays on its port, nothing is sent and the settings file
+// keeps COM_NO as it was.
+TEST_F(MainDialog, SelectionChangeWithoutSelectionChangesNothing) {
+    const std::string kSettings = "[COM]\r\nCOM_NO=1\r\n[CONTROL]\r\nFORWARD=90\r\n";
+    m_dir.WriteFile("dired.ini", kSettings);
+    ASSERT_TRUE(m_hub.Map(1));
+
+    std::string startBytes, changeBytes, afterBytes;
+    int nSelection = 0;
+    CMessageBoxWatcher watcher;
+    m_dlg.m_steps = {
+        [&](CMainProbe&) { startBytes = HexBytes(m_hub.Wait(1, 19)); },
+        [&](CMainProbe& d) {
+            HWND hCombo = d.Item(IDC_COMPORT);
+            SendMessageW(hCombo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+            nSelection = static_cast<int>(SendMessageW(hCombo, CB_GETCURSEL, 0, 0));
+            SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_COMPORT, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(hCombo));
+            changeBytes = HexBytes(m_hub.Settle(1));
+            // The port is still the controller's.
+            SendMessageW(d.Item(IDC_FORWARD), BM_CLICK, 0, 0);
+            afterBytes = HexBytes(m_hub.Wait(1, 10));
+            PostMessageW(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        },
+    };
+    ASSERT_EQ(m_dlg.DoModal(), IDCANCEL);
+
+    EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
+    ASSERT_EQ(nSelection, CB_ERR);
+    EXPECT_EQ(changeBytes, "");
+    EXPECT_EQ(afterBytes, kForwardAt90);
+    EXPECT_TRUE(watcher.Texts().empty());
+    EXPECT_EQ(m_dir.ReadFile("dired.ini"), kSettings);
 }
 
 TEST_F(MainDialog, PortFailureShowsTheBoxBeforeTheDialogAppears) {
