@@ -14,8 +14,8 @@ static size_t PacketSize(const unsigned char* pHeader) {
 }
 
 CServoDecoder::CServoDecoder()
-    : m_xor(1, 0), m_nStart(0), m_nJunkUntil(0), m_nJunkKind(SERVO_EVENT_JUNK), m_bFinished(false), m_state{0, 0},
-      m_nClassified(0) {}
+    : m_xor(1, 0), m_nStart(0), m_nJunkUntil(0), m_nJunkKind(SERVO_EVENT_JUNK),
+      m_bFinished(false), m_state{0, 0}, m_nClassified(0) {}
 
 void CServoDecoder::Feed(const unsigned char* pBytes, size_t cbBytes) {
     if (m_bFinished || cbBytes == 0)

@@ -36,10 +36,10 @@ constexpr int kSimServoId = 1;
 constexpr size_t kMaxJunkEvent = 32;
 
 enum ServoEventKind {
-    SERVO_EVENT_TORQUE,   // torque enable (address 0x24, one data byte)
-    SERVO_EVENT_POSITION, // goal position (address 0x1E, two data bytes)
-    SERVO_EVENT_OTHER,    // any other packet
-    SERVO_EVENT_JUNK,     // bytes that belong to no packet
+    SERVO_EVENT_TORQUE,    // torque enable (address 0x24, one data byte)
+    SERVO_EVENT_POSITION,  // goal position (address 0x1E, two data bytes)
+    SERVO_EVENT_OTHER,     // any other packet
+    SERVO_EVENT_JUNK,      // bytes that belong to no packet
     SERVO_EVENT_TRUNCATED, // a header whose packet the end of input cut short
 };
 
@@ -99,15 +99,14 @@ class CServoDecoder {
     void UpdateStarts();
     void DropStarts();
     size_t FindHeader(size_t from, size_t limit) const;
-    void EmitJunk(ServoEvent* pEvent, size_t cbJunk,
-                  ServoEventKind nKind = SERVO_EVENT_JUNK);
+    void EmitJunk(ServoEvent* pEvent, size_t cbJunk, ServoEventKind nKind = SERVO_EVENT_JUNK);
     void EmitPacket(ServoEvent* pEvent, size_t cbPacket);
 
     std::vector<unsigned char> m_buffer;
     // m_xor[i] is the XOR of m_buffer[0..i), so that any checksum is two
     // look-ups however long the packet.
     std::vector<unsigned char> m_xor;
-    size_t m_nStart;     // first byte not yet reported
+    size_t m_nStart;            // first byte not yet reported
     size_t m_nJunkUntil;        // bytes before this are known to be junk...
     ServoEventKind m_nJunkKind; // ...or to be the rest of a truncated packet
     bool m_bFinished;
