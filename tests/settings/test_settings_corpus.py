@@ -196,7 +196,7 @@ class SettingsCorpusTest(systest.SystemTestCase):
                              [TORQUE_ON, position_packet(stop), TORQUE_OFF])
         for p in ports:
             for packet in self.sim(p).packets:
-                self.assertTrue(packet["checksum_ok"] and packet["kind"] in ("torque", "position"),
+                self.assertTrue(packet["checksum_ok"] and packet["kind"] in ("torque", "goal_position"),
                                 "COM%d: %r" % (p, packet))
 
 

@@ -87,7 +87,7 @@ class SpeechFaultTest(systest.SystemTestCase):
         packets = self.assert_ends_with_torque_off()
         self.assertEqual(packets[-2:], [STOP, TORQUE_OFF])
         for packet in sim.packets:
-            self.assertTrue(packet["checksum_ok"] and packet["kind"] in ("torque", "position"),
+            self.assertTrue(packet["checksum_ok"] and packet["kind"] in ("torque", "goal_position"),
                             packet)
 
 

@@ -23,7 +23,7 @@ static void Drain(CServoDecoder& decoder, std::vector<unsigned char>& seen, Serv
     while (decoder.Next(&e)) {
         Check(e.cbBytes > 0);
         const unsigned char* p = e.pBytes;
-        if (e.nKind == SERVO_EVENT_JUNK) {
+        if (e.nKind == SERVO_EVENT_JUNK || e.nKind == SERVO_EVENT_TRUNCATED) {
             Check(e.cbBytes <= kMaxJunkEvent && !e.bChecksumOk);
         } else {
             Check(e.cbBytes == 8 + static_cast<size_t>(p[5]) * p[6]);

@@ -27,11 +27,12 @@ Bytes FromHex(const std::string& hex) {
     return out;
 }
 
-// "position 900 ok [FA AF ...]", "junk [00 11]"; " id=N" for other servos.
+// "position 900 ok [FA AF ...]", "junk [00 11]", "truncated [FA AF 01]";
+// " id=N" for other servos.
 std::string Describe(const ServoEvent& e) {
-    static const char* const kKinds[] = {"torque", "position", "other", "junk"};
+    static const char* const kKinds[] = {"torque", "position", "other", "junk", "truncated"};
     std::string s = kKinds[e.nKind];
-    if (e.nKind != SERVO_EVENT_JUNK) {
+    if (e.nKind != SERVO_EVENT_JUNK && e.nKind != SERVO_EVENT_TRUNCATED) {
         if (e.nKind != SERVO_EVENT_OTHER)
             s += " " + std::to_string(e.nValue);
         s += e.bChecksumOk ? " ok" : " bad";
@@ -147,10 +148,11 @@ const StreamCase kStreams[] = {
      "torque=1 position=0"},
     {"TruncatedAtEnd",
      {kOn, "FA AF 01 00 1E 02 01 84"},
-     {std::string("torque 1 ok [") + kOn + "]", "junk [FA AF 01 00 1E 02 01 84]"},
+     {std::string("torque 1 ok [") + kOn + "]", "truncated [FA AF 01 00 1E 02 01 84]"},
      1,
      "torque=1 position=0"},
-    // A lone first header byte is held: its AF may be on the way.
+    // A lone first header byte is held: its AF may be on the way.  When the
+    // input ends it is too little to call a packet.
     {"LoneHeaderByteAtEnd",
      {kOn, "FA"},
      {std::string("torque 1 ok [") + kOn + "]", "junk [FA]"},
@@ -170,11 +172,12 @@ const StreamCase kStreams[] = {
       std::string("torque 1 ok [") + kOn + "]"},
      4,
      "torque=1 position=900"},
-    // Nothing good behind a false header: junk once the input ends, the
-    // inner header included.
+    // Nothing good behind a header whose packet never completes: once the
+    // input ends, a truncated packet up to the inner header, which is one
+    // too.
     {"HeaderInsideJunkAtEnd",
      {"FA AF 00 00 00 10 10 00 FA AF 01 00"},
-     {"junk [FA AF 00 00 00 10 10 00]", "junk [FA AF 01 00]"},
+     {"truncated [FA AF 00 00 00 10 10 00]", "truncated [FA AF 01 00]"},
      0,
      "torque=0 position=0"},
 };

@@ -188,10 +188,10 @@ struct JsonLine {
 const JsonLine kStreamJson[] = {
     {"junk", "null", "null", "null", "false", "00"},
     {"torque", "1", "36", "1", "true", "FA AF 01 00 24 01 01 01 24"},
-    {"position", "1", "30", "900", "true", "FA AF 01 00 1E 02 01 84 03 9B"},
-    {"position", "1", "30", "-900", "false", "FA AF 01 00 1E 02 01 7C FC 00"},
+    {"goal_position", "1", "30", "900", "true", "FA AF 01 00 1E 02 01 84 03 9B"},
+    {"goal_position", "1", "30", "-900", "false", "FA AF 01 00 1E 02 01 7C FC 00"},
     {"other", "1", "16", "null", "true", "FA AF 01 00 10 01 01 05 14"},
-    {"junk", "null", "null", "null", "false", "FA AF 01 00 24"},
+    {"truncated", "null", "null", "null", "false", "FA AF 01 00 24"},
 };
 
 TEST(ServoSim, DecodeJson) {
@@ -214,7 +214,7 @@ TEST(ServoSim, DecodeJson) {
         EXPECT_EQ(got["checksum_ok"], want.checksum_ok) << lines[i];
         EXPECT_EQ(got["hex"], want.hex) << lines[i];
     }
-    EXPECT_EQ(lines[n], "{\"final\": {\"torque\": 1, \"position\": 900}}");
+    EXPECT_EQ(lines[n], "{\"final\": {\"torque\": 1, \"goal_position\": 900}}");
 }
 
 TEST(ServoSim, DecodeText) {
@@ -225,11 +225,11 @@ TEST(ServoSim, DecodeText) {
     std::vector<std::string> want = {
         "junk: 00",
         "torque on",
-        "goal +90.0°",
+        "goal position +90.0°",
         "bad checksum (sent 00, expected 9C): FA AF 01 00 1E 02 01 7C FC 00",
         "other: address 0x10, length 1, count 1: FA AF 01 00 10 01 01 05 14",
-        "junk: FA AF 01 00 24",
-        "final: torque on, goal +90.0°",
+        "truncated packet: FA AF 01 00 24",
+        "final: torque on, goal position +90.0°",
     };
     EXPECT_EQ(sim.ReadToEnd(), want);
     EXPECT_EQ(sim.Wait(), 0);
@@ -248,7 +248,7 @@ TEST(ServoSim, EachLineIsFlushedAtOnce) {
     EXPECT_EQ(ParseFlat(line)["value"], "900");
     sim.CloseInput();
     ASSERT_TRUE(sim.ReadLine(&line));
-    EXPECT_EQ(line, "{\"final\": {\"torque\": 1, \"position\": 900}}");
+    EXPECT_EQ(line, "{\"final\": {\"torque\": 1, \"goal_position\": 900}}");
     EXPECT_EQ(sim.Wait(), 0);
 }
 
@@ -335,7 +335,7 @@ TEST_F(PtyLinkTest, ReadsUntilTerminated) {
 
     ASSERT_EQ(kill(sim.m_pid, SIGTERM), 0);
     ASSERT_TRUE(sim.ReadLine(&line));
-    EXPECT_EQ(line, "{\"final\": {\"torque\": 1, \"position\": 3338}}");
+    EXPECT_EQ(line, "{\"final\": {\"torque\": 1, \"goal_position\": 3338}}");
     EXPECT_EQ(sim.Wait(), 0);
     EXPECT_FALSE(LinkExists());
 }
@@ -358,7 +358,7 @@ TEST_F(PtyLinkTest, ReplacesAStaleLink) {
     EXPECT_EQ(line, "torque on");
     ASSERT_EQ(kill(sim.m_pid, SIGINT), 0);
     ASSERT_TRUE(sim.ReadLine(&line));
-    EXPECT_EQ(line, "final: torque on, goal +0.0°");
+    EXPECT_EQ(line, "final: torque on, goal position +0.0°");
     EXPECT_EQ(sim.Wait(), 0);
     EXPECT_FALSE(LinkExists());
 }
@@ -400,7 +400,7 @@ TEST(ServoSim, DeviceReadsUntilTheOtherSideCloses) {
     EXPECT_EQ(ParseFlat(line)["value"], "900") << line;
     close(master);
     ASSERT_TRUE(sim.ReadLine(&line));
-    EXPECT_EQ(line, "{\"final\": {\"torque\": 0, \"position\": 900}}");
+    EXPECT_EQ(line, "{\"final\": {\"torque\": 0, \"goal_position\": 900}}");
     EXPECT_EQ(sim.Wait(), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/servo-sim/ServoDecoder.h"
 
 #include <algorithm>
+#include <cassert>
 
 // Header (2), ID, flags, address, length, count: enough to know the size.
 static const size_t kFixedPart = 7;
@@ -13,8 +14,8 @@ static size_t PacketSize(const unsigned char* pHeader) {
 }
 
 CServoDecoder::CServoDecoder()
-    : m_xor(1, 0), m_nStart(0), m_nJunkUntil(0), m_bFinished(false), m_state{0, 0},
-      m_nClassified(0) {}
+    : m_xor(1, 0), m_nStart(0), m_nJunkUntil(0), m_nJunkKind(SERVO_EVENT_JUNK),
+      m_bFinished(false), m_state{0, 0}, m_nClassified(0) {}
 
 void CServoDecoder::Feed(const unsigned char* pBytes, size_t cbBytes) {
     if (m_bFinished || cbBytes == 0)
@@ -123,10 +124,10 @@ void CServoDecoder::UpdateStarts() {
     m_nClassified = m_buffer.size();
 }
 
-void CServoDecoder::EmitJunk(ServoEvent* pEvent, size_t cbJunk) {
+void CServoDecoder::EmitJunk(ServoEvent* pEvent, size_t cbJunk, ServoEventKind nKind) {
+    assert(nKind == SERVO_EVENT_JUNK || nKind == SERVO_EVENT_TRUNCATED);
     cbJunk = std::min(cbJunk, kMaxJunkEvent);
-    *pEvent = ServoEvent{SERVO_EVENT_JUNK,    -1,    -1, -1, -1, -1, 0, false, -1, -1,
-                         &m_buffer[m_nStart], cbJunk};
+    *pEvent = ServoEvent{nKind, -1, -1, -1, -1, -1, 0, false, -1, -1, &m_buffer[m_nStart], cbJunk};
     m_nStart += cbJunk;
 }
 
@@ -173,7 +174,7 @@ bool CServoDecoder::Next(ServoEvent* pEvent) {
 
     // The rest of a run already known to be junk.
     if (m_nJunkUntil > m_nStart) {
-        EmitJunk(pEvent, m_nJunkUntil - m_nStart);
+        EmitJunk(pEvent, m_nJunkUntil - m_nStart, m_nJunkKind);
         return true;
     }
 
@@ -198,6 +199,7 @@ bool CServoDecoder::Next(ServoEvent* pEvent) {
         auto good = m_goodStarts.lower_bound(m_nStart + 1);
         if (good != m_goodStarts.end() && *good < end) {
             m_nJunkUntil = *good;
+            m_nJunkKind = SERVO_EVENT_JUNK;
             EmitJunk(pEvent, m_nJunkUntil - m_nStart);
             return true;
         }
@@ -216,9 +218,13 @@ bool CServoDecoder::Next(ServoEvent* pEvent) {
     if (!m_bFinished)
         return false;
 
-    // Cut short by the end of input: junk up to the next header, which gets
-    // its own chance.
+    // Cut short by the end of input: a packet that never arrived whole, up to
+    // the next header, which gets its own chance.  A lone FA at the very end
+    // is too little to call a packet and stays junk.
     m_nJunkUntil = FindHeader(m_nStart + 1, m_buffer.size());
-    EmitJunk(pEvent, m_nJunkUntil - m_nStart);
+    bool bHeader = cbHeld >= 2 && m_buffer[m_nStart] == kServoHeader0 &&
+                   m_buffer[m_nStart + 1] == kServoHeader1;
+    m_nJunkKind = bHeader ? SERVO_EVENT_TRUNCATED : SERVO_EVENT_JUNK;
+    EmitJunk(pEvent, m_nJunkUntil - m_nStart, m_nJunkKind);
     return true;
 }

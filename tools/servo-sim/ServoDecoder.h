@@ -12,7 +12,8 @@
 // reported as a packet with a bad checksum (or waited for).  So a stray
 // "FA AF" in line noise costs no real packet, and no header, however long
 // it claims its packet is, can hold back a good packet behind it.  After
-// Finish, what cannot be completed any more is junk.  How the stream is cut
+// Finish, a header whose packet cannot be completed any more is a truncated
+// packet, and what lies before the next header after it is junk.  How the stream is cut
 // into pieces changes nothing but where runs of junk are split, unless a
 // good packet holds another good packet inside it.
 //
@@ -35,15 +36,16 @@ constexpr int kSimServoId = 1;
 constexpr size_t kMaxJunkEvent = 32;
 
 enum ServoEventKind {
-    SERVO_EVENT_TORQUE,   // torque enable (address 0x24, one data byte)
-    SERVO_EVENT_POSITION, // goal position (address 0x1E, two data bytes)
-    SERVO_EVENT_OTHER,    // any other packet
-    SERVO_EVENT_JUNK,     // bytes that belong to no packet
+    SERVO_EVENT_TORQUE,    // torque enable (address 0x24, one data byte)
+    SERVO_EVENT_POSITION,  // goal position (address 0x1E, two data bytes)
+    SERVO_EVENT_OTHER,     // any other packet
+    SERVO_EVENT_JUNK,      // bytes that belong to no packet
+    SERVO_EVENT_TRUNCATED, // a header whose packet the end of input cut short
 };
 
 struct ServoEvent {
     ServoEventKind nKind;
-    // The packet's fields; -1 for junk.
+    // The packet's fields; -1 for junk and truncated packets.
     int nId;
     int nFlags;
     int nAddress;
@@ -52,7 +54,8 @@ struct ServoEvent {
     // Torque: the data byte (0 off, 1 on, 2 brake).  Position: the goal as a
     // signed 16-bit value in tenths of a degree.  0 for other kinds.
     int nValue;
-    // The checksum byte as sent, and as it should be; false for junk.
+    // The checksum byte as sent, and as it should be; false for junk and
+    // truncated packets.
     bool bChecksumOk;
     int nChecksum;
     int nExpectedChecksum;
@@ -73,7 +76,8 @@ class CServoDecoder {
 
     // Adds bytes that arrived.  Ignored after Finish.
     void Feed(const unsigned char* pBytes, size_t cbBytes);
-    // No more bytes will come: a packet cut short at the end is junk.
+    // No more bytes will come: a packet cut short at the end is reported as
+    // truncated.
     void Finish();
     // The next event, or false when none is complete (more bytes or Finish
     // needed).  A good packet for this servo updates State().
@@ -95,15 +99,16 @@ class CServoDecoder {
     void UpdateStarts();
     void DropStarts();
     size_t FindHeader(size_t from, size_t limit) const;
-    void EmitJunk(ServoEvent* pEvent, size_t cbJunk);
+    void EmitJunk(ServoEvent* pEvent, size_t cbJunk, ServoEventKind nKind = SERVO_EVENT_JUNK);
     void EmitPacket(ServoEvent* pEvent, size_t cbPacket);
 
     std::vector<unsigned char> m_buffer;
     // m_xor[i] is the XOR of m_buffer[0..i), so that any checksum is two
     // look-ups however long the packet.
     std::vector<unsigned char> m_xor;
-    size_t m_nStart;     // first byte not yet reported
-    size_t m_nJunkUntil; // bytes before this are known to be junk
+    size_t m_nStart;            // first byte not yet reported
+    size_t m_nJunkUntil;        // bytes before this are known to be junk...
+    ServoEventKind m_nJunkKind; // ...or to be the rest of a truncated packet
     bool m_bFinished;
     ServoState m_state;
 

@@ -46,7 +46,9 @@ static const char* KindName(ServoEventKind nKind) {
     case SERVO_EVENT_TORQUE:
         return "torque";
     case SERVO_EVENT_POSITION:
-        return "position";
+        return "goal_position";
+    case SERVO_EVENT_TRUNCATED:
+        return "truncated";
     case SERVO_EVENT_OTHER:
         return "other";
     case SERVO_EVENT_JUNK:
@@ -59,6 +61,8 @@ std::string FormatEventText(const ServoEvent& e) {
     std::string hex = ServoHex(e.pBytes, e.cbBytes);
     if (e.nKind == SERVO_EVENT_JUNK)
         return "junk: " + hex;
+    if (e.nKind == SERVO_EVENT_TRUNCATED)
+        return "truncated packet: " + hex;
     if (!e.bChecksumOk)
         return Format("bad checksum (sent %02X, expected %02X): ", e.nChecksum,
                       e.nExpectedChecksum) +
@@ -68,7 +72,7 @@ std::string FormatEventText(const ServoEvent& e) {
     if (e.nKind == SERVO_EVENT_TORQUE)
         s = "torque " + TorqueWord(e.nValue);
     else if (e.nKind == SERVO_EVENT_POSITION)
-        s = "goal " + Degrees(e.nValue);
+        s = "goal position " + Degrees(e.nValue);
     else
         s = Format("other: address 0x%02X, length %d", e.nAddress, e.nLength) +
             Format(", count %d: ", e.nCount) + hex;
@@ -83,7 +87,7 @@ std::string FormatEventJson(const ServoEvent& e) {
     std::string s = "{\"kind\": \"";
     s += KindName(e.nKind);
     s += "\"";
-    if (e.nKind == SERVO_EVENT_JUNK) {
+    if (e.nKind == SERVO_EVENT_JUNK || e.nKind == SERVO_EVENT_TRUNCATED) {
         s += ", \"id\": null, \"flags\": null, \"address\": null, \"length\": null, "
              "\"count\": null, \"value\": null";
     } else {
@@ -99,10 +103,11 @@ std::string FormatEventJson(const ServoEvent& e) {
 }
 
 std::string FormatFinalText(const ServoState& state) {
-    return "final: torque " + TorqueWord(state.nTorque) + ", goal " + Degrees(state.nPosition);
+    return "final: torque " + TorqueWord(state.nTorque) + ", goal position " +
+           Degrees(state.nPosition);
 }
 
 std::string FormatFinalJson(const ServoState& state) {
-    return Format("{\"final\": {\"torque\": %d, \"position\": %d}}", state.nTorque,
+    return Format("{\"final\": {\"torque\": %d, \"goal_position\": %d}}", state.nTorque,
                   state.nPosition);
 }

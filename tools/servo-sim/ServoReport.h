@@ -1,6 +1,6 @@
 // The simulator's output lines: one per decoder event, and the final state.
 //
-// Text is for a person ("torque on", "goal +90.0°", "bad checksum ...");
+// Text is for a person ("torque on", "goal position +90.0°", "bad checksum ...");
 // JSON is one flat object per line for scripts and tests.  No line carries
 // its newline.  Nothing here depends on the platform.
 #pragma once
@@ -15,7 +15,7 @@ std::string ServoHex(const unsigned char* pBytes, size_t cbBytes);
 std::string FormatEventText(const ServoEvent& event);
 std::string FormatEventJson(const ServoEvent& event);
 
-// "final: torque on, goal +90.0°"
+// "final: torque on, goal position +90.0°"
 std::string FormatFinalText(const ServoState& state);
-// {"final": {"torque": 1, "position": 900}}
+// {"final": {"torque": 1, "goal_position": 900}}
 std::string FormatFinalJson(const ServoState& state);
