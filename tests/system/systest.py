@@ -483,6 +483,9 @@ class SystemTestCase(unittest.TestCase):
         """Simulators on `ports`, then NGauge.exe; by default waits for the
         dialog to show and returns its state.  Each start has a fresh current
         directory of its own."""
+        # A run that a failed subtest left going ends first: its program and
+        # simulators would otherwise be forgotten, and outlive the test.
+        self.finish_run()
         self.dir = tempfile.mkdtemp(dir=self.root)
         if settings:
             self.write_settings(com_no)
