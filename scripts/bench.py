@@ -28,12 +28,9 @@ import threading
 import time
 import tty
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
-sys.path.insert(0, os.path.join(ROOT, "tests", "testbed"))
+import winebed
 
-import ptyhub  # noqa: E402
-import winebed  # noqa: E402
+ROOT = winebed.ROOT
 
 MAIN_TITLE = "Nゲージコントロール"
 MINIMAL_TITLE = "最小ダイアログ"
@@ -106,31 +103,12 @@ def run_native(build, quick):
 
 # --- the Wine side --------------------------------------------------------
 
-class Bed:
-    """A display, the prefix's server and no COM port but the ones mapped."""
-
-    def __init__(self, build):
-        self.prefix = os.path.join(build, "wine-prefix")
-        winebed.ensure_prefix(self.prefix)
-        self.env = winebed.wine_env(self.prefix)
-        self.xvfb, self.env["DISPLAY"] = winebed.start_display()
-        winebed.server_env_up(self.env)
-        winebed.clear_com_links(self.prefix)
-
-    def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        winebed.clear_com_links(self.prefix)
-        self.xvfb.terminate()
-        self.xvfb.wait()
-
-
 class Pty:
     """COM<n> as a pseudo-terminal, read on the Linux side; every chunk that
     arrives is noted with the time on the given clock."""
 
     def __init__(self, prefix, number, clock):
-        self.link = os.path.join(winebed.dosdevices(prefix), "com%d" % number)
+        self.link = winebed.com_link(prefix, number)
         self.master, self.slave = os.openpty()
         tty.setraw(self.slave)
         self.clock = clock
@@ -164,7 +142,7 @@ class Pty:
     def close(self):
         # A port that is not mapped must not be missing: Wine would fall
         # back to the machine's own serial device.
-        ptyhub.block_port(self.link)
+        winebed.block_port(self.link)
         # With the last slave descriptor gone the reader's read fails and
         # its thread ends; only then is the master closed under it.
         os.close(self.slave)
@@ -181,8 +159,7 @@ def choose_clock(bed, build, trials=20):
                   "CLOCK_MONOTONIC": time.CLOCK_MONOTONIC,
                   "CLOCK_BOOTTIME": time.CLOCK_BOOTTIME,
                   "CLOCK_REALTIME": time.CLOCK_REALTIME}
-    p = subprocess.Popen(["wine", exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         env=bed.env)
+    p = bed.spawn(["wine", exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     inside = {name: 0 for name in candidates}
     offsets = {name: [] for name in candidates}
     freq = None
@@ -379,17 +356,12 @@ class MapWatch:
 
 
 def start_program(bed, exe, work):
-    return subprocess.Popen(["wine", exe], cwd=work, env=bed.env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
+    return bed.spawn(["wine", exe], cwd=work, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
 
 
 def stop_program(proc):
-    proc.terminate()
-    try:
-        proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
+    winebed.end(proc)
 
 
 def cpu_ns(pid):
@@ -426,7 +398,7 @@ def startup_and_idle(bed, build, runs, idle_s, clock):
         f.write(SETTINGS)
     programs = [("ngauge", ngauge, MAIN_TITLE), ("minimal", minimal, MINIMAL_TITLE)]
     # No recogniser, as on plain Wine: speech is unavailable, quietly.
-    winebed.unregister_fake_recognizer(bed.env)
+    bed.unregister_fake_recognizer()
     port = Pty(bed.prefix, 1, clock)
     watch = MapWatch(bed.env["DISPLAY"])
     times = {name: [] for name, _, _ in programs}
@@ -578,7 +550,7 @@ def main():
     if args.quick:
         args.rounds, args.runs, args.idle = 100, 2, 3
 
-    build = os.path.join(ROOT, os.environ.get("NGAUGE_BUILD") or "build")
+    build = winebed.build_root()
     os.makedirs(os.path.join(build, "bench"), exist_ok=True)
     wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
     r = {"date": datetime.date.today().isoformat(), "cores": os.cpu_count(),
@@ -594,8 +566,8 @@ def main():
     r["footprint"]["minimal_bytes"] = os.path.getsize(minimal)
     r["footprint"]["minimal_stripped_bytes"] = os.path.getsize(stripped)
 
-    bed = Bed(build)
-    try:
+    # A display and server of our own, and no COM port but the ones mapped.
+    with winebed.Bed(os.path.join(build, "wine-prefix"), display="own") as bed:
         say("which clock Wine's performance counter follows ...")
         r["clock"], clock = choose_clock(bed, build)
         say("  %s (counter at %d Hz)" % (r["clock"]["clock"], r["clock"]["frequency"]))
@@ -603,8 +575,6 @@ def main():
         r["latency"] = latency(bed, build, args.rounds, clock)
         say("start-up (%d runs each) and %d s idle ..." % (args.runs, args.idle))
         r["startup"] = startup_and_idle(bed, build, args.runs, args.idle, clock)
-    finally:
-        bed.close()
 
     text = table(r)
     with open(os.path.join(build, "bench", "results.json"), "w") as f:

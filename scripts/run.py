@@ -13,11 +13,7 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
-sys.path.insert(0, os.path.join(ROOT, "tests", "testbed"))
-
-import winebed  # noqa: E402
+import winebed
 
 # Written once into build/run/dired.ini, in the program's own encoding.
 SAMPLE_SETTINGS = """\
@@ -35,14 +31,6 @@ BACKWARD=-30
 """
 
 
-def have_display():
-    display = os.environ.get("DISPLAY")
-    if not display:
-        return False
-    return subprocess.call(["xdpyinfo"], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL) == 0
-
-
 def stop_on_signal(signum, frame):
     raise KeyboardInterrupt
 
@@ -55,11 +43,10 @@ def main():
     parser.add_argument("--port", type=int, default=1, help="COM port of the simulator")
     args = parser.parse_args()
 
-    build = os.path.join(ROOT, os.environ.get("NGAUGE_BUILD") or "build")
+    build = winebed.build_root()
     exe = os.path.join(build, "win32", "NGauge.exe")
     sim = os.path.join(build, "native", "ngauge-servo-sim")
     prefix = os.path.join(build, "wine-prefix")
-    os.environ["NGAUGE_WINEPREFIX"] = prefix
 
     workdir = os.path.join(build, "run")
     os.makedirs(workdir, exist_ok=True)
@@ -68,61 +55,46 @@ def main():
         with open(settings, "wb") as f:
             f.write(SAMPLE_SETTINGS.replace("\n", "\r\n").encode("cp932"))
 
-    winebed.ensure_prefix(prefix)
-    env = winebed.wine_env(prefix)
-    xvfb = None
-    if have_display():
-        env["DISPLAY"] = os.environ["DISPLAY"]
-    else:
-        xvfb, env["DISPLAY"] = winebed.start_display()
-        print("No display: running on Xvfb %s (for example: DISPLAY=%s import -window root "
-              "shot.png)" % (env["DISPLAY"], env["DISPLAY"]), flush=True)
-
-    # The server first: its mount manager maps the machine's real serial
-    # ports as it starts, and only then can COM1 be pointed at the simulator.
-    winebed.server_env_up(env)
-    winebed.clear_com_links(prefix)
-    link = os.path.join(prefix, "dosdevices", "com%d" % args.port)
-    sim_cmd = [sim, "--pty", link] + (["--json"] if args.json else [])
-    # Both children get sessions of their own, so that Ctrl-C reaches only
-    # us and we can stop them in order.
-    simulator = subprocess.Popen(sim_cmd, start_new_session=True)
-    for _ in range(200):
-        if os.path.islink(link):
-            break
-        time.sleep(0.01)
-    print("Servo simulator on COM%d; starting NGauge.exe in %s" % (args.port, workdir),
-          flush=True)
-
-    program = subprocess.Popen(["wine", exe], cwd=workdir, env=env, start_new_session=True,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     interrupted = False
-    try:
-        program.wait()
-    except KeyboardInterrupt:
-        interrupted = True
-    finally:
-        signal.signal(signal.SIGINT, signal.SIG_IGN)
-        signal.signal(signal.SIGTERM, signal.SIG_IGN)
-        # Stop the program first, politely, so that its torque-off reaches
-        # the simulator; then the simulator, which prints the servo's final
-        # state.  taskkill without /f asks the dialog to close.
-        if program.poll() is None:
-            subprocess.call(["wine", "taskkill", "/im", "NGauge.exe"], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                program.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                subprocess.call(["wineserver", "-k"], env=env)
-                program.wait()
-        subprocess.call(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-        if simulator.poll() is None:
-            simulator.send_signal(signal.SIGTERM)
-            simulator.wait()
-        winebed.clear_com_links(prefix)
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
+    # The bed's own server, on the caller's display or an Xvfb of its own;
+    # every COM port blocked, and then COMn pointed at the simulator.
+    with winebed.Bed(prefix, display="user") as bed:
+        if bed.xvfb:
+            print("No display: running on Xvfb %s (for example: DISPLAY=%s import -window root "
+                  "shot.png)" % (bed.env["DISPLAY"], bed.env["DISPLAY"]), flush=True)
+        link = bed.link(args.port)
+        sim_cmd = [sim, "--pty", link] + (["--json"] if args.json else [])
+        # Both children get sessions of their own, so that Ctrl-C reaches
+        # only us and we can stop them in order.
+        simulator = bed.spawn(sim_cmd, env=None)
+        for _ in range(200):
+            if os.readlink(link).startswith("/dev/pts/"):
+                break
+            time.sleep(0.01)
+        print("Servo simulator on COM%d; starting NGauge.exe in %s" % (args.port, workdir),
+              flush=True)
+
+        program = bed.spawn(["wine", exe], cwd=workdir, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+        try:
+            program.wait()
+        except KeyboardInterrupt:
+            interrupted = True
+        finally:
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
+            signal.signal(signal.SIGTERM, signal.SIG_IGN)
+            # Stop the program first, politely, so that its torque-off
+            # reaches the simulator; then the simulator, which prints the
+            # servo's final state.  taskkill without /f asks the dialog to
+            # close.
+            if program.poll() is None:
+                subprocess.call(["wine", "taskkill", "/im", "NGauge.exe"], env=bed.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    program.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    bed.end(program)
+            bed.end(simulator)
     return 130 if interrupted else program.returncode
 
 

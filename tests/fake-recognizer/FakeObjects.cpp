@@ -160,7 +160,6 @@ STDMETHODIMP CFakeGrammar::SetDictationState(SPRULESTATE NewState) {
     m_bActive = NewState != SPRS_INACTIVE;
     // Recognitions that waited for dictation may go now.
     pRecognizer->Poll();
-    FakeReportChanged();
     return S_OK;
 }
 
@@ -305,7 +304,6 @@ STDMETHODIMP CFakeContext::CreateGrammar(ULONGLONG ullGrammarId, ISpRecoGrammar*
     if (FAILED(hr))
         return hr;
     *ppGrammar = new CFakeGrammar(this, ullGrammarId);
-    FakeReportChanged();
     return S_OK;
 }
 
@@ -374,7 +372,6 @@ STDMETHODIMP CFakeRecognizer::CreateRecoContext(ISpRecoContext** ppNewCtxt) {
         return hr;
     m_pContext = new CFakeContext(this);
     *ppNewCtxt = m_pContext;
-    FakeReportChanged();
     return S_OK;
 }
 
@@ -393,7 +390,6 @@ STDMETHODIMP CFakeRecognizer::SetRecoState(SPRECOSTATE NewState) {
         return hr;
     m_state = NewState;
     Poll();
-    FakeReportChanged();
     return S_OK;
 }
 
@@ -444,15 +440,11 @@ void CFakeScript::ReadNewLines() {
 
 void CFakeScript::Poll(CFakeRecognizer* pRecognizer) {
     ReadNewLines();
-    bool bActed = false;
     while (!m_lines.empty()) {
         if (!Act(m_lines.front(), pRecognizer))
             break;
         m_lines.pop_front();
-        bActed = true;
     }
-    if (bActed)
-        FakeReportChanged();
 }
 
 HRESULT CFakeScript::FailureFor(const char* pszMethod) {
@@ -517,6 +509,12 @@ bool CFakeScript::Act(const std::string& line, CFakeRecognizer* pRecognizer) {
     if (verb == "fail-text") {
         m_bFailText = true;
         FakeNoteLine();
+        return true;
+    }
+    if (verb == "report") {
+        // Counted first, so that the report shows this line acted upon.
+        FakeNoteLine();
+        FakeWriteReport();
         return true;
     }
     if (verb != "phrase" && verb != "burst" && verb != "event") {

@@ -20,6 +20,7 @@
 //                        LoadDictation, SetDictationState, or any other
 //                        method the report lists) fails with HR (hex,
 //                        default E_FAIL)
+//   report               writes the report file now (see below)
 //   # ...                a comment
 //
 // Lines are acted upon in order.  A recognition (phrase, burst, event) waits
@@ -33,8 +34,10 @@
 //
 // It counts its live objects and their references, and keeps a log of the
 // calls made into it since the last recogniser was created.  Both are in its
-// report (FakeRecognizerReport, and the file <script>.report rewritten at
-// every change):
+// report: FakeRecognizerReport gives it in-process at any time; the file
+// <script>.report is written when the script asks ("report") and when the
+// last object goes.  Not at every call: a burst of ten thousand
+// recognitions would rewrite an ever longer file ten thousand times.
 //
 //   objects N        live objects (recognisers, contexts, grammars, results)
 //   refs N           the sum of their reference counts
@@ -89,7 +92,7 @@ extern LONG g_cFakeLocks;
 
 // --- the log and the report ------------------------------------------------
 
-// Appends "call <text>" to the log and rewrites the report file.
+// Appends "call <text>" to the log.
 void FakeLogCall(const char* pszFormat, ...) __attribute__((format(gnu_printf, 1, 2)));
 void FakeLogBad(const std::string& line);
 void FakeNotePost();
@@ -98,8 +101,9 @@ void FakeNoteLine();
 void FakeResetLog();
 // The script in use; lines are counted afresh when it changes.
 void FakeScriptChanged(const std::string& scriptPath);
-// Rewrites the report file (if a script is named).
-void FakeReportChanged();
+// Writes the report file (if a script is named), whole: written aside and
+// moved into place.
+void FakeWriteReport();
 std::string FakeReportText();
 
 // --- the objects -----------------------------------------------------------

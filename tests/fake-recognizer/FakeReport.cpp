@@ -20,7 +20,10 @@ CFakeObject::CFakeObject(FakeKind kind) : m_kind(kind) {
 
 CFakeObject::~CFakeObject() {
     InterlockedDecrement(&g_cObjects[m_kind]);
-    FakeReportChanged();
+    // The last object gone: whoever runs a program on the stand-in finds
+    // its final report beside the script.
+    if (FakeLiveObjects() == 0)
+        FakeWriteReport();
 }
 
 ULONG CFakeObject::DoAddRef() {
@@ -54,7 +57,6 @@ void FakeLogCall(const char* pszFormat, ...) {
     g_strLog += "call ";
     g_strLog += sz;
     g_strLog += '\n';
-    FakeReportChanged();
 }
 
 void FakeLogBad(const std::string& line) {
@@ -98,7 +100,7 @@ std::string FakeReportText() {
     return sz + g_strLog;
 }
 
-void FakeReportChanged() {
+void FakeWriteReport() {
     if (g_strReportPath.empty())
         return;
     // Written aside and moved into place, so a reader never sees half.

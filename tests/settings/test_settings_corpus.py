@@ -24,14 +24,12 @@ import os
 import re
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "system"))
-sys.path.insert(0, HERE)
-
-import big_settings  # noqa: E402
-import systest  # noqa: E402
-from systest import (IDCANCEL, IDOK, PORT_FAILED, TORQUE_OFF, TORQUE_ON, WM_COMMAND,  # noqa: E402
+import big_settings
+import systest
+from systest import (IDCANCEL, IDOK, PORT_FAILED, TORQUE_OFF, TORQUE_ON, WM_COMMAND,
                      State, position_packet, texts)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 CORPUS = os.path.join(HERE, "corpus")
 TARGET = 7  # the port the test switches to

@@ -10,14 +10,10 @@ formed, and the program must close with torque off.
 same faults in more cases and counts; this is the whole program once.)
 """
 
-import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "system"))
-
-import systest  # noqa: E402
-from systest import (BACKWARD, FORWARD, IDC_RESULT, IDCANCEL, STOP, TORQUE_OFF,  # noqa: E402
+import systest
+from systest import (BACKWARD, FORWARD, IDC_RESULT, IDCANCEL, STOP, TORQUE_OFF,
                      TORQUE_ON, WM_COMMAND)
 
 
@@ -82,8 +78,18 @@ class SpeechFaultTest(systest.SystemTestCase):
         self.assert_valid(self.wait_text("止まれ "))
         self.assertEqual(sim.wait_count(6 + 1000)[6:], [FORWARD, STOP] * 500)
 
+        # The stand-in's report, asked for: listening still, nothing queued,
+        # and the text of every recognition so far fetched once: 1 + 4 + 1
+        # + 1 phrases and the burst.
+        report = self.recogniser_report()
+        self.assertEqual((report["listening"], report["queued"]), (1, 0))
+        self.assertEqual(sum(c.startswith("GetText ") for c in report["calls"]), 1007)
+
         self.assertTrue(self.probe.post_main(WM_COMMAND, IDCANCEL, 0))
         self.assert_gone()
+        # Written again as the program let its last object go: none left.
+        final = self.recogniser_report(ask=False)
+        self.assertEqual((final["objects"], final["refs"]), (0, 0))
         packets = self.assert_ends_with_torque_off()
         self.assertEqual(packets[-2:], [STOP, TORQUE_OFF])
         for packet in sim.packets:

@@ -17,7 +17,7 @@ generous deadline; nothing sleeps for a fixed time to let things happen.
 
 Paths come from the environment (CTest sets them), else from the build
 root beside the prefix:
-  NGAUGE_WINEPREFIX             the prefix (default: winebed's)
+  NGAUGE_WINEPREFIX             the prefix (default: the winebed package's)
   NGAUGE_EXE                    NGauge.exe
   NGAUGE_PROBE                  ngauge-probe.exe (ngauge-probe-hook.dll beside it)
   NGAUGE_SERVO_SIM              the native ngauge-servo-sim
@@ -25,6 +25,10 @@ root beside the prefix:
   NGAUGE_SYSTEM_OUT             where screenshots go
 Under the CTest fixture the bed's display and server are used; run alone,
 a test script starts a display and server of its own and stops them again.
+Every process a test starts is ended when the test ends, passed or failed,
+and when the script ends however it ends.
+
+Run with tools/ and tests/system/ on PYTHONPATH (CTest sets it).
 """
 
 import json
@@ -33,18 +37,14 @@ import queue
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "tests", "testbed"))
+import winebed
 
-import ptyhub  # noqa: E402
-import winebed  # noqa: E402
+ROOT = winebed.ROOT
 
 # Generous: a loaded machine may take seconds where an idle one takes tens
 # of milliseconds.  Only a failing test ever waits this long.
@@ -106,8 +106,8 @@ def _path(var, *default):
 
 class Paths:
     def __init__(self):
-        self.prefix = winebed.prefix_dir()
-        build = os.path.dirname(os.path.abspath(self.prefix))
+        self.prefix = os.path.abspath(winebed.prefix_dir())
+        build = os.path.dirname(self.prefix)
         self.exe = _path("NGAUGE_EXE", build, "win32", "NGauge.exe")
         self.probe = _path("NGAUGE_PROBE", build, "win32", "tests", "ngauge-probe.exe")
         self.sim = _path("NGAUGE_SERVO_SIM", build, "native", "ngauge-servo-sim")
@@ -136,52 +136,18 @@ def wait_until(fn, what, timeout=DEADLINE, interval=0.05):
 # --- the bed: prefix, server, display ---------------------------------------------
 
 
-class Bed:
+class Bed(winebed.Bed):
     """The prefix with its server up and a display; COM ports all blocked
-    but for the ones a test maps itself."""
+    but for the ones a test maps itself; and the paths of what runs on it."""
 
     def __init__(self):
         self.paths = Paths()
-        self.prefix = self.paths.prefix
-        self.xvfb = None
-        self.env = None
-
-    def _display_alive(self, env):
-        if not env.get("DISPLAY"):
-            return False
-        return subprocess.call(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL) == 0
+        super().__init__(self.paths.prefix)
 
     def up(self):
         self.paths.check()
-        winebed.ensure_prefix(self.prefix)
-        self.env = winebed.wine_env(self.prefix)
-        if not (os.path.exists(winebed.display_file(self.prefix)) and
-                self._display_alive(self.env)):
-            # Not under the CTest fixture: a display of our own.
-            self.xvfb, self.env["DISPLAY"] = winebed.start_display()
-        # The server first (its mount manager maps the machine's real serial
-        # ports as it starts), then every COM link blocked.
-        winebed.server_env_up(self.env)
-        winebed.clear_com_links(self.prefix)
-        winebed.unregister_fake_recognizer(self.env)
+        super().up()
         os.makedirs(self.paths.out, exist_ok=True)
-
-    def down(self):
-        winebed.unregister_fake_recognizer(self.env)
-        winebed.clear_com_links(self.prefix)
-        if self.xvfb:
-            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-            winebed.clear_com_links(self.prefix)
-            self.xvfb.terminate()
-            self.xvfb.wait()
-
-    def link(self, port):
-        return os.path.join(winebed.dosdevices(self.prefix), "com%d" % port)
-
-    def block(self, port):
-        ptyhub.block_port(self.link(port))
 
 
 BED = None
@@ -201,9 +167,8 @@ class Simulator:
         self.final = None
         self.cond = threading.Condition()
         self.log = open(os.path.join(workdir, "sim-com%d.log" % port), "wb")
-        self.proc = subprocess.Popen([bed.paths.sim, "--pty", self.link, "--json"],
-                                     stdout=subprocess.PIPE, stderr=self.log,
-                                     start_new_session=True)
+        self.proc = bed.spawn([bed.paths.sim, "--pty", self.link, "--json"],
+                              stdout=subprocess.PIPE, stderr=self.log)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
         wait_until(self._linked, "the simulator's pty as COM%d" % port)
@@ -268,13 +233,7 @@ class Simulator:
 
     def stop(self):
         """Stops the simulator and returns its final state."""
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-        try:
-            self.proc.wait(timeout=DEADLINE)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        self.bed.end(self.proc, grace=DEADLINE)
         self.reader.join(timeout=DEADLINE)
         self.proc.stdout.close()
         self.log.close()
@@ -359,9 +318,9 @@ class Probe:
     """ngauge-probe.exe, kept running; one JSON answer per command."""
 
     def __init__(self, bed):
-        self.proc = subprocess.Popen(["wine", bed.paths.probe], env=bed.env,
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        self.bed = bed
+        self.proc = bed.spawn(["wine", bed.paths.probe], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.answers = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -396,8 +355,8 @@ class Probe:
             self.proc.stdin.close()
             self.proc.wait(timeout=DEADLINE)
         except (OSError, subprocess.TimeoutExpired):
-            self.proc.kill()
-            self.proc.wait()
+            pass
+        self.bed.end(self.proc)
 
 
 PROBE = None
@@ -472,23 +431,26 @@ class SystemTestCase(unittest.TestCase):
     def finish_run(self):
         """Ends what start() began (the program, the simulators, the
         recogniser's registration), so that the test can start again."""
-        if self.program and self.program.poll() is None:
-            self.program.kill()
-            self.program.wait()
+        if self.program:
+            self.bed.end(self.program, grace=0)
         self.program = None
         if self.program_log:
             self.program_log.close()
             self.program_log = None
-        for sim in self.sims.values():
-            sim.stop()
-        self.sims = {}
-        if self.registered:
-            winebed.unregister_fake_recognizer(self.bed.env)
-            self.registered = False
+        sims, self.sims = self.sims, {}
+        try:
+            for sim in sims.values():
+                sim.stop()
+        finally:
+            # Whatever else this test started, should a stop have failed.
+            winebed.end_all(keep=(self.probe.proc, self.bed.xvfb))
+            if self.registered:
+                self.bed.unregister_fake_recognizer()
+                self.registered = False
 
     def _cleanup(self):
         self.finish_run()
-        winebed.clear_com_links(self.bed.prefix)
+        self.bed.clear_com_links()
         shutil.rmtree(self.root, ignore_errors=True)
 
     # -- setting up and starting
@@ -521,6 +483,9 @@ class SystemTestCase(unittest.TestCase):
         """Simulators on `ports`, then NGauge.exe; by default waits for the
         dialog to show and returns its state.  Each start has a fresh current
         directory of its own."""
+        # A run that a failed subtest left going ends first: its program and
+        # simulators would otherwise be forgotten, and outlive the test.
+        self.finish_run()
         self.dir = tempfile.mkdtemp(dir=self.root)
         if settings:
             self.write_settings(com_no)
@@ -531,12 +496,12 @@ class SystemTestCase(unittest.TestCase):
             self.speech_script = os.path.join(self.dir, "speech.txt")
             open(self.speech_script, "wb").close()
             self.registered = True
-            winebed.register_fake_recognizer(env, self.bed.paths.dll)
+            self.bed.register_fake_recognizer(env, self.bed.paths.dll)
             env["NGAUGE_FAKE_RECOGNIZER"] = winebed.windows_path(self.speech_script)
         self.program_log = open(os.path.join(self.dir, "wine.log"), "wb")
-        self.program = subprocess.Popen(["wine", self.bed.paths.exe], cwd=self.dir, env=env,
-                                        stdin=subprocess.DEVNULL, stdout=self.program_log,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
+        self.program = self.bed.spawn(["wine", self.bed.paths.exe], cwd=self.dir, env=env,
+                                      stdin=subprocess.DEVNULL, stdout=self.program_log,
+                                      stderr=subprocess.STDOUT)
         if wait:
             return self.wait_state(State.main_visible, "the main dialog")
         return None
@@ -545,6 +510,33 @@ class SystemTestCase(unittest.TestCase):
         """One line of the stand-in recogniser's script (e.g. "phrase 前進")."""
         with open(self.speech_script, "ab") as f:
             f.write((line + "\n").encode("utf-8"))
+
+    def recogniser_report(self, ask=True):
+        """The stand-in recogniser's report file as {count name: value}, with
+        its call lines under "calls".  With ask, a "report" line first asks
+        for it, and this waits until the file shows that line acted upon."""
+        path = self.speech_script + ".report"
+
+        def read():
+            try:
+                with open(path, "rb") as f:
+                    lines = f.read().decode("utf-8").splitlines()
+            except FileNotFoundError:
+                return None
+            report = {"calls": [l[5:] for l in lines if l.startswith("call ")]}
+            for line in lines:
+                name, _, value = line.partition(" ")
+                if name not in ("call", "bad") and value.lstrip("-").isdigit():
+                    report[name] = int(value)
+            return report
+
+        if not ask:
+            return read()
+        with open(self.speech_script, "rb") as f:
+            said = sum(1 for line in f.read().decode("utf-8").splitlines())
+        self.say("report")
+        return wait_until(lambda: (lambda r: r if r and r.get("lines") == said + 1 else None)(
+            read()), "the recogniser's report")
 
     # -- watching
 
@@ -646,19 +638,22 @@ class SystemTestCase(unittest.TestCase):
         return packets
 
 
+def _exit_on_signal(signum, frame):
+    # CTest ends an overrunning test with a signal: go down the same way
+    # as at a failure, taking every process along.
+    raise SystemExit(128 + signum)
+
+
 def main():
     """Runs the calling script's tests on a bed of their own making or the
     fixture's; exit code 0 when all passed."""
     global BED, PROBE
-    BED = Bed()
-    BED.up()
-    PROBE = Probe(BED)
-    try:
+    signal.signal(signal.SIGTERM, _exit_on_signal)
+    signal.signal(signal.SIGINT, _exit_on_signal)
+    with Bed() as BED:
+        PROBE = Probe(BED)
         if PROBE.state().main:
             raise RuntimeError("an NGauge.exe is already running in %s" % BED.prefix)
         program = unittest.main(module="__main__", exit=False, verbosity=2)
-        ok = program.result.wasSuccessful()
-    finally:
         PROBE.close()
-        BED.down()
-    return 0 if ok else 1
+    return 0 if program.result.wasSuccessful() else 1

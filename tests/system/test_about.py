@@ -3,13 +3,11 @@
 opened from that menu with the keyboard (Alt+Space, End, Enter) or by the
 command itself, closed with OK or Escape, and the dialog is as it was."""
 
-import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import systest  # noqa: E402
-from systest import (ABOUT_ENTRY, FORWARD, IDC_FORWARD, IDM_ABOUTBOX, IDOK,  # noqa: E402
+import systest
+from systest import (ABOUT_ENTRY, FORWARD, IDC_FORWARD, IDM_ABOUTBOX, IDOK,
                      MAIN_TITLE, STOP, TORQUE_ON, WM_SYSCOMMAND, State, texts)
 
 

@@ -4,13 +4,11 @@ also when it is already checked; a phrase from the recogniser shows in the
 result box, checks the right button and sends, and one naming the command
 in force, or none, sends nothing."""
 
-import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import systest  # noqa: E402
-from systest import (BACKWARD, FORWARD, IDC_BACKWARD, IDC_FORWARD, IDC_RESULT,  # noqa: E402
+import systest
+from systest import (BACKWARD, FORWARD, IDC_BACKWARD, IDC_FORWARD, IDC_RESULT,
                      IDC_STOP, PACKET_OF, STOP, TORQUE_ON)
 
 CHECKS_OF = {IDC_STOP: (1, 0, 0), IDC_FORWARD: (0, 1, 0), IDC_BACKWARD: (0, 0, 1)}

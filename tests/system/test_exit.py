@@ -2,13 +2,11 @@
 """Every way out of the program ends the process with no window left, and
 the torque-off packet is the last thing on the port."""
 
-import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import systest  # noqa: E402
-from systest import (FORWARD, IDC_FORWARD, IDCANCEL, IDOK, STOP, TORQUE_OFF,  # noqa: E402
+import systest
+from systest import (FORWARD, IDC_FORWARD, IDCANCEL, IDOK, STOP, TORQUE_OFF,
                      TORQUE_ON, WM_CLOSE, WM_COMMAND)
 
 

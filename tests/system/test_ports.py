@@ -5,13 +5,11 @@ new one); the blank last entry is port 21; typing into the list's edit
 field changes nothing; a stored COM_NO is the port opened at the next
 start."""
 
-import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import systest  # noqa: E402
-from systest import (FORWARD, IDC_BACKWARD, IDC_COMPORT, IDC_FORWARD, IDCANCEL,  # noqa: E402
+import systest
+from systest import (FORWARD, IDC_BACKWARD, IDC_COMPORT, IDC_FORWARD, IDCANCEL,
                      STOP, TORQUE_OFF, TORQUE_ON, BACKWARD)
 
 

@@ -13,10 +13,9 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import systest  # noqa: E402
-from systest import (IDC_COMPORT, IDC_FORWARD, IDC_RESULT, IDC_VOICE_READY,  # noqa: E402
+import systest
+from systest import (IDC_COMPORT, IDC_FORWARD, IDC_RESULT, IDC_VOICE_READY,
                      IDCANCEL, IDOK, MAIN_TITLE, PORT_FAILED, STOP, TORQUE_ON, VOICE_READY, State,
                      texts)
 

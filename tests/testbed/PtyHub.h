@@ -1,4 +1,4 @@
-// Client for the test bed's pty hub (tests/testbed/ptyhub.py).
+// Client for the test bed's pty hub (tools/winebed/ptyhub.py).
 //
 // A Windows test maps COM ports to Linux pseudo-terminals through it and
 // reads back the bytes that reached the Linux side, and the line settings

@@ -1,9 +1,9 @@
 """COM ports on pseudo-terminals, driven by the Windows-side tests.
 
 A Windows test cannot make a Linux pseudo-terminal itself, so the runner
-(winebed.py run) starts this hub beside it.  The test connects over TCP on
-127.0.0.1, port NGAUGE_PTY_HUB, and sends one command per line; each answer
-is one line starting with "ok" or "err".
+(python3 -m winebed run) starts this hub beside it.  The test connects over
+TCP on 127.0.0.1, port NGAUGE_PTY_HUB, and sends one command per line; each
+answer is one line starting with "ok" or "err".
 
   map N            new pty; dosdevices/comN -> its slave.  "ok /dev/pts/K"
                    (unmapped again by "reset" or when this connection
@@ -35,26 +35,11 @@ import termios
 import threading
 import time
 
+from winebed.prefix import block_port
+
 _SPEEDS = {getattr(termios, n): int(n[1:]) for n in dir(termios)
            if n.startswith("B") and n[1:].isdigit()}
 _CSIZE = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}
-
-
-def block_port(link):
-    """Make the COM port of dosdevices link `link` one that cannot be opened.
-
-    Neither a missing link nor a dangling one will do: Wine then falls back
-    to /dev/ttyS(N-1), a real serial device of this machine.  A link to an
-    empty folder makes the opening fail, as with a port that is not there."""
-    blocked = os.path.join(os.path.dirname(os.path.dirname(link)), "ngauge-no-port")
-    os.makedirs(blocked, exist_ok=True)
-    tmp = link + ".blocking"
-    try:
-        os.unlink(tmp)
-    except OSError:
-        pass
-    os.symlink(blocked, tmp)
-    os.replace(tmp, link)
 
 
 class _Port:

@@ -1,0 +1,125 @@
+"""The prefix: where it is, the environment every Wine process runs with,
+making it on first use, and its COM port links.
+
+Every COM port is one that does not exist unless a test maps it: removing
+a link is not enough, since where dosdevices/comN is missing or dangling,
+Wine falls back to /dev/ttyS(N-1), a real serial device of this machine.
+"""
+
+import os
+import subprocess
+
+# The repository this package lives in (tools/winebed/..): default build
+# paths are found from it.
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def build_root():
+    """The build root, NGAUGE_BUILD (default build) under the repository."""
+    return os.path.join(ROOT, os.environ.get("NGAUGE_BUILD") or "build")
+
+
+def prefix_dir():
+    return os.environ.get("NGAUGE_WINEPREFIX") or os.path.join(build_root(), "wine-prefix")
+
+
+def display_file(prefix):
+    """Where the fixture's bed notes its display name."""
+    return os.path.join(prefix, "ngauge-display")
+
+
+def xvfb_pid_file(prefix):
+    """Where the fixture's bed notes its Xvfb's process id."""
+    return os.path.join(prefix, "ngauge-xvfb.pid")
+
+
+def dosdevices(prefix):
+    return os.path.join(prefix, "dosdevices")
+
+
+def com_link(prefix, number):
+    return os.path.join(dosdevices(prefix), "com%d" % number)
+
+
+def wine_env(prefix=None):
+    """The environment every Wine process of the tests runs with (DISPLAY:
+    the fixture's display, when one is noted)."""
+    prefix = prefix or prefix_dir()
+    env = dict(os.environ)
+    env.update({
+        "WINEPREFIX": prefix,
+        "WINEARCH": "win32",
+        "WINEDEBUG": os.environ.get("NGAUGE_WINEDEBUG", "-all"),
+        # No Mono or Gecko download prompts while the prefix is made.
+        "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        # Both are needed: the code page follows LC_ALL when it is set, and
+        # window titles reach X in this locale's encoding.
+        "LANG": "ja_JP.UTF-8",
+        "LC_ALL": "ja_JP.UTF-8",
+        # Every process started for this prefix carries its name, so that
+        # the leftover check can tell ours from another build root's.
+        "NGAUGE_WINEPREFIX": prefix,
+    })
+    try:
+        with open(display_file(prefix)) as f:
+            env["DISPLAY"] = f.read().strip()
+    except OSError:
+        pass
+    return env
+
+
+def windows_path(path):
+    """A Linux path as Wine's drive Z: sees it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def ensure_prefix(prefix=None):
+    """Makes the prefix on first use: no window, no prompt."""
+    prefix = prefix or prefix_dir()
+    env = wine_env(prefix)
+    if os.path.exists(os.path.join(prefix, "system.reg")):
+        return
+    os.makedirs(os.path.dirname(prefix), exist_ok=True)
+    subprocess.run(["wineboot", "-i"], env=env, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Without a window manager Wine waits at every hide of a managed window.
+    subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
+                    "/d", "N", "/f"], env=env, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env)
+
+
+def block_port(link):
+    """Make the COM port of dosdevices link `link` one that cannot be opened.
+
+    Neither a missing link nor a dangling one will do (see above).  A link
+    to an empty folder makes the opening fail, as with a port that is not
+    there."""
+    blocked = os.path.join(os.path.dirname(os.path.dirname(link)), "ngauge-no-port")
+    os.makedirs(blocked, exist_ok=True)
+    tmp = link + ".blocking"
+    try:
+        os.unlink(tmp)
+    except OSError:
+        pass
+    os.symlink(blocked, tmp)
+    os.replace(tmp, link)
+
+
+def clear_com_links(prefix):
+    """Make every COM port a port that does not exist, but for the ones a
+    test maps itself.
+
+    Wine's mount manager maps the machine's serial devices again whenever
+    the prefix's server starts: call this with the server up."""
+    d = dosdevices(prefix)
+    if not os.path.isdir(d):
+        return
+    for name in os.listdir(d):
+        if name.lower().startswith("com") and name[3:].isdigit():
+            try:
+                os.unlink(os.path.join(d, name))
+            except OSError:
+                pass
+    for n in range(1, 257):
+        block_port(com_link(prefix, n))

@@ -1,0 +1,19 @@
+"""The prefix's wineserver."""
+
+import subprocess
+
+
+def server_up(env):
+    """Start the prefix's server, persistent, and let its mount manager map
+    what it finds; then the COM links can be set and stay as set."""
+    # Its output must not hold a caller's pipe open: the server outlives us.
+    subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def server_down(env):
+    """Stop the server and with it every Windows process of the prefix."""
+    subprocess.run(["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
