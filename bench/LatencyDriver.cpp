@@ -4,7 +4,7 @@
 // The dialog runs modally on the main thread, exactly as in NGauge.exe; a
 // second thread plays the user and the recogniser.  Each round it makes
 //   v  a spoken command through the stand-in recogniser
-//      (tests/fake-recognizer): the recognition queued in it, then WM_APP
+//      (tests/testbed/fake-recognizer): the recognition queued in it, then WM_APP
 //      posted to the dialog, the recogniser's notification;
 //   b  a click: BM_CLICK posted to the 停止 radio button, which goes
 //      through the platform's button control to the dialog;

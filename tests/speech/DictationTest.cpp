@@ -1,7 +1,7 @@
 // Dictation: from the recogniser's notification, through the controller's
 // speech members, to the result box, the radio buttons and the port.
 //
-// Wine has no recogniser; the stand-in (tests/fake-recognizer) is registered
+// Wine has no recogniser; the stand-in (tests/testbed/fake-recognizer) is registered
 // for the tests that need one and scripted line by line.  The controller
 // gets its word lists and packets here rather than from Init, its dialog is
 // a test window holding the controls it drives, and its port is a pty.  A

@@ -6,7 +6,7 @@
 // text: valid CP932, at most 255 bytes, ending in the phrase's space
 // whenever the whole phrase and its space fit.
 //
-// Most cases go through the stand-in recogniser (tests/fake-recognizer),
+// Most cases go through the stand-in recogniser (tests/testbed/fake-recognizer),
 // scripted in UTF-8.  UTF-8 cannot carry a lone surrogate, so those cases
 // hand the controller a small recognition context of this file's own,
 // which gives any UTF-16 text at all.

@@ -4,7 +4,7 @@ Each test runs the program as a user would meet it: in a fresh current
 directory of its own (with or without a dired.ini), the servo simulator
 (ngauge-servo-sim --json) on a pseudo-terminal as COM1 and on any other
 port the test needs, and, where speech matters, the stand-in recogniser
-(tests/fake-recognizer) registered in the prefix for that run only.
+(tests/testbed/fake-recognizer) registered in the prefix for that run only.
 
 A person's input goes in through X with xdotool: mouse clicks and keys.
 What the program shows is read from inside Wine by ngauge-probe.exe

@@ -1,4 +1,4 @@
-// The stand-in recogniser (tests/fake-recognizer) from a Windows test's
+// The stand-in recogniser (tests/testbed/fake-recognizer) from a Windows test's
 // side, and a watch on task memory.
 #pragma once
 

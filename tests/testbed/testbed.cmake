@@ -15,10 +15,10 @@ target_link_libraries(ngauge_testbed PUBLIC ngauge_headers_root gtest ws2_32)
 # after every program it runs).  It is test code only and never linked
 # into NGauge.exe.
 add_library(ngauge_fake_recognizer SHARED
-  ${PROJECT_SOURCE_DIR}/tests/fake-recognizer/FakeServer.cpp
-  ${PROJECT_SOURCE_DIR}/tests/fake-recognizer/FakeObjects.cpp
-  ${PROJECT_SOURCE_DIR}/tests/fake-recognizer/FakeReport.cpp
-  ${PROJECT_SOURCE_DIR}/tests/fake-recognizer/fakereco.def)
+  ${PROJECT_SOURCE_DIR}/tests/testbed/fake-recognizer/FakeServer.cpp
+  ${PROJECT_SOURCE_DIR}/tests/testbed/fake-recognizer/FakeObjects.cpp
+  ${PROJECT_SOURCE_DIR}/tests/testbed/fake-recognizer/FakeReport.cpp
+  ${PROJECT_SOURCE_DIR}/tests/testbed/fake-recognizer/fakereco.def)
 # fakereco.dll, beside the test executables that load it.
 set_target_properties(ngauge_fake_recognizer PROPERTIES
   PREFIX "" OUTPUT_NAME fakereco

@@ -1,5 +1,5 @@
 // The stand-in's tallies, its call log and its report.
-#include "tests/fake-recognizer/FakeRecognizer.h"
+#include "tests/testbed/fake-recognizer/FakeRecognizer.h"
 
 #include <cstdarg>
 #include <cstdio>

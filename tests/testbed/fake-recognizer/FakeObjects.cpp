@@ -1,5 +1,5 @@
 // The stand-in's COM objects: recogniser, context, grammar, result.
-#include "tests/fake-recognizer/FakeRecognizer.h"
+#include "tests/testbed/fake-recognizer/FakeRecognizer.h"
 
 #include <cstdio>
 #include <cstdlib>

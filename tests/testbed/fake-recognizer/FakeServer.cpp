@@ -1,6 +1,6 @@
 // The stand-in as an in-process COM server: entry point, class factory,
 // registration, and the report for tests.
-#include "tests/fake-recognizer/FakeRecognizer.h"
+#include "tests/testbed/fake-recognizer/FakeRecognizer.h"
 
 #include <olectl.h>
 
