@@ -8,3 +8,6 @@ endif()
 # program's own reader, in both trees.
 ngauge_test(text_encoding settings/TextEncodingTest.cpp LIBS ngauge_core)
 ngauge_test(profile_read settings/ProfileReadTest.cpp LIBS ngauge_core)
+if(WIN32)
+  ngauge_test(settings_encodings settings/SettingsEncodingTest.cpp LIBS ngauge_win)
+endif()

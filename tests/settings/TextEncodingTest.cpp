@@ -89,8 +89,9 @@ TEST(Utf8, EveryBoundaryOfTheWellFormedRanges) {
         bool bMulti = false;
         EXPECT_EQ(IsValidUtf8(c.bytes.data(), c.bytes.size(), &bMulti), c.bValid)
             << testing::PrintToString(c.bytes);
-        if (c.bValid)
+        if (c.bValid) {
             EXPECT_EQ(bMulti, c.bytes.size() > 1);
+        }
     }
 }
 
