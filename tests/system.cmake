@@ -39,3 +39,11 @@ if(WIN32)
       ENVIRONMENT "${NGAUGE_SYSTEM_ENV}")
   endforeach()
 endif()
+# dired.ini in each encoding people save it in, through the whole program.
+if(WIN32)
+  add_test(NAME win32.system.settings_encodings
+    COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/settings/test_settings_encodings.py)
+  set_tests_properties(win32.system.settings_encodings PROPERTIES
+    FIXTURES_REQUIRED winebed RESOURCE_LOCK wineprefix TIMEOUT 300
+    ENVIRONMENT "${NGAUGE_SYSTEM_ENV}")
+endif()
