@@ -6,8 +6,9 @@
 // (Wine's does: blank lines, blanks around '=', line-end style, bytes after
 // a NUL and characters the code page cannot round-trip are all lost), so
 // the program edits its settings file itself and only checks the result
-// with the platform's reader (settings/ProfileWrite.cpp).  Nothing here
-// depends on the platform.
+// with the reader it uses for that file (settings/ProfileWrite.cpp).  The
+// reader below shares the edit's parse, so the two agree on where a key
+// is.  Nothing here depends on the platform.
 //
 // The file is read as the platform's reader reads it: lines end at LF, CR
 // LF or a lone CR; blanks around a line, around a section name and around
