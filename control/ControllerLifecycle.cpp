@@ -42,8 +42,7 @@ BOOL CTrainController::Init(CWnd* pDlg) {
         ShowWindow(GetDlgItem(m_hWndDlg, IDC_VOICE_READY), SW_SHOW);
     }
 
-    int port =
-        static_cast<int>(GetPrivateProfileIntA("COM", "COM_NO", kDefaultPort, kSettingsFile));
+    int port = static_cast<int>(ReadSettingsInt("COM", "COM_NO", kDefaultPort));
     SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
 
     if (!OpenPort(port)) {
@@ -61,7 +60,7 @@ BOOL CTrainController::Init(CWnd* pDlg) {
 BOOL CTrainController::OpenPort(int port) {
     // Read at every opening, so an edited line speed takes effect at the
     // next change of port without a restart.
-    DWORD dwBaudRate = GetPrivateProfileIntA("COM", "BAUD_RATE", kDefaultBaudRate, kSettingsFile);
+    DWORD dwBaudRate = ReadSettingsInt("COM", "BAUD_RATE", kDefaultBaudRate);
 
     SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
 

@@ -48,8 +48,10 @@ const StoreCase kStoreCases[] = {
      "[WORD]\r\nSTOP=a\r\n[COM]\r\nCOM_NO=4"},
     {"DuplicateSections", "[COM]\r\nCOM_NO=1\r\n\r\n[COM]\r\nCOM_NO=2\r\n",
      "[COM]\r\nCOM_NO=4\r\n\r\n[COM]\r\nCOM_NO=2\r\n"},
+    // The key goes after the section's last line, where the platform's
+    // writer adds one.
     {"SectionWithoutKey", "[COM]\r\nBAUD_RATE=9600\r\n\r\n",
-     "[COM]\r\nCOM_NO=4\r\nBAUD_RATE=9600\r\n\r\n"},
+     "[COM]\r\nBAUD_RATE=9600\r\nCOM_NO=4\r\n\r\n"},
     {"NoSection", "[WORD]\r\n\r\nSTOP=a", "[WORD]\r\n\r\nSTOP=a\r\n[COM]\r\nCOM_NO=4\r\n"},
     {"Utf8Mark", "\xEF\xBB\xBF[COM]\r\n\r\nCOM_NO=1\r\n", "\xEF\xBB\xBF[COM]\r\n\r\nCOM_NO=4\r\n"},
     // UTF-16, with a blank line that Wine's writer would drop.
