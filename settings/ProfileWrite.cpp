@@ -6,17 +6,20 @@
 
 #include "settings/ProfileEdit.h"
 
-// Larger files are left to the platform's writer rather than held in
-// memory twice; a settings file never comes near this.
-static const DWORD kMaxEditedFileSize = 64u << 20;
+// Whether the file is larger than kMaxSettingsFileSize (or its size cannot
+// be had).
+static BOOL IsTooLarge(HANDLE hFile) {
+    DWORD dwHigh = 0;
+    DWORD dwSize = GetFileSize(hFile, &dwHigh);
+    return (dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || dwHigh != 0 ||
+           dwSize > kMaxSettingsFileSize;
+}
 
 // The whole file; FALSE when it cannot be read (or is too large).
 static BOOL ReadWholeFile(HANDLE hFile, std::string* pBytes) {
-    DWORD dwHigh = 0;
-    DWORD dwSize = GetFileSize(hFile, &dwHigh);
-    if ((dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || dwHigh != 0 ||
-        dwSize > kMaxEditedFileSize)
+    if (IsTooLarge(hFile))
         return FALSE;
+    DWORD dwSize = GetFileSize(hFile, nullptr);
     pBytes->resize(dwSize);
     DWORD dwDone = 0;
     while (dwDone < dwSize) {
@@ -65,6 +68,15 @@ BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const 
         // No file yet (or none we may write): the platform makes it, with
         // nothing of the user's to lose.
         return WritePrivateProfileStringA(pszSection, pszKey, pszValue, pszFile);
+    }
+
+    // The edit holds the file two or three times over, which a 32-bit
+    // process cannot do for any size.  A file past the cap is nobody's
+    // settings file: it is left exactly as it is, not even to the
+    // platform's writer, which would parse and write it all anew.
+    if (IsTooLarge(hFile)) {
+        CloseHandle(hFile);
+        return FALSE;
     }
 
     std::string original, edited;
