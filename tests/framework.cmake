@@ -11,5 +11,6 @@ endif()
 
 # The main dialog with the real controller, on pty COM ports.
 if(WIN32)
-  ngauge_test(main_dialog win32/MainDialogTest.cpp LIBS ngauge_win)
+  ngauge_test(main_dialog win32/MainDialogTest.cpp win32/FakeRecognizerBed.cpp LIBS ngauge_win)
+  add_dependencies(test_main_dialog ngauge_fake_recognizer)
 endif()

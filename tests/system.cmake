@@ -31,7 +31,7 @@ if(WIN32)
     NGAUGE_FAKE_RECOGNIZER_DLL=${NGAUGE_SYSTEM_RECOGNIZER}
     NGAUGE_SYSTEM_OUT=${CMAKE_CURRENT_BINARY_DIR}/system)
 
-  foreach(group start commands ports about exit)
+  foreach(group start commands ports about exit sent session placement)
     add_test(NAME win32.system.${group}
       COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/system/test_${group}.py)
     set_tests_properties(win32.system.${group} PROPERTIES

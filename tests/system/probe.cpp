@@ -182,6 +182,7 @@ std::string ComboItems(HWND hCombo) {
 std::string Control(HWND hWnd) {
     std::wstring cls = ClassOf(hWnd);
     std::string s = "{\"id\": " + Num(GetDlgCtrlID(hWnd));
+    s += ", \"hwnd\": " + Handle(hWnd);
     s += ", \"parent_id\": " + Num(GetDlgCtrlID(GetParent(hWnd)));
     s += ", \"class\": " + Quote(cls);
     s += ", \"text\": " + Quote(LiveText(hWnd));

@@ -434,6 +434,11 @@ class Screen:
     def click_rect(self, rect):
         self.click(*centre(rect))
 
+    def park_pointer(self):
+        """The pointer to the screen's top-left corner, away from the
+        (centred) dialogs, so that no mouse event reaches the program."""
+        self._xdotool("mousemove", 0, 0)
+
     def wheel(self, x, y, down=True):
         self._xdotool("mousemove", x, y, "click", 5 if down else 4)
 
