@@ -18,6 +18,8 @@
 //                         reader, UI Automation) sends; {"ok": true|false,
 //                         "result": N}
 //   send-main MSG W L     the same to the main dialog
+//   move-main X Y         moves the main dialog's top-left corner to X, Y
+//                         (screen coordinates); {"ok": true|false}
 //   quit                  ends the probe (so does the end of input)
 //
 // MAIN is the dialog titled "Nゲージコントロール" with its controls, the
@@ -464,6 +466,15 @@ std::string Command(char* pszLine) {
         return State();
     if (std::strcmp(pszCommand, "post-main") == 0)
         return Post(FindMain(), pszRest ? pszRest : const_cast<char*>(""));
+    if (std::strcmp(pszCommand, "move-main") == 0) {
+        char* pszX = std::strtok(pszRest, " \t");
+        char* pszY = std::strtok(nullptr, " \t");
+        if (!pszX || !pszY)
+            return Error("usage: move-main X Y");
+        BOOL bOk = SetWindowPos(FindMain(), nullptr, std::atoi(pszX), std::atoi(pszY), 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return "{\"ok\": " + Bool(bOk) + "}";
+    }
     bool bSend = std::strcmp(pszCommand, "send-main") == 0 || std::strcmp(pszCommand, "send") == 0;
     if (std::strcmp(pszCommand, "send-main") == 0)
         return Post(FindMain(), pszRest ? pszRest : const_cast<char*>(""), true);
