@@ -3,6 +3,7 @@
 # tool: its decoder and the program itself are tested in the native tree.
 if(WIN32)
   ngauge_test(serial_port win32/SerialPortTest.cpp LIBS ngauge_win)
+  ngauge_test(serial_calls servo/SerialCallsTest.cpp LIBS ngauge_win)
 else()
   ngauge_test(servo_decoder native/ServoDecoderTest.cpp LIBS ngauge_servo_decoder)
   # Runs the built program itself, as scripts and the GUI tests do.
