@@ -123,8 +123,7 @@ TEST_F(FaultGuard, AFaultOrAnUncatchableExceptionStillSendsTorqueOff) {
         ASSERT_TRUE(m_hub.Map(1));
         EXPECT_EQ(RunFaultChild(c.kind), c.exitCode);
         // Everything up to the fault, then torque off, and nothing after.
-        EXPECT_EQ(HexBytes(m_hub.Settle(1)),
-                  Join({kTorqueOn, kStopAt0, kForwardAt90, kTorqueOff}));
+        EXPECT_EQ(HexBytes(m_hub.Settle(1)), Join({kTorqueOn, kStopAt0, kForwardAt90, kTorqueOff}));
         m_hub.Unmap(1);
     }
 }
