@@ -8,10 +8,6 @@
 #include "settings/ProfileEdit.h"
 #include "settings/TextEncoding.h"
 
-// Larger files are left to the platform's writer rather than held in
-// memory twice; a settings file never comes near this.
-static const DWORD kMaxEditedFileSize = 64u << 20;
-
 SettingsFileCalls g_settingsFileCalls = {CreateFileW, WriteFile,   FlushFileBuffers,
                                          CloseHandle, MoveFileExW, DeleteFileW};
 
@@ -24,7 +20,7 @@ BOOL ReadProfileFile(const char* pszFile, std::string* pBytes) {
     DWORD dwHigh = 0;
     DWORD dwSize = GetFileSize(hFile, &dwHigh);
     BOOL bOk = !(dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) && dwHigh == 0 &&
-               dwSize <= kMaxEditedFileSize;
+               dwSize <= kMaxSettingsFileSize;
     if (bOk)
         pBytes->resize(dwSize);
     DWORD dwDone = 0;
@@ -120,8 +116,14 @@ BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const 
                               const char* pszFile) {
     std::string original;
     if (!ReadProfileFile(pszFile, &original)) {
-        // No file yet (or none we may read): the platform makes it, with
-        // nothing of the user's to lose.
+        // No file yet: the platform makes it, with nothing of the user's to
+        // lose.  A file that is there but cannot be read, or is past the
+        // size cap, is left exactly as it is, not even to the platform's
+        // writer, which would parse and write it all anew: the edit holds
+        // the file two or three times over, which a 32-bit process cannot
+        // do for any size, and a file that large is nobody's settings file.
+        if (GetFileAttributesA(pszFile) != INVALID_FILE_ATTRIBUTES)
+            return FALSE;
         return WritePrivateProfileStringA(pszSection, pszKey, pszValue, pszFile);
     }
     const bool bUnicode = DetectSettingsEncoding(original.data(), original.size()) != SETTINGS_ANSI;

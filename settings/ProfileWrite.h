@@ -7,6 +7,10 @@
 
 #include <string>
 
+// The largest settings file that is read whole or edited: real ones are a
+// few kilobytes.  A larger one is treated as unreadable and never rewritten.
+constexpr DWORD kMaxSettingsFileSize = 8u << 20;
+
 // Stands in for WritePrivateProfileStringA(pszSection, pszKey, pszValue,
 // pszFile) with a non-null key and value.  The value is set in the file's
 // bytes (settings/ProfileEdit.h), in the file's own encoding and line ends;
@@ -18,13 +22,14 @@
 // than the edit does), the platform's writer does the job instead, on a
 // copy that replaces the file in the same way; a UTF file is never handed
 // to the platform's writer, which does not keep its text.  With no file
-// yet, the platform's writer makes it.
+// yet, the platform's writer makes it; a file that cannot be read or is
+// larger than kMaxSettingsFileSize is left untouched.
 // Returns TRUE when the value was stored; on FALSE the file is as it was.
 BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const char* pszValue,
                               const char* pszFile);
 
 // The whole file in `pBytes`; FALSE when it is missing, cannot be read, or
-// is too large to be a settings file (64 MB).
+// is too large to be a settings file (kMaxSettingsFileSize).
 BOOL ReadProfileFile(const char* pszFile, std::string* pBytes);
 
 // The file calls the writer makes on the temporary file and to replace the

@@ -113,3 +113,43 @@ TEST(FaultSettings, WhereTheReaderLooksElsewhereThePlatformWrites) {
 }
 
 } // namespace
+
+namespace {
+
+// A [COM] section at the end of a file padded with comment lines to `size`
+// bytes.
+std::string PaddedFile(size_t size) {
+    const std::string tail = "[COM]\r\nCOM_NO=1\r\n";
+    const std::string line = "; " + std::string(77, 'x') + "\r\n";
+    size_t left = size - tail.size();
+    std::string bytes;
+    bytes.reserve(size);
+    for (; left >= 2 * line.size(); left -= line.size())
+        bytes += line;
+    // The last comment line takes up the rest, whole with its line end.
+    return bytes + "; " + std::string(left - 4, 'x') + "\r\n" + tail;
+}
+
+TEST(FaultSettings, AFileBeyondTheCapIsLeftExactlyAsItIs) {
+    // At the cap the file is edited like any other; one byte more and it is
+    // nobody's settings file: not edited, not handed to the platform's
+    // writer (which would rewrite all of it), the value not stored.
+    struct {
+        size_t size;
+        bool stored;
+    } cases[] = {{kMaxSettingsFileSize, true}, {kMaxSettingsFileSize + 1, false}};
+    for (const auto& c : cases) {
+        CTempCurrentDir dir;
+        const std::string before = PaddedFile(c.size);
+        ASSERT_EQ(before.size(), c.size);
+        dir.WriteFile("dired.ini", before);
+        EXPECT_EQ(WriteProfileValueInPlace("COM", "COM_NO", "4", kFile), c.stored ? TRUE : FALSE)
+            << c.size;
+        std::string expected = before;
+        if (c.stored)
+            expected.replace(expected.rfind("COM_NO=1"), 8, "COM_NO=4");
+        EXPECT_TRUE(dir.ReadFile("dired.ini") == expected) << c.size << " bytes: changed";
+    }
+}
+
+} // namespace
