@@ -193,7 +193,7 @@ CFakeContext::CFakeContext(CFakeRecognizer* pRecognizer)
 
 CFakeContext::~CFakeContext() {
     // Out of the worker's sight first; then what the queue holds is let go
-    // without the lock (releasing the last result ends the worker).
+    // without the lock, as every release is.
     std::deque<SPEVENT> queue;
     {
         CFakeLock lock;
@@ -231,8 +231,8 @@ void CFakeContext::Notify() {
 void CFakeContext::PostOwed() {
     assert(CFakeLock::IsHeld() && GetCurrentThreadId() == FakeWorkerThreadId());
     for (; m_cOwed > 0; m_cOwed--) {
-        // A window that is gone gets nothing, even if its handle has
-        // meanwhile been given to another.
+        // Nothing goes to a window that is gone (a post there would fail
+        // anyway); it is counted as dropped.
         if (IsWindow(m_hWndNotify) &&
             PostMessageW(m_hWndNotify, m_uMsgNotify, m_wParamNotify, m_lParamNotify))
             FakeNotePost(GetCurrentThreadId());

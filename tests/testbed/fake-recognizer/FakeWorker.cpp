@@ -79,10 +79,12 @@ void FakeWorkerStart() {
                 g_hWake = hWake;
                 g_bStop = false;
             }
+            // Started once its id is known, which it checks itself by.
             DWORD dwId = 0;
-            g_hWorker = CreateThread(nullptr, 0, WorkerMain, hWake, 0, &dwId);
+            g_hWorker = CreateThread(nullptr, 0, WorkerMain, hWake, CREATE_SUSPENDED, &dwId);
             if (g_hWorker) {
                 g_dwWorkerId = dwId;
+                ResumeThread(g_hWorker);
             } else {
                 // No worker, no notifications: the report shows
                 // worker-thread 0 and a test waiting for a post fails.
