@@ -22,8 +22,9 @@
 //                         (screen coordinates); {"ok": true|false}
 //   quit                  ends the probe (so does the end of input)
 //
-// MAIN is the dialog titled "Nゲージコントロール" with its controls, the
-// control that has the focus and its system menu; DIALOG is any visible
+// MAIN is the dialog titled "Nゲージコントロール" with its process and
+// thread, its controls, the control that has the focus and its system
+// menu; DIALOG is any visible
 // top-level dialog (class #32770: the About box, a message box, the main
 // dialog itself) with its children's texts; LIST is the open drop-down
 // list of a combo box, with what it takes to click an entry; N counts the
@@ -346,6 +347,7 @@ std::string Main(HWND hWnd) {
     GetWindowTextW(hWnd, szTitle, 256);
     std::string s = "{\"hwnd\": " + Handle(hWnd);
     s += ", \"pid\": " + Num(ProcessOf(hWnd));
+    s += ", \"thread\": " + Num(GetWindowThreadProcessId(hWnd, nullptr));
     s += ", \"title\": " + Quote(szTitle);
     s += ", \"visible\": " + Bool(IsWindowVisible(hWnd));
     s += ", \"enabled\": " + Bool(IsWindowEnabled(hWnd));
