@@ -65,7 +65,8 @@ class Boxes:
         self.proc = bed.spawn(["wine", watcher_exe, "NGauge.exe", ABOUT_TITLE],
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL)
-        threading.Thread(target=self._read, daemon=True).start()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
 
     def _read(self):
         for raw in self.proc.stdout:
@@ -234,6 +235,7 @@ def main():
                 except subprocess.TimeoutExpired:
                     bed.end(program)
             bed.end(boxes.proc)
+            boxes.reader.join(timeout=5)
             bed.end(simulator)
     if script:
         say("Speech: the stand-in recogniser is unregistered again")
@@ -241,4 +243,8 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    code = main()
+    # The terminal's reader may still wait on a line: leave without the
+    # interpreter's shutdown, which would wait on its lock.
+    sys.stdout.flush()
+    os._exit(code)

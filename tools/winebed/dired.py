@@ -5,8 +5,9 @@ opens COMn with the low 16 bits of the answer.  The profile functions find
 the first [COM] section (names compared without case), the first COM_NO
 key in it, and trim the value of blanks and of one pair of matching
 quotes; an empty value gives the default.  The number is then read as
-decimal: blanks, an optional sign, digits up to the first other character,
-wrapping at 32 bits.
+RtlUnicodeStringToInteger reads it with no base given: blanks, an optional
+sign, an optional base prefix (0x hex, 0o octal, 0b binary, lower case
+only), digits up to the first other character, wrapping at 32 bits.
 
 The file is Shift_JIS as a rule; one with a byte order mark, or valid
 UTF-8, is decoded as such, since only the ASCII names matter here.
@@ -75,9 +76,17 @@ def profile_int(text, section, key, default):
     if i < len(value) and value[i] in "+-":
         negative = value[i] == "-"
         i += 1
+    base = 10
+    prefix = value[i:i + 2]
+    if prefix in ("0x", "0o", "0b"):
+        base = {"x": 16, "o": 8, "b": 2}[prefix[1]]
+        i += 2
     n = 0
-    while i < len(value) and "0" <= value[i] <= "9":
-        n = (n * 10 + ord(value[i]) - ord("0")) & 0xFFFFFFFF
+    while i < len(value):
+        digit = int(value[i], 36) if value[i].isascii() and value[i].isalnum() else 99
+        if digit >= base:
+            break
+        n = (n * base + digit) & 0xFFFFFFFF
         i += 1
     return (-n if negative else n) & 0xFFFFFFFF
 
