@@ -92,12 +92,14 @@ class Run:
             if self.proc.poll() is None:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
+            self.proc.stdin.close()
 
     def rest(self):
         out = list(self.lines)
         while True:
             line = self.q.get(timeout=WAIT)
             if line is None:
+                self.proc.stdout.close()
                 return out
             out.append(line)
 
@@ -169,6 +171,24 @@ class RunScriptTest(unittest.TestCase):
         self.assertTrue([l for l in rest if "unregistered" in l], rest)
         with open(os.path.join(self.dir, "recognizer.txt"), encoding="utf-8") as f:
             self.assertEqual(f.read(), "phrase 前進\nphrase 後ろへ\n")
+
+
+class WineRunTest(unittest.TestCase):
+    def test_names_its_display_on_one_line_and_passes_the_exit_code_back(self):
+        # The box relay, given no arguments, says how to use it and ends
+        # with 2: any small Windows program with a known exit would do.
+        boxes = os.path.join(os.environ["NGAUGE_BUILD_WIN32"], "tools", "box-watch",
+                             "ngauge-boxes.exe")
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        proc = subprocess.run([os.path.join(ROOT, "scripts", "wine-run"), boxes],
+                              stdin=subprocess.DEVNULL, capture_output=True, env=env,
+                              timeout=WAIT)
+        self.assertEqual(proc.returncode, 2)
+        lines = [l for l in proc.stderr.decode("utf-8", "replace").splitlines()
+                 if l.startswith("wine-run:")]
+        self.assertEqual(len(lines), 1, proc.stderr)
+        self.assertRegex(lines[0], r"^wine-run: display :\d+ \(")
 
 
 if __name__ == "__main__":

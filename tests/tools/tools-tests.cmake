@@ -21,5 +21,7 @@ if(NOT WIN32)
     ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tools)
 else()
   ngauge_program_test(run_script ${CMAKE_CURRENT_LIST_DIR}/test_run_script.py)
+  set_property(TEST win32.run_script APPEND PROPERTY ENVIRONMENT
+    NGAUGE_BUILD_WIN32=${CMAKE_BINARY_DIR})
   add_dependencies(ngauge-boxes NGauge ngauge_fake_recognizer)
 endif()
