@@ -94,6 +94,12 @@ class Run:
                 self.proc.wait()
             self.proc.stdin.close()
 
+    def end(self):
+        """However a test went: Ctrl-C, so that the script takes down what
+        it brought up, and then whatever it takes."""
+        if self.proc.poll() is None:
+            self.interrupt()
+
     def rest(self):
         out = list(self.lines)
         while True:
@@ -109,13 +115,18 @@ class RunScriptTest(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="ngauge-run-")
         self.addCleanup(shutil.rmtree, self.dir, True)
 
+    def start_run(self, *args):
+        run = Run(self.dir, *args)
+        self.addCleanup(run.end)
+        return run
+
     def settings(self, com_no):
         with open(os.path.join(self.dir, "dired.ini"), "wb") as f:
             f.write(sjis(SETTINGS % com_no))
 
     def test_simulator_goes_on_the_port_dired_ini_names(self):
         self.settings(3)
-        run = Run(self.dir)
+        run = self.start_run()
         self.assertIn("COM3", run.expect("Servo simulator on"))
         run.expect("com3 -> /dev/pts/")
         # The program opened that port: its start-up reaches the servo.
@@ -132,7 +143,7 @@ class RunScriptTest(unittest.TestCase):
         # --port maps the simulator elsewhere and stores nothing: the
         # program still opens COM2, which does not exist.
         self.settings(2)
-        run = Run(self.dir, "--port", "4")
+        run = self.start_run("--port", "4")
         self.assertIn("COM4", run.expect("Servo simulator on"))
         self.assertIn("COM2", run.expect("dired.ini names"))
         run.expect(BOX_TEXT)
@@ -148,7 +159,7 @@ class RunScriptTest(unittest.TestCase):
 
     def test_dismiss_boxes_answers_by_itself(self):
         self.settings(2)
-        run = Run(self.dir, "--port", "5", "--dismiss-boxes")
+        run = self.start_run("--port", "5", "--dismiss-boxes")
         run.expect(BOX_TEXT)
         run.expect("answered OK automatically (--dismiss-boxes)")
         run.expect("[message box closed]")
@@ -156,7 +167,7 @@ class RunScriptTest(unittest.TestCase):
 
     def test_speech_hands_typed_phrases_to_the_program(self):
         self.settings(1)
-        run = Run(self.dir, "--speech")
+        run = self.start_run("--speech")
         run.expect("Type a phrase")
         run.expect("torque on")
         run.expect("goal position +0.0°")
