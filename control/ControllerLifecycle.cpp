@@ -6,6 +6,8 @@
 #include "control/TrainController.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 #include "framework/MessageBox.h"
 #include "framework/Wnd.h"
@@ -22,7 +24,50 @@ static const char kDefaultBackwardWord[] = "\x8C\xE3";
 static const UINT kDefaultPort = 1;
 static const UINT kDefaultBaudRate = 115200;
 
+// A fault anywhere, or an exception that nothing caught, ends the process
+// at once, with no destructor run: the servo would be left under torque.
+// These last-ditch handlers send the torque-off packet to whatever port is
+// open, with nothing but the system calls of the write (the heap or a lock
+// may be what broke), then let the process go as it would have.
+static LPTOP_LEVEL_EXCEPTION_FILTER g_pfnNextFaultFilter = nullptr;
+static BOOL g_bFaultGuardInstalled = FALSE;
+
+static LONG WINAPI TorqueOffOnFault(EXCEPTION_POINTERS* pInfo) {
+    WriteComPortInDistress(kTorquePacketSize, kTorqueOffPacket);
+    return g_pfnNextFaultFilter ? g_pfnNextFaultFilter(pInfo) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// With the exit code of abort(), but without the C runtime's box about an
+// unusual way to end.
+static void TorqueOffOnTerminate() {
+    WriteComPortInDistress(kTorquePacketSize, kTorqueOffPacket);
+    std::_Exit(3);
+}
+
+static void InstallFaultGuard() {
+    if (g_bFaultGuardInstalled)
+        return;
+    g_bFaultGuardInstalled = TRUE;
+    g_pfnNextFaultFilter = SetUnhandledExceptionFilter(TorqueOffOnFault);
+    std::set_terminate(TorqueOffOnTerminate);
+}
+
+// Marks the controller as inside Init or ChangePort for one scope.
+class CLifecycleScope {
+  public:
+    explicit CLifecycleScope(BOOL* pbFlag) : m_pbFlag(pbFlag), m_bOuter(*pbFlag) { *pbFlag = TRUE; }
+    ~CLifecycleScope() { *m_pbFlag = m_bOuter; }
+    CLifecycleScope(const CLifecycleScope&) = delete;
+    CLifecycleScope& operator=(const CLifecycleScope&) = delete;
+
+  private:
+    BOOL* m_pbFlag;
+    BOOL m_bOuter;
+};
+
 BOOL CTrainController::Init(CWnd* pDlg) {
+    CLifecycleScope scope(&m_bInLifecycle);
+    InstallFaultGuard();
     m_hWndDlg = pDlg ? pDlg->GetSafeHwnd() : nullptr;
 
     LoadWordList(&m_ppStopWords, "STOP", kDefaultStopWord);
@@ -42,8 +87,7 @@ BOOL CTrainController::Init(CWnd* pDlg) {
         ShowWindow(GetDlgItem(m_hWndDlg, IDC_VOICE_READY), SW_SHOW);
     }
 
-    int port =
-        static_cast<int>(GetPrivateProfileIntA("COM", "COM_NO", kDefaultPort, kSettingsFile));
+    int port = static_cast<int>(ReadSettingsInt("COM", "COM_NO", kDefaultPort));
     SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
 
     if (!OpenPort(port)) {
@@ -61,7 +105,7 @@ BOOL CTrainController::Init(CWnd* pDlg) {
 BOOL CTrainController::OpenPort(int port) {
     // Read at every opening, so an edited line speed takes effect at the
     // next change of port without a restart.
-    DWORD dwBaudRate = GetPrivateProfileIntA("COM", "BAUD_RATE", kDefaultBaudRate, kSettingsFile);
+    DWORD dwBaudRate = ReadSettingsInt("COM", "BAUD_RATE", kDefaultBaudRate);
 
     SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
 
@@ -80,6 +124,11 @@ void CTrainController::ClosePort() {
 }
 
 BOOL CTrainController::ChangePort(int port) {
+    // Once shut down for the end of the session, no port opens again.
+    if (m_bShutDown)
+        return FALSE;
+    CLifecycleScope scope(&m_bInLifecycle);
+
     // Stored first: even if the new port fails, the next start tries it.
     // Written in place, so the rest of the user's file stays byte for byte.
     char szPort[16];
@@ -90,10 +139,20 @@ BOOL CTrainController::ChangePort(int port) {
     return OpenPort(port);
 }
 
-CTrainController::~CTrainController() {
+void CTrainController::ShutDown() {
+    if (m_bShutDown)
+        return;
+    m_bShutDown = TRUE;
     ClosePort();
+    // Also when the session ends while a failure box of Init is up: the
+    // start-up's recogniser reference goes with the speech references.
     ReleaseSpeech();
     FreeWordList(m_ppStopWords);
     FreeWordList(m_ppForwardWords);
     FreeWordList(m_ppBackwardWords);
+    m_ppStopWords = m_ppForwardWords = m_ppBackwardWords = nullptr;
+}
+
+CTrainController::~CTrainController() {
+    ShutDown();
 }

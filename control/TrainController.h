@@ -29,6 +29,11 @@ class CTrainController {
     BOOL OpenPort(int port);
     void ClosePort();
     BOOL ChangePort(int port);
+    // The destructor's shut-down (torque off, port closed, recogniser
+    // released, keyword lists freed), run early when the session ends and
+    // the process may go before the dialog is destroyed.  Runs once; the
+    // destructor then finds nothing left to do, and no port opens again.
+    void ShutDown();
 
     // Command selection (TrainController.cpp).
     void SelectFromText(const char* pszText);
@@ -60,5 +65,10 @@ class CTrainController {
     // Whether StartSpeech's CoInitialize succeeded, so that ReleaseSpeech
     // balances exactly that call and no other.
     BOOL m_bComInitialized = FALSE;
+    // Set while Init or ChangePort runs.  Their port failure box runs a
+    // message loop of its own, which delivers the recogniser's WM_APP; a
+    // phrase must not check a button or send a command from in there.
+    BOOL m_bInLifecycle = FALSE;
+    BOOL m_bShutDown = FALSE;
     void HandlePhrase(ISpRecoResult* pResult);
 };

@@ -31,6 +31,20 @@ BOOL CDialog::OnInitDialog() {
 void CDialog::EndDialog(int nResult) {
     m_nModalResult = nResult;
     m_bEndModal = TRUE;
+    // The loop sees the flag only when GetMessage returns, and a message
+    // sent from another thread or process (a BM_CLICK from an accessibility
+    // tool, a WM_COMMAND sent rather than posted) is handled inside
+    // GetMessage, which then keeps waiting.  A posted message of no meaning
+    // wakes it, as the platform's own EndDialog does.
+    if (m_hWnd)
+        PostMessageW(m_hWnd, WM_NULL, 0, 0);
+}
+
+void CDialog::OnHandlerFailed() {
+    // What the handler left half-done cannot be known, so the dialog ends
+    // as if its loop were cut short; its DestroyWindow still runs, which
+    // for the main dialog is the controller's shut-down (torque off).
+    EndDialog(-1);
 }
 
 BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
@@ -56,6 +70,15 @@ INT_PTR CDialog::DoModal() {
         hTemplate ? static_cast<const DLGTEMPLATE*>(LockResource(hTemplate)) : nullptr;
     if (!pTemplate)
         return -1;
+
+    // Where the template puts the dialog: DLGTEMPLATEEX (a DIALOGEX) starts
+    // with version 1 and the signature 0xFFFF, DLGTEMPLATE with the style.
+    const WORD* pWords = reinterpret_cast<const WORD*>(pTemplate);
+    BOOL bEx = pWords[0] == 1 && pWords[1] == 0xFFFF;
+    DWORD dwStyle = bEx ? MAKELONG(pWords[6], pWords[7]) : pTemplate->style;
+    short x = static_cast<short>(pWords[bEx ? 9 : 5]);
+    short y = static_cast<short>(pWords[bEx ? 10 : 6]);
+    m_bCentre = x == 0 && y == 0 && !(dwStyle & (WS_CHILD | DS_CENTER));
 
     // A modal dialog keeps its owner from input while it runs.
     HWND hWndOwner = FindOwner();
@@ -117,7 +140,16 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPA
         pDlg->m_hWnd = hWnd;
         // The lists are filled before the dialog's own initialisation runs.
         ExecuteDlgInit(hWnd, AfxGetResourceHandle(), pDlg->m_nIDTemplate);
-        return pDlg->OnInitDialog();
+        // Before OnInitDialog, so that a box it shows (the port failure)
+        // comes up where the dialog will be, and it may still move itself.
+        if (pDlg->m_bCentre)
+            pDlg->CenterWindow();
+        try {
+            return pDlg->OnInitDialog();
+        } catch (...) {
+            pDlg->OnHandlerFailed();
+            return FALSE;
+        }
     }
 
     // Messages before WM_INITDIALOG (WM_SETFONT) have no dialog object yet.
@@ -135,7 +167,18 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPA
     BOOL bOuterDefault = pDlg->m_bDefault;
     pDlg->m_bDefault = FALSE;
     LRESULT lResult = 0;
-    BOOL bHandled = pDlg->OnWndMsg(message, wParam, lParam, &lResult);
+    BOOL bHandled;
+    try {
+        bHandled = pDlg->OnWndMsg(message, wParam, lParam, &lResult);
+    } catch (...) {
+        // An exception cannot unwind through the system's frames that
+        // called us (in this 32-bit build it would end the process on the
+        // spot, with no shut-down): it stops here.
+        pDlg->m_bDefault = bOuterDefault;
+        pDlg->OnHandlerFailed();
+        SetWindowLongPtrW(hWnd, DWLP_MSGRESULT, 0);
+        return TRUE;
+    }
     if (pDlg->m_bDefault)
         bHandled = FALSE;
     pDlg->m_bDefault = bOuterDefault;

@@ -5,7 +5,9 @@
 // and runs the dialog's own message loop until EndDialog; then it hides the
 // window and calls the virtual DestroyWindow, so that a derived dialog can
 // release what uses its controls while they still exist, before the base
-// destroys the window.  OnOK and OnCancel (the IDOK and IDCANCEL commands:
+// destroys the window.  A top-level dialog whose template gives no position
+// (0, 0) is centred: the main window on its monitor's work area, any other on
+// its owner.  OnOK and OnCancel (the IDOK and IDCANCEL commands:
 // Enter, Escape, the Close command) end the dialog.
 #pragma once
 
@@ -35,6 +37,10 @@ class CDialog : public CWnd {
 
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
+    // A handler (OnInitDialog included) let an exception out; the dialog
+    // procedure stopped it there.  Ends the dialog with -1.
+    virtual void OnHandlerFailed();
+
   protected:
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
@@ -45,6 +51,9 @@ class CDialog : public CWnd {
     void RunModalLoop();
 
     static const CMsgMapEntry<CDialog> kMessageMap[];
+    // The template leaves the position open (0, 0 for a top-level dialog):
+    // centred before OnInitDialog, as the framework centres such dialogs.
+    BOOL m_bCentre = FALSE;
     BOOL m_bEndModal = FALSE;
     int m_nModalResult = -1;
 };

@@ -28,6 +28,7 @@
 template <class T>
 using CMsgHandler = std::variant<void (T::*)(),                   // no parameters, result 0
                                  void (T::*)(UINT, LPARAM),       // WM_SYSCOMMAND: ID, position
+                                 void (T::*)(BOOL),               // WM_ENDSESSION: ending or not
                                  HCURSOR (T::*)(),                // WM_QUERYDRAGICON
                                  LRESULT (T::*)(WPARAM, LPARAM)>; // a user message
 
@@ -54,6 +55,8 @@ BOOL DispatchMessageMap(T* pThis, const CMsgMapEntry<T> (&map)[N], UINT message,
             (pThis->**pfn)();
         else if (auto pfn = std::get_if<void (T::*)(UINT, LPARAM)>(&entry.pfn))
             (pThis->**pfn)(static_cast<UINT>(wParam), lParam);
+        else if (auto pfn = std::get_if<void (T::*)(BOOL)>(&entry.pfn))
+            (pThis->**pfn)(static_cast<BOOL>(wParam));
         else if (auto pfn = std::get_if<HCURSOR (T::*)()>(&entry.pfn))
             lResult = reinterpret_cast<LRESULT>((pThis->**pfn)());
         else if (auto pfn = std::get_if<LRESULT (T::*)(WPARAM, LPARAM)>(&entry.pfn))

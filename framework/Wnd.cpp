@@ -17,3 +17,36 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         return AfxGetApp()->OnCmdMsg(message, wParam, lParam, pResult);
     return FALSE;
 }
+
+void CWnd::CenterWindow() {
+    HWND hOwner = GetWindow(m_hWnd, GW_OWNER);
+    if (hOwner && (!IsWindowVisible(hOwner) || ::IsIconic(hOwner)))
+        hOwner = nullptr;
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
+    if (!GetMonitorInfoW(MonitorFromWindow(hOwner ? hOwner : m_hWnd, MONITOR_DEFAULTTONEAREST),
+                         &mi))
+        return;
+    const RECT& rcArea = mi.rcWork;
+    RECT rcAround = rcArea;
+    if (hOwner)
+        GetWindowRect(hOwner, &rcAround);
+
+    RECT rc;
+    GetWindowRect(m_hWnd, &rc);
+    int cx = rc.right - rc.left;
+    int cy = rc.bottom - rc.top;
+    int x = (rcAround.left + rcAround.right) / 2 - cx / 2;
+    int y = (rcAround.top + rcAround.bottom) / 2 - cy / 2;
+    // An owner near the edge must not push the dialog off the screen; one
+    // larger than the work area shows its caption first.
+    if (x + cx > rcArea.right)
+        x = rcArea.right - cx;
+    if (x < rcArea.left)
+        x = rcArea.left;
+    if (y + cy > rcArea.bottom)
+        y = rcArea.bottom - cy;
+    if (y < rcArea.top)
+        y = rcArea.top;
+    SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

@@ -23,6 +23,10 @@ class CWnd {
     // Moves data between the window's controls and its fields; nothing here.
     virtual void DoDataExchange() {}
 
+    // Centres the window on its owner when it has one that shows, else on
+    // the work area of its monitor; either way kept within that work area.
+    void CenterWindow();
+
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
     void GetClientRect(RECT* pRect) const { ::GetClientRect(m_hWnd, pRect); }
     // The window's system menu (a null menu when it has none).

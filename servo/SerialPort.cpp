@@ -72,6 +72,10 @@ int WriteComPort(int count, const unsigned char* pBytes) {
     if (!WriteFile(g_hComm, pBytes, static_cast<DWORD>(count), &dwWritten, nullptr)) {
         // Nobody acts on a failed write: the caller only sees the count.
         GetLastError();
+        // A port that aborts on error refuses every later write until its
+        // error state is cleared; the next packet (torque off, say) must go.
+        DWORD dwErrors = 0;
+        ClearCommError(g_hComm, &dwErrors, nullptr);
         return 0;
     }
     return static_cast<int>(dwWritten);
@@ -80,6 +84,21 @@ int WriteComPort(int count, const unsigned char* pBytes) {
 void CloseComPort() {
     if (g_hComm == INVALID_HANDLE_VALUE)
         return;
+    // Some USB-serial drivers drop what is still queued when the handle
+    // closes, and the last thing written is the torque-off packet.
+    FlushFileBuffers(g_hComm);
     CloseHandle(g_hComm);
     g_hComm = INVALID_HANDLE_VALUE;
+}
+
+void WriteComPortInDistress(int count, const unsigned char* pBytes) {
+    // Two system calls on the handle as it is: no allocation, no lock, no
+    // module state changed, since the process may be going down from
+    // anywhere, a heap or loader lock held included.
+    HANDLE hComm = g_hComm;
+    if (hComm == INVALID_HANDLE_VALUE || count <= 0 || pBytes == nullptr)
+        return;
+    DWORD dwWritten = 0;
+    if (WriteFile(hComm, pBytes, static_cast<DWORD>(count), &dwWritten, nullptr))
+        FlushFileBuffers(hComm);
 }

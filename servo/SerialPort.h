@@ -31,5 +31,10 @@ int OpenComPort(unsigned int port, DWORD baudRate, BYTE byteSize, BYTE parity, B
 // reports written, or 0 on failure or when no port is open.
 int WriteComPort(int count, const unsigned char* pBytes);
 
-// Closes the open port, if any.
+// Closes the open port, if any, once what was written has left.
 void CloseComPort();
+
+// For a process that is going down (an unhandled fault): writes the bytes
+// to the open port and waits for them to leave, with nothing but the two
+// system calls.  The port stays as it is.
+void WriteComPortInDistress(int count, const unsigned char* pBytes);

@@ -1,7 +1,10 @@
 // Setting one value of an initialisation file in place.
 #include "settings/ProfileEdit.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "settings/TextEncoding.h"
 
 namespace {
 
@@ -65,27 +68,37 @@ template <typename Unit> Line LineAt(const Unit* p, size_t cb, size_t at) {
     return line;
 }
 
-// The edit itself, on the units after any byte-order mark (`cMark` units
-// at the start of `file`).
+// Where a key stands in the file, as the reader finds it: only the first
+// section of the name counts, and in it the first line of the key.
+template <typename Unit> struct KeyScan {
+    bool bFoundSection = false;
+    // The section's last line that is not blank (its header when it has no
+    // other): a new key goes after it, where the platform's writer puts one.
+    Line last = {0, 0, 0};
+    bool bFoundKey = false;
+    size_t keyEnd = 0; // end of the key's line, blanks trimmed
+    bool bHasEquals = false;
+    size_t valueBegin = 0; // the value, blanks trimmed
+    size_t valueEnd = 0;
+    std::basic_string<Unit> eol = Units<Unit>("\r\n"); // the file's first line end
+};
+
+// The scan on the units after any byte-order mark (`cMark` units at the
+// start of `file`).
 template <typename Unit>
-ProfileEditResult EditUnits(const std::basic_string<Unit>& file, size_t cMark,
-                            const char* pszSection, const char* pszKey, const char* pszValue,
-                            std::basic_string<Unit>* pOut) {
+KeyScan<Unit> ScanForKey(const std::basic_string<Unit>& file, size_t cMark, const char* pszSection,
+                         const char* pszKey) {
     const Unit* p = file.data();
     const size_t cb = file.size();
-    const std::basic_string<Unit> value = Units<Unit>(pszValue);
-
-    std::basic_string<Unit> eol = Units<Unit>("\r\n"); // new lines end as the first one does
+    KeyScan<Unit> scan;
     bool bSawEol = false;
     bool bInSection = false;
-    bool bFoundSection = false;
-    Line header = {0, 0, 0};
 
     for (size_t at = cMark; at < cb;) {
         Line line = LineAt(p, cb, at);
         at = line.next;
         if (!bSawEol && line.next > line.end) {
-            eol = file.substr(line.end, line.next - line.end);
+            scan.eol = file.substr(line.end, line.next - line.end);
             bSawEol = true;
         }
         size_t b = line.begin, e = line.end;
@@ -106,14 +119,15 @@ ProfileEditResult EditUnits(const std::basic_string<Unit>& file, size_t cMark,
                 Trim(p, &nb, &ne);
                 if (SameName(p + nb, ne - nb, pszSection)) {
                     bInSection = true;
-                    bFoundSection = true;
-                    header = line;
+                    scan.bFoundSection = true;
+                    scan.last = line;
                 }
                 continue;
             }
         }
         if (!bInSection)
             continue;
+        scan.last = line;
 
         size_t eq = b;
         while (eq < e && p[eq] != '=')
@@ -123,13 +137,36 @@ ProfileEditResult EditUnits(const std::basic_string<Unit>& file, size_t cMark,
         if (!SameName(p + nb, ne - nb, pszKey))
             continue;
 
-        if (eq == e) {
-            // The key stands alone and has no value yet: give it one.
-            *pOut = file.substr(0, e) + Units<Unit>("=") + value + file.substr(e);
-            return PROFILE_EDIT_REPLACED;
+        scan.bFoundKey = true;
+        scan.keyEnd = e;
+        scan.bHasEquals = eq < e;
+        if (scan.bHasEquals) {
+            scan.valueBegin = eq + 1;
+            scan.valueEnd = e;
+            Trim(p, &scan.valueBegin, &scan.valueEnd);
         }
-        size_t vb = eq + 1, ve = e;
-        Trim(p, &vb, &ve);
+        return scan;
+    }
+    return scan;
+}
+
+// The edit itself, on the units after `cMark` units of byte-order mark.
+template <typename Unit>
+ProfileEditResult EditUnits(const std::basic_string<Unit>& file, size_t cMark,
+                            const char* pszSection, const char* pszKey, const char* pszValue,
+                            std::basic_string<Unit>* pOut) {
+    const size_t cb = file.size();
+    const Unit* p = file.data();
+    const std::basic_string<Unit> value = Units<Unit>(pszValue);
+    const KeyScan<Unit> scan = ScanForKey(file, cMark, pszSection, pszKey);
+
+    if (scan.bFoundKey && !scan.bHasEquals) {
+        // The key stands alone and has no value yet: give it one.
+        *pOut = file.substr(0, scan.keyEnd) + Units<Unit>("=") + value + file.substr(scan.keyEnd);
+        return PROFILE_EDIT_REPLACED;
+    }
+    if (scan.bFoundKey) {
+        const size_t vb = scan.valueBegin, ve = scan.valueEnd;
         if (file.compare(vb, ve - vb, value) == 0) {
             *pOut = file;
             return PROFILE_EDIT_UNCHANGED;
@@ -141,23 +178,58 @@ ProfileEditResult EditUnits(const std::basic_string<Unit>& file, size_t cMark,
     }
 
     const std::basic_string<Unit> keyLine = Units<Unit>(pszKey) + Units<Unit>("=") + value;
-    if (bFoundSection) {
-        if (header.next > header.end) {
-            // Right below the header, ending as the header does.
-            *pOut = file.substr(0, header.next) + keyLine +
-                    file.substr(header.end, header.next - header.end) + file.substr(header.next);
+    if (scan.bFoundSection) {
+        const Line& last = scan.last;
+        if (last.next > last.end) {
+            // After the section's last line, ending as that line does; blank
+            // lines between it and the next section stay below.
+            *pOut = file.substr(0, last.next) + keyLine +
+                    file.substr(last.end, last.next - last.end) + file.substr(last.next);
         } else {
-            // The header is the file's last line and has no line end.
-            *pOut = file + eol + keyLine + eol;
+            // That line is the file's last and has no line end.
+            *pOut = file + scan.eol + keyLine + scan.eol;
         }
         return PROFILE_EDIT_INSERTED;
     }
 
     *pOut = file;
     if (cb > cMark && p[cb - 1] != '\n' && p[cb - 1] != '\r')
-        *pOut += eol;
-    *pOut += Units<Unit>("[") + Units<Unit>(pszSection) + Units<Unit>("]") + eol + keyLine + eol;
+        *pOut += scan.eol;
+    *pOut += Units<Unit>("[") + Units<Unit>(pszSection) + Units<Unit>("]") + scan.eol + keyLine +
+             scan.eol;
     return PROFILE_EDIT_APPENDED;
+}
+
+// The value the reader gives for the key: FALSE when the key is missing or
+// its line has no '='.  A value wholly inside a pair of the same quotes
+// loses them, as the platform's reader has it.
+template <typename Unit>
+bool ReadUnits(const std::basic_string<Unit>& file, size_t cMark, const char* pszSection,
+               const char* pszKey, std::basic_string<Unit>* pValue) {
+    const KeyScan<Unit> scan = ScanForKey(file, cMark, pszSection, pszKey);
+    if (!scan.bFoundKey || !scan.bHasEquals)
+        return false;
+    size_t vb = scan.valueBegin, ve = scan.valueEnd;
+    if (ve - vb >= 2 && (file[vb] == '"' || file[vb] == '\'') && file[ve - 1] == file[vb]) {
+        vb++;
+        ve--;
+    }
+    *pValue = file.substr(vb, ve - vb);
+    return true;
+}
+
+// A file starting with a UTF-16 mark as its units; FALSE when a stray last
+// byte makes no unit.
+bool Utf16Units(const char* pFile, size_t cbFile, bool bLittle, std::u16string* pUnits) {
+    if (cbFile % 2 != 0)
+        return false;
+    const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(pFile);
+    pUnits->clear();
+    for (size_t i = 0; i < cbFile; i += 2) {
+        *pUnits += static_cast<char16_t>(bLittle ? pBytes[i] | pBytes[i + 1] << 8
+                                                 : pBytes[i] << 8 | pBytes[i + 1]);
+    }
+    return true;
 }
 
 } // namespace
@@ -178,13 +250,9 @@ ProfileEditResult EditProfileValue(const char* pFile, size_t cbFile, const char*
 
     // UTF-16 in either byte order, its mark the first unit.  A stray last
     // byte makes no unit: such a file is not edited.
-    if (cbFile % 2 != 0)
-        return PROFILE_EDIT_UNSUPPORTED;
     std::u16string units;
-    for (size_t i = 0; i < cbFile; i += 2) {
-        units += static_cast<char16_t>(bLittle ? pBytes[i] | pBytes[i + 1] << 8
-                                               : pBytes[i] << 8 | pBytes[i + 1]);
-    }
+    if (!Utf16Units(pFile, cbFile, bLittle, &units))
+        return PROFILE_EDIT_UNSUPPORTED;
     std::u16string edited;
     ProfileEditResult result = EditUnits<char16_t>(units, 1, pszSection, pszKey, pszValue, &edited);
     for (char16_t u : edited) {
@@ -194,4 +262,68 @@ ProfileEditResult EditProfileValue(const char* pFile, size_t cbFile, const char*
         *pOut += static_cast<char>(bLittle ? hi : lo);
     }
     return result;
+}
+
+bool ReadProfileValue(const char* pFile, size_t cbFile, const char* pszSection, const char* pszKey,
+                      std::u16string* pValue) {
+    pValue->clear();
+    const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(pFile);
+    bool bLittle = cbFile >= 2 && pBytes[0] == 0xFF && pBytes[1] == 0xFE;
+    bool bBig = cbFile >= 2 && pBytes[0] == 0xFE && pBytes[1] == 0xFF;
+    if (!bLittle && !bBig) {
+        size_t cMark = (cbFile >= 3 && std::memcmp(pFile, "\xEF\xBB\xBF", 3) == 0) ? 3 : 0;
+        std::string value;
+        if (!ReadUnits<char>(std::string(pFile, cbFile), cMark, pszSection, pszKey, &value))
+            return false;
+        Utf8ToUtf16(value.data(), value.size(), pValue);
+        return true;
+    }
+    // A stray last byte is no part of any line: the units before it are read.
+    std::u16string units;
+    Utf16Units(pFile, cbFile & ~static_cast<size_t>(1), bLittle, &units);
+    return ReadUnits<char16_t>(units, 1, pszSection, pszKey, pValue);
+}
+
+unsigned int ParseProfileInt(const std::u16string& value, int nDefault) {
+    if (value.empty())
+        return static_cast<unsigned int>(nDefault);
+    size_t i = 0;
+    const size_t c = value.size();
+    while (i < c && value[i] <= ' ')
+        i++;
+    bool bMinus = false;
+    if (i < c && (value[i] == '+' || value[i] == '-')) {
+        bMinus = value[i] == '-';
+        i++;
+    }
+    unsigned int base = 10;
+    if (c - i >= 2 && value[i] == '0') {
+        if (value[i + 1] == 'x')
+            base = 16;
+        else if (value[i + 1] == 'o')
+            base = 8;
+        else if (value[i + 1] == 'b')
+            base = 2;
+        if (base != 10)
+            i += 2;
+    }
+    // Unsigned arithmetic: the wrap at 32 bits is the reader's, not an
+    // accident.
+    uint32_t total = 0;
+    for (; i < c; i++) {
+        char16_t u = value[i];
+        unsigned int digit;
+        if (u >= '0' && u <= '9')
+            digit = u - '0';
+        else if (u >= 'A' && u <= 'Z')
+            digit = u - 'A' + 10;
+        else if (u >= 'a' && u <= 'z')
+            digit = u - 'a' + 10;
+        else
+            break;
+        if (digit >= base)
+            break;
+        total = total * base + digit;
+    }
+    return bMinus ? 0u - total : total;
 }

@@ -1,12 +1,14 @@
 // Setting one value in the bytes of an initialisation file, leaving every
-// other byte as it was.
+// other byte as it was; and reading values of a UTF-8 or UTF-16 file, which
+// the platform's reader cannot be trusted with (settings/TextEncoding.h).
 //
 // The platform's own writer may rebuild the whole file from what it parsed
 // (Wine's does: blank lines, blanks around '=', line-end style, bytes after
 // a NUL and characters the code page cannot round-trip are all lost), so
 // the program edits its settings file itself and only checks the result
-// with the platform's reader (settings/ProfileWrite.cpp).  Nothing here
-// depends on the platform.
+// with the reader it uses for that file (settings/ProfileWrite.cpp).  The
+// reader below shares the edit's parse, so the two agree on where a key
+// is.  Nothing here depends on the platform.
 //
 // The file is read as the platform's reader reads it: lines end at LF, CR
 // LF or a lone CR; blanks around a line, around a section name and around
@@ -22,7 +24,7 @@
 enum ProfileEditResult {
     PROFILE_EDIT_UNCHANGED,  // the key already holds exactly that value
     PROFILE_EDIT_REPLACED,   // the key's value was replaced, nothing else
-    PROFILE_EDIT_INSERTED,   // the key was added as the section's first line
+    PROFILE_EDIT_INSERTED,   // the key was added after the section's last line
     PROFILE_EDIT_APPENDED,   // the section and the key were added at the end
     PROFILE_EDIT_UNSUPPORTED // UTF-16 with a stray last byte: not edited
 };
@@ -31,9 +33,28 @@ enum ProfileEditResult {
 // `pszKey` of section `pszSection` set to `pszValue`.  The names and the
 // value are plain text without line ends.  Where the key is present, only
 // its value changes (a line without '=' gets one); where only the section
-// is, a "key=value" line follows its header; otherwise a new section with
-// the key goes at the end.  New lines end as the file's first line does
-// (CR LF in a file that has no line end yet).  For UNSUPPORTED, `pOut` is
-// left empty.
+// is, a "key=value" line follows the section's last line that is not blank
+// (where the platform's writer adds a key), ending as that line does;
+// otherwise a new section with the key goes at the end.  Other new lines
+// end as the file's first line does (CR LF in a file that has no line end
+// yet).  For UNSUPPORTED, `pOut` is left empty.
 ProfileEditResult EditProfileValue(const char* pFile, size_t cbFile, const char* pszSection,
                                    const char* pszKey, const char* pszValue, std::string* pOut);
+
+// Reads `pszKey` of section `pszSection` from a file in UTF-8 (with or
+// without a mark) or UTF-16 (after its mark, either byte order) under the
+// rules above, the ones the edit follows.  The value has the blanks around
+// it removed, and a pair of the same quotes (' or ") around all of it, as
+// the platform's reader does; it is stored as UTF-16 in `pValue`, any byte
+// that is not valid UTF-8 as a lone surrogate (Utf8ToUtf16).  Returns false
+// when the section or key is missing, or the key's line has no '=': the
+// default applies then.  A stray last byte of a UTF-16 file is ignored.
+bool ReadProfileValue(const char* pFile, size_t cbFile, const char* pszSection, const char* pszKey,
+                      std::u16string* pValue);
+
+// An integer value as GetPrivateProfileIntA makes it: `nDefault` for an
+// empty value; otherwise blanks and control characters skipped, an
+// optional sign, a base prefix 0x, 0o or 0b (lower case, else decimal),
+// then digits up to the first character that is not one, wrapping at 32
+// bits; no digits give 0.
+unsigned int ParseProfileInt(const std::u16string& value, int nDefault);

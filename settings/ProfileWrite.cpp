@@ -1,52 +1,108 @@
-// One settings value written in place, checked with the platform's reader.
+// One settings value written in place and replaced in one step, checked
+// with the reader the program uses for that file.
 #include "settings/ProfileWrite.h"
 
 #include <cstring>
 #include <string>
 
 #include "settings/ProfileEdit.h"
+#include "settings/TextEncoding.h"
 
-// Larger files are left to the platform's writer rather than held in
-// memory twice; a settings file never comes near this.
-static const DWORD kMaxEditedFileSize = 64u << 20;
+SettingsFileCalls g_settingsFileCalls = {CreateFileW, WriteFile,   FlushFileBuffers,
+                                         CloseHandle, MoveFileExW, DeleteFileW};
 
-// The whole file; FALSE when it cannot be read (or is too large).
-static BOOL ReadWholeFile(HANDLE hFile, std::string* pBytes) {
+BOOL ReadProfileFile(const char* pszFile, std::string* pBytes) {
+    pBytes->clear();
+    HANDLE hFile = CreateFileA(pszFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return FALSE;
     DWORD dwHigh = 0;
     DWORD dwSize = GetFileSize(hFile, &dwHigh);
-    if ((dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || dwHigh != 0 ||
-        dwSize > kMaxEditedFileSize)
-        return FALSE;
-    pBytes->resize(dwSize);
+    BOOL bOk = !(dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) && dwHigh == 0 &&
+               dwSize <= kMaxSettingsFileSize;
+    if (bOk)
+        pBytes->resize(dwSize);
     DWORD dwDone = 0;
-    while (dwDone < dwSize) {
+    while (bOk && dwDone < dwSize) {
         DWORD dwRead = 0;
-        if (!ReadFile(hFile, &(*pBytes)[dwDone], dwSize - dwDone, &dwRead, nullptr) || dwRead == 0)
-            return FALSE;
+        bOk = ReadFile(hFile, &(*pBytes)[dwDone], dwSize - dwDone, &dwRead, nullptr) && dwRead > 0;
         dwDone += dwRead;
     }
-    return TRUE;
+    CloseHandle(hFile);
+    if (!bOk)
+        pBytes->clear();
+    return bOk;
 }
 
-// Replaces the file's whole content with `bytes`.
-static BOOL RewriteFile(HANDLE hFile, const std::string& bytes) {
-    if (SetFilePointer(hFile, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+static std::wstring Wide(const std::string& str) {
+    int c = MultiByteToWideChar(CP_ACP, 0, str.c_str(), -1, nullptr, 0);
+    if (c <= 0)
+        return std::wstring();
+    std::wstring out(static_cast<size_t>(c), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, str.c_str(), -1, &out[0], c);
+    out.resize(static_cast<size_t>(c - 1));
+    return out;
+}
+
+// The temporary file beside the settings file: in the same folder, so that
+// replacing the original is a rename within one volume.  The process ID
+// keeps two running copies of the program apart.
+static std::string TempPathFor(const char* pszFile) {
+    return std::string(pszFile) + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+}
+
+// Writes `bytes` as the whole of a new file at `path`, down to the disk.
+// On FALSE nothing is left there.
+static BOOL WriteNewFile(const std::wstring& path, const std::string& bytes) {
+    const SettingsFileCalls& calls = g_settingsFileCalls;
+    HANDLE hFile = calls.pCreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
         return FALSE;
+    BOOL bOk = TRUE;
     DWORD dwDone = 0;
     const DWORD dwSize = static_cast<DWORD>(bytes.size());
-    while (dwDone < dwSize) {
+    while (bOk && dwDone < dwSize) {
         DWORD dwWritten = 0;
-        if (!WriteFile(hFile, bytes.data() + dwDone, dwSize - dwDone, &dwWritten, nullptr) ||
-            dwWritten == 0)
-            return FALSE;
+        bOk =
+            calls.pWriteFile(hFile, bytes.data() + dwDone, dwSize - dwDone, &dwWritten, nullptr) &&
+            dwWritten > 0;
         dwDone += dwWritten;
     }
-    return SetEndOfFile(hFile);
+    // Flushed before the rename, so that a crash right after it cannot
+    // leave the new name on data that never reached the disk.
+    bOk = bOk && calls.pFlushFileBuffers(hFile);
+    bOk = calls.pCloseHandle(hFile) && bOk;
+    if (!bOk)
+        calls.pDeleteFileW(path.c_str());
+    return bOk;
 }
 
-// Whether the platform's reader gives exactly `pszValue` for the key.
-static BOOL ReaderSees(const char* pszSection, const char* pszKey, const char* pszValue,
-                       const char* pszFile) {
+// The temporary file takes the original's place in one step; on FALSE the
+// original is untouched and the temporary file gone.
+static BOOL ReplaceWith(const std::wstring& temp, const char* pszFile) {
+    const SettingsFileCalls& calls = g_settingsFileCalls;
+    if (calls.pMoveFileExW(temp.c_str(), Wide(pszFile).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return TRUE;
+    calls.pDeleteFileW(temp.c_str());
+    return FALSE;
+}
+
+// Whether the program, reading the file `pszFile` holding `bytes`, finds
+// exactly `pszValue` for the key: through the platform's reader for a file
+// in the ANSI code page, through its own parser for a UTF file.
+static BOOL ProgramSees(const std::string& bytes, const char* pszSection, const char* pszKey,
+                        const char* pszValue, const char* pszFile) {
+    if (DetectSettingsEncoding(bytes.data(), bytes.size()) != SETTINGS_ANSI) {
+        std::u16string value;
+        if (!ReadProfileValue(bytes.data(), bytes.size(), pszSection, pszKey, &value))
+            return FALSE;
+        std::string utf8;
+        Utf16ToUtf8(value.data(), value.size(), &utf8);
+        return utf8 == pszValue;
+    }
     // Room for one byte more than the value, so that a longer value read
     // back is told apart from a cut one.
     std::string buffer(strlen(pszValue) + 2, '\0');
@@ -58,39 +114,51 @@ static BOOL ReaderSees(const char* pszSection, const char* pszKey, const char* p
 
 BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const char* pszValue,
                               const char* pszFile) {
-    HANDLE hFile =
-        CreateFileA(pszFile, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE) {
-        // No file yet (or none we may write): the platform makes it, with
-        // nothing of the user's to lose.
+    std::string original;
+    if (!ReadProfileFile(pszFile, &original)) {
+        // No file yet: the platform makes it, with nothing of the user's to
+        // lose.  A file that is there but cannot be read, or is past the
+        // size cap, is left exactly as it is, not even to the platform's
+        // writer, which would parse and write it all anew: the edit holds
+        // the file two or three times over, which a 32-bit process cannot
+        // do for any size, and a file that large is nobody's settings file.
+        if (GetFileAttributesA(pszFile) != INVALID_FILE_ATTRIBUTES)
+            return FALSE;
         return WritePrivateProfileStringA(pszSection, pszKey, pszValue, pszFile);
     }
+    const bool bUnicode = DetectSettingsEncoding(original.data(), original.size()) != SETTINGS_ANSI;
+    const std::string tempA = TempPathFor(pszFile);
+    const std::wstring temp = Wide(tempA);
 
-    std::string original, edited;
-    BOOL bEdited = ReadWholeFile(hFile, &original) &&
-                   EditProfileValue(original.data(), original.size(), pszSection, pszKey, pszValue,
-                                    &edited) != PROFILE_EDIT_UNSUPPORTED;
-    if (bEdited && edited != original && !RewriteFile(hFile, edited)) {
-        // Half-written: put back what was there, as far as we can.
-        RewriteFile(hFile, original);
-        bEdited = FALSE;
-    }
-    CloseHandle(hFile);
-
-    if (bEdited && ReaderSees(pszSection, pszKey, pszValue, pszFile))
+    std::string edited;
+    ProfileEditResult result =
+        EditProfileValue(original.data(), original.size(), pszSection, pszKey, pszValue, &edited);
+    if (result == PROFILE_EDIT_UNCHANGED &&
+        ProgramSees(original, pszSection, pszKey, pszValue, pszFile))
         return TRUE;
-
-    // The reader looks elsewhere than the edit did: undo it and let the
-    // platform's writer put the value where its reader will find it.
-    if (bEdited && edited != original) {
-        hFile =
-            CreateFileA(pszFile, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (hFile != INVALID_HANDLE_VALUE) {
-            RewriteFile(hFile, original);
-            CloseHandle(hFile);
-        }
+    if (result != PROFILE_EDIT_UNCHANGED && result != PROFILE_EDIT_UNSUPPORTED) {
+        // A UTF file is checked in memory; an ANSI one only the platform's
+        // reader can check, on the temporary file before it replaces the
+        // original.
+        if (bUnicode && !ProgramSees(edited, pszSection, pszKey, pszValue, pszFile))
+            return FALSE;
+        if (!WriteNewFile(temp, edited))
+            return FALSE;
+        if (ProgramSees(edited, pszSection, pszKey, pszValue, tempA.c_str()))
+            return ReplaceWith(temp, pszFile);
+        g_settingsFileCalls.pDeleteFileW(temp.c_str());
     }
-    return WritePrivateProfileStringA(pszSection, pszKey, pszValue, pszFile);
+
+    // The reader looks elsewhere than the edit did.  The platform's writer
+    // puts the value where its reader will find it, on a copy; never on a
+    // UTF file, whose text it would not keep.
+    if (bUnicode)
+        return FALSE;
+    if (!WriteNewFile(temp, original))
+        return FALSE;
+    if (!WritePrivateProfileStringA(pszSection, pszKey, pszValue, tempA.c_str())) {
+        g_settingsFileCalls.pDeleteFileW(temp.c_str());
+        return FALSE;
+    }
+    return ReplaceWith(temp, pszFile);
 }

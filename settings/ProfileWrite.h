@@ -1,16 +1,48 @@
 // Writing one value of the settings file so that every other byte of the
-// file stays as the user left it.
+// file stays as the user left it, and so that at no moment is the file
+// anything but the old one or the new one.
 #pragma once
 
 #include <windows.h>
 
+#include <string>
+
+// The largest settings file that is read whole or edited: real ones are a
+// few kilobytes.  A larger one is treated as unreadable and never rewritten.
+constexpr DWORD kMaxSettingsFileSize = 8u << 20;
+
 // Stands in for WritePrivateProfileStringA(pszSection, pszKey, pszValue,
-// pszFile) with a non-null key and value: the value is set in place
-// (settings/ProfileEdit.h) and read back through the platform's reader.
-// Where that reader would not see it so (it parses some odd file otherwise
-// than the edit does), or the edit does not take the file, the file is put
-// back as it was and the platform's writer does the job instead; so it does
-// when there is no file yet.
-// Returns TRUE when the value was stored.
+// pszFile) with a non-null key and value.  The value is set in the file's
+// bytes (settings/ProfileEdit.h), in the file's own encoding and line ends;
+// the new content goes to a temporary file in the same folder, is read
+// back there the way the program reads that file (the platform's reader
+// for a file in the ANSI code page, the program's own for a UTF file), and
+// only then takes the old file's place in one step.  Where an ANSI file's
+// reader would not see the value so (it parses some odd file otherwise
+// than the edit does), the platform's writer does the job instead, on a
+// copy that replaces the file in the same way; a UTF file is never handed
+// to the platform's writer, which does not keep its text.  With no file
+// yet, the platform's writer makes it; a file that cannot be read or is
+// larger than kMaxSettingsFileSize is left untouched.
+// Returns TRUE when the value was stored; on FALSE the file is as it was.
 BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const char* pszValue,
                               const char* pszFile);
+
+// The whole file in `pBytes`; FALSE when it is missing, cannot be read, or
+// is too large to be a settings file (kMaxSettingsFileSize).
+BOOL ReadProfileFile(const char* pszFile, std::string* pBytes);
+
+// The file calls the writer makes on the temporary file and to replace the
+// original, so that a test can make one of them fail part-way (a full disk,
+// a pulled stick) and see the original survive.  Defaults to the
+// platform's own functions.
+struct SettingsFileCalls {
+    HANDLE(WINAPI* pCreateFileW)
+    (LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+    BOOL(WINAPI* pWriteFile)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+    BOOL(WINAPI* pFlushFileBuffers)(HANDLE);
+    BOOL(WINAPI* pCloseHandle)(HANDLE);
+    BOOL(WINAPI* pMoveFileExW)(LPCWSTR, LPCWSTR, DWORD);
+    BOOL(WINAPI* pDeleteFileW)(LPCWSTR);
+};
+extern SettingsFileCalls g_settingsFileCalls;

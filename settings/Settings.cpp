@@ -1,7 +1,14 @@
-// dired.ini through the platform's private-profile functions.
+// dired.ini through the platform's private-profile functions, or for a UTF
+// file through the program's own parser.
 #include "settings/Settings.h"
 
 #include <windows.h>
+
+#include <string>
+
+#include "settings/ProfileEdit.h"
+#include "settings/ProfileWrite.h"
+#include "settings/TextEncoding.h"
 
 // Relative on purpose: the file of the current directory, not the one
 // beside the executable.
@@ -9,9 +16,51 @@ const char kSettingsFile[] = ".\\dired.ini";
 
 // The profile functions cut a value to the buffer less its terminator, so
 // a keyword value is at most 511 bytes.
-static const DWORD kWordValueSize = 512;
+static const DWORD kWordValueSize = kMaxWordValueBytes + 1;
+
+// The file's bytes when it is one the program reads itself (UTF-8 or
+// UTF-16); FALSE for a file in the ANSI code page, and when there is no
+// file or it cannot be read: the platform's functions take those, and give
+// the defaults where they must.  Read anew at every call, as the
+// platform's functions do, so that an edit of BAUD_RATE counts at the next
+// opening of a port.
+static BOOL ReadUnicodeSettings(std::string* pBytes) {
+    return ReadProfileFile(kSettingsFile, pBytes) &&
+           DetectSettingsEncoding(pBytes->data(), pBytes->size()) != SETTINGS_ANSI;
+}
+
+// One character into the ANSI code page, refusing any that has no exact
+// form there: best-fit look-alikes are turned off, and a character the
+// conversion had to replace by the default '?' counts as none (a '?' in a
+// keyword would match every phrase holding one).
+static bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void*) {
+    char buffer[16];
+    BOOL bUsedDefault = FALSE;
+    // Code page 65001 takes neither the flag nor the question; it has a
+    // form of every well-formed character.
+    const bool bUtf8 = GetACP() == CP_UTF8;
+    int cb = WideCharToMultiByte(CP_ACP, bUtf8 ? 0 : WC_NO_BEST_FIT_CHARS,
+                                 reinterpret_cast<LPCWCH>(pUnits), static_cast<int>(cUnits), buffer,
+                                 sizeof buffer, nullptr, bUtf8 ? nullptr : &bUsedDefault);
+    if (cb <= 0 || bUsedDefault)
+        return false;
+    pOut->append(buffer, static_cast<size_t>(cb));
+    return true;
+}
 
 void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault) {
+    std::string file;
+    std::u16string value;
+    if (ReadUnicodeSettings(&file)) {
+        if (ReadProfileValue(file.data(), file.size(), "WORD", pszKey, &value)) {
+            *pppWords = BuildConvertedWordList(value, CharToAnsi, nullptr);
+            return;
+        }
+        // Missing: the default, an ANSI value, as for any file.
+        *pppWords = SplitWordList(pszDefault);
+        return;
+    }
+
     // Cleared first: when the cut falls inside a double-byte character,
     // Wine stores one character less but puts the terminator at the very
     // end, leaving a byte it never wrote in the middle of the value.
@@ -21,7 +70,18 @@ void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault) 
     *pppWords = SplitWordList(szValue);
 }
 
+unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault) {
+    std::string file;
+    std::u16string value;
+    if (ReadUnicodeSettings(&file)) {
+        if (!ReadProfileValue(file.data(), file.size(), pszSection, pszKey, &value))
+            return static_cast<unsigned int>(nDefault);
+        return ParseProfileInt(value, nDefault);
+    }
+    return GetPrivateProfileIntA(pszSection, pszKey, nDefault, kSettingsFile);
+}
+
 int ReadControlAngle(const char* pszKey) {
     // Taken as signed: angles below zero turn the servo the other way.
-    return (int)GetPrivateProfileIntA("CONTROL", pszKey, 0, kSettingsFile);
+    return static_cast<int>(ReadSettingsInt("CONTROL", pszKey, 0));
 }

@@ -1,9 +1,15 @@
-// The settings file, dired.ini in the current directory, read and written
-// through the platform's private-profile functions.
+// The settings file, dired.ini in the current directory.
 //
 //   [COM]      COM_NO (default 1), BAUD_RATE (default 115200)
 //   [WORD]     STOP, FORWARD, BACKWARD: comma-separated keywords
 //   [CONTROL]  STOP, FORWARD, BACKWARD: servo angles in whole degrees
+//
+// A file in the ANSI code page goes through the platform's private-profile
+// functions, as it always did.  A UTF-8 or UTF-16 file (as today's editors
+// save it; settings/TextEncoding.h tells which) is read with the program's
+// own parser under the same rules, its keywords converted to the ANSI code
+// page; the platform's reader is not relied on for those, since whether it
+// understands a UTF-8 mark differs between platforms.
 #pragma once
 
 #include "settings/WordList.h"
@@ -12,8 +18,14 @@
 extern const char kSettingsFile[];
 
 // Builds the keyword list of `pszKey` in section WORD (or of `pszDefault`
-// when the key is missing) and stores it through `pppWords`.
+// when the key is missing) and stores it through `pppWords`.  In a UTF file,
+// a keyword that was not valid in the file's encoding or has no form in
+// the ANSI code page is left out of the list.
 void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault);
 
 // The angle of `pszKey` in section CONTROL; 0 when missing.
 int ReadControlAngle(const char* pszKey);
+
+// An integer of the file as GetPrivateProfileIntA gives it, and for a file
+// in the ANSI code page by that very call.
+unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault);

@@ -75,6 +75,11 @@ HRESULT CTrainController::ProcessSpeechEvents(CSpEvent& event) {
         hr = m_cpRecoCtxt->GetEvents(1, &event, nullptr);
         if (hr != S_OK)
             break;
+        // Inside Init or ChangePort (their failure box's own loop delivered
+        // the notification) a phrase is taken off the queue and dropped: a
+        // failed start must leave no button checked and STOP in force.
+        if (m_bInLifecycle)
+            continue;
         if (event.eEventId == SPEI_RECOGNITION && event.RecoResult())
             HandlePhrase(event.RecoResult());
     }

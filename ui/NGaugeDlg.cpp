@@ -18,6 +18,7 @@ const CMsgMapEntry<CNGaugeDlg> CNGaugeDlg::kMessageMap[] = {
     {WM_COMMAND, BN_CLICKED, IDC_FORWARD, &CNGaugeDlg::OnForward},
     {WM_COMMAND, BN_CLICKED, IDC_BACKWARD, &CNGaugeDlg::OnBackward},
     {WM_APP, 0, 0, &CNGaugeDlg::OnApp},
+    {WM_ENDSESSION, 0, 0, &CNGaugeDlg::OnEndSession},
 };
 
 CNGaugeDlg::CNGaugeDlg(CWnd* pParent) : CDialog(IDD_MAIN, pParent), m_pController(nullptr) {
@@ -127,4 +128,17 @@ LRESULT CNGaugeDlg::OnApp(WPARAM, LPARAM) {
         event.Clear();
     }
     return 0;
+}
+
+// Logging off, shutting down, restarting: the system may end the process as
+// soon as this returns, without the window ever being destroyed.  So the
+// controller's shut-down runs now (torque off as the last bytes); the
+// destruction that may still follow finds it done.  Should the process
+// live on, the dialog ends by itself.
+void CNGaugeDlg::OnEndSession(BOOL bEnding) {
+    if (!bEnding)
+        return;
+    if (m_pController)
+        m_pController->ShutDown();
+    EndDialog(IDCANCEL);
 }

@@ -31,6 +31,7 @@ class CNGaugeDlg : public CDialog {
     void OnForward();
     void OnBackward();
     LRESULT OnApp(WPARAM wParam, LPARAM lParam);
+    void OnEndSession(BOOL bEnding);
 
   private:
     static const CMsgMapEntry<CNGaugeDlg> kMessageMap[];

@@ -346,12 +346,71 @@ TEST_F(Resources, EveryResourceIsJapanese) {
     EnumResourceTypesW(s_hModule, Walk::Type, reinterpret_cast<LONG_PTR>(&languages));
 
     // RT_ICON 1 and 2, RT_DIALOG 100 and 102, RT_STRING block 7 (strings
-    // 96 to 111), RT_GROUP_ICON 128, RT_VERSION 1, and the port list data.
+    // 96 to 111), RT_GROUP_ICON 128, RT_VERSION 1, the port list data and
+    // RT_MANIFEST 1.
     std::map<std::wstring, std::vector<WORD>> expected = {
-        {L"3/1", {0x0411}}, {L"3/2", {0x0411}},    {L"5/100", {0x0411}}, {L"5/102", {0x0411}},
-        {L"6/7", {0x0411}}, {L"14/128", {0x0411}}, {L"16/1", {0x0411}},  {L"240/102", {0x0411}},
+        {L"3/1", {0x0411}},   {L"3/2", {0x0411}},     {L"5/100", {0x0411}},
+        {L"5/102", {0x0411}}, {L"6/7", {0x0411}},     {L"14/128", {0x0411}},
+        {L"16/1", {0x0411}},  {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
     };
     EXPECT_EQ(languages, expected);
+}
+
+// The application manifest asks for common controls 6 (visual styles), system
+// DPI awareness, Windows 7 to 11 and the invoker's rights; and the loader
+// takes it: an activation context made from NGauge.exe's manifest gives
+// common controls 6, where this test program, which has none, gets the old
+// ones.
+TEST_F(Resources, ManifestAsksForStylesAndDpiAndTheLoaderTakesIt) {
+    HRSRC hRes = FindResourceW(s_hModule, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(hRes, nullptr);
+    const char* p = static_cast<const char*>(LockResource(LoadResource(s_hModule, hRes)));
+    ASSERT_NE(p, nullptr);
+    std::string xml(p, SizeofResource(s_hModule, hRes));
+    const char* kNeeded[] = {
+        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+        "publicKeyToken=\"6595b64144ccf1df\"",
+        "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+        "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>", // 7
+        "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>", // 8
+        "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>", // 8.1
+        "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", // 10, 11
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+    };
+    for (const char* psz : kNeeded)
+        EXPECT_NE(xml.find(psz), std::string::npos) << psz;
+
+    // Wine's comctl32 gives version 5.81 either way; what tells the two
+    // apart is where the loader takes it from: the side-by-side folder of
+    // common controls 6, or the system folder.
+    auto comctlPath = [] {
+        HMODULE hComctl = LoadLibraryW(L"comctl32.dll");
+        char szPath[MAX_PATH] = {};
+        if (hComctl) {
+            GetModuleFileNameA(hComctl, szPath, MAX_PATH);
+            FreeLibrary(hComctl);
+        }
+        std::string path = szPath;
+        for (char& c : path)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        return path;
+    };
+    const char kCommonControls6[] = "microsoft.windows.common-controls_6595b64144ccf1df_6.";
+    EXPECT_EQ(comctlPath().find(kCommonControls6), std::string::npos)
+        << "this test program should have no manifest";
+
+    ACTCTXA ctx = {};
+    ctx.cbSize = sizeof ctx;
+    ctx.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    ctx.lpSource = NGAUGE_EXE_PATH;
+    ctx.lpResourceName = MAKEINTRESOURCEA(1);
+    HANDLE hCtx = CreateActCtxA(&ctx);
+    ASSERT_NE(hCtx, INVALID_HANDLE_VALUE) << "the loader refused the manifest: " << GetLastError();
+    ULONG_PTR cookie = 0;
+    ASSERT_TRUE(ActivateActCtx(hCtx, &cookie));
+    EXPECT_NE(comctlPath().find(kCommonControls6), std::string::npos) << comctlPath();
+    DeactivateActCtx(0, cookie);
+    ReleaseActCtx(hCtx);
 }
 
 } // namespace

@@ -48,8 +48,10 @@ const StoreCase kStoreCases[] = {
      "[WORD]\r\nSTOP=a\r\n[COM]\r\nCOM_NO=4"},
     {"DuplicateSections", "[COM]\r\nCOM_NO=1\r\n\r\n[COM]\r\nCOM_NO=2\r\n",
      "[COM]\r\nCOM_NO=4\r\n\r\n[COM]\r\nCOM_NO=2\r\n"},
+    // The key goes after the section's last line, where the platform's
+    // writer adds one.
     {"SectionWithoutKey", "[COM]\r\nBAUD_RATE=9600\r\n\r\n",
-     "[COM]\r\nCOM_NO=4\r\nBAUD_RATE=9600\r\n\r\n"},
+     "[COM]\r\nBAUD_RATE=9600\r\nCOM_NO=4\r\n\r\n"},
     {"NoSection", "[WORD]\r\n\r\nSTOP=a", "[WORD]\r\n\r\nSTOP=a\r\n[COM]\r\nCOM_NO=4\r\n"},
     {"Utf8Mark", "\xEF\xBB\xBF[COM]\r\n\r\nCOM_NO=1\r\n", "\xEF\xBB\xBF[COM]\r\n\r\nCOM_NO=4\r\n"},
     // UTF-16, with a blank line that Wine's writer would drop.
@@ -108,6 +110,46 @@ TEST(FaultSettings, WhereTheReaderLooksElsewhereThePlatformWrites) {
     size_t first = bytes.find("COM_NO=");
     ASSERT_NE(first, std::string::npos) << bytes;
     EXPECT_EQ(bytes.find("COM_NO=", first + 1), std::string::npos) << bytes;
+}
+
+} // namespace
+
+namespace {
+
+// A [COM] section at the end of a file padded with comment lines to `size`
+// bytes.
+std::string PaddedFile(size_t size) {
+    const std::string tail = "[COM]\r\nCOM_NO=1\r\n";
+    const std::string line = "; " + std::string(77, 'x') + "\r\n";
+    size_t left = size - tail.size();
+    std::string bytes;
+    bytes.reserve(size);
+    for (; left >= 2 * line.size(); left -= line.size())
+        bytes += line;
+    // The last comment line takes up the rest, whole with its line end.
+    return bytes + "; " + std::string(left - 4, 'x') + "\r\n" + tail;
+}
+
+TEST(FaultSettings, AFileBeyondTheCapIsLeftExactlyAsItIs) {
+    // At the cap the file is edited like any other; one byte more and it is
+    // nobody's settings file: not edited, not handed to the platform's
+    // writer (which would rewrite all of it), the value not stored.
+    struct {
+        size_t size;
+        bool stored;
+    } cases[] = {{kMaxSettingsFileSize, true}, {kMaxSettingsFileSize + 1, false}};
+    for (const auto& c : cases) {
+        CTempCurrentDir dir;
+        const std::string before = PaddedFile(c.size);
+        ASSERT_EQ(before.size(), c.size);
+        dir.WriteFile("dired.ini", before);
+        EXPECT_EQ(WriteProfileValueInPlace("COM", "COM_NO", "4", kFile), c.stored ? TRUE : FALSE)
+            << c.size;
+        std::string expected = before;
+        if (c.stored)
+            expected.replace(expected.rfind("COM_NO=1"), 8, "COM_NO=4");
+        EXPECT_TRUE(dir.ReadFile("dired.ini") == expected) << c.size << " bytes: changed";
+    }
 }
 
 } // namespace

@@ -2,15 +2,22 @@
 // picks the value, the rest is the file.  Besides the sanitizers' findings:
 // the result differs from the file in one place only, where the value (or a
 // line or section holding it) went in; a reader written apart from the
-// edit finds the new value; setting the same value again changes nothing;
-// and only a UTF-16 file with a stray byte is refused.
+// edit finds the new value, and so does the program's own reader of UTF
+// files; setting the same value again changes nothing; and only a UTF-16
+// file with a stray byte is refused.  The reader, on the file as given,
+// agrees with the reader written apart; UTF-8 decoding and encoding give
+// any bytes back exactly; a keyword list built from any value keeps to its
+// limits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "settings/ProfileEdit.h"
+#include "settings/TextEncoding.h"
+#include "settings/WordList.h"
 
 static void Check(bool bOk) {
     if (!bOk)
@@ -91,12 +98,69 @@ static std::string Encoded(const std::string& text, const std::string& file) {
     return out;
 }
 
+// The program's reader against the one written apart, on the file as
+// given: the same key found (or none), the same value but for the quotes
+// the program's reader takes off.  The value compared as bytes, or for
+// UTF-16 in ReaderSees's form.
+static void CheckReader(const std::string& file) {
+    std::string apart = ReaderSees(file);
+    std::u16string value;
+    bool bFound = ReadProfileValue(file.data(), file.size(), "COM", "COM_NO", &value);
+    Check(bFound == (apart != "\n"));
+    if (!bFound)
+        return;
+    if (apart.size() >= 2 && (apart[0] == '"' || apart[0] == '\'') && apart.back() == apart[0])
+        apart = apart.substr(1, apart.size() - 2);
+    std::string ours;
+    bool bUtf16 = file.size() >= 2 && ((file[0] == '\xFF' && file[1] == '\xFE') ||
+                                       (file[0] == '\xFE' && file[1] == '\xFF'));
+    if (bUtf16) {
+        for (char16_t u : value)
+            ours += u < 0x80 ? static_cast<char>(u) : '\x80';
+    } else {
+        Utf16ToUtf8(value.data(), value.size(), &ours);
+    }
+    Check(ours == apart);
+
+    // Whatever the value, the integer and the keyword list come out whole.
+    ParseProfileInt(value, 1);
+    char** ppWords = BuildConvertedWordList(
+        value,
+        [](const char16_t* p, size_t c, std::string* pOut, void*) {
+            // A code page of one byte per character below U+0100.
+            if (c != 1 || p[0] >= 0x100)
+                return false;
+            *pOut += static_cast<char>(p[0]);
+            return true;
+        },
+        nullptr);
+    size_t cb = 0;
+    for (char** pp = ppWords; *pp; pp++) {
+        Check(std::string(*pp).find(',') == std::string::npos);
+        cb += strlen(*pp) + 1;
+    }
+    Check(cb == 0 || cb - 1 <= kMaxWordValueBytes);
+    FreeWordList(ppWords);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
     if (size == 0)
         return 0;
     static const char* const kValues[] = {"4", "12", "0", "65535", "-1", "2147483647"};
     const std::string value = kValues[pData[0] % 6];
     const std::string file(reinterpret_cast<const char*>(pData + 1), size - 1);
+
+    // Bytes through UTF-16 and back are the same bytes, well-formed or not,
+    // and the encoding told agrees with the validation.
+    std::u16string utf16;
+    bool bValid = Utf8ToUtf16(file.data(), file.size(), &utf16);
+    Check(bValid == IsValidUtf8(file.data(), file.size()));
+    std::string back;
+    Check(Utf16ToUtf8(utf16.data(), utf16.size(), &back) == bValid);
+    Check(back == file);
+    if (DetectSettingsEncoding(file.data(), file.size()) == SETTINGS_UTF8)
+        Check(bValid);
+    CheckReader(file);
 
     std::string out;
     ProfileEditResult result =
@@ -137,6 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
     // The value is in the file now, where the reader looks for it.
     Check(ReaderSees(out) == value);
     Check(out.find(encoded) != std::string::npos);
+    std::u16string read;
+    Check(ReadProfileValue(out.data(), out.size(), "COM", "COM_NO", &read));
+    Check(read == std::u16string(value.begin(), value.end()));
     std::string again;
     Check(EditProfileValue(out.data(), out.size(), "COM", "COM_NO", value.c_str(), &again) ==
           PROFILE_EDIT_UNCHANGED);

@@ -65,20 +65,30 @@ const EditCase kEditCases[] = {
     {"DuplicateSection", "[COM]\r\nCOM_NO=1\r\n[COM]\r\nCOM_NO=2\r\n", PROFILE_EDIT_REPLACED,
      "[COM]\r\nCOM_NO=4\r\n[COM]\r\nCOM_NO=2\r\n"},
     {"KeyOnlyInSecondSection", "[COM]\r\nBAUD_RATE=9600\r\n[COM]\r\nCOM_NO=2\r\n",
-     PROFILE_EDIT_INSERTED, "[COM]\r\nCOM_NO=4\r\nBAUD_RATE=9600\r\n[COM]\r\nCOM_NO=2\r\n"},
+     PROFILE_EDIT_INSERTED, "[COM]\r\nBAUD_RATE=9600\r\nCOM_NO=4\r\n[COM]\r\nCOM_NO=2\r\n"},
     // Look-alikes that are not the key or the section.
     {"OtherSectionsKey", "[WORD]\r\nCOM_NO=1\r\n[COM]\r\nBAUD_RATE=9600\r\n", PROFILE_EDIT_INSERTED,
-     "[WORD]\r\nCOM_NO=1\r\n[COM]\r\nCOM_NO=4\r\nBAUD_RATE=9600\r\n"},
+     "[WORD]\r\nCOM_NO=1\r\n[COM]\r\nBAUD_RATE=9600\r\nCOM_NO=4\r\n"},
     {"KeyBeforeAnySection", "COM_NO=1\r\n[COM]\n", PROFILE_EDIT_INSERTED,
      "COM_NO=1\r\n[COM]\nCOM_NO=4\n"},
     {"CommentedKey", "[COM]\r\n;COM_NO=1\r\nCOM_NO_X=1\r\nCOM_N=1\r\n", PROFILE_EDIT_INSERTED,
-     "[COM]\r\nCOM_NO=4\r\n;COM_NO=1\r\nCOM_NO_X=1\r\nCOM_N=1\r\n"},
+     "[COM]\r\n;COM_NO=1\r\nCOM_NO_X=1\r\nCOM_N=1\r\nCOM_NO=4\r\n"},
     {"HeaderWithoutBracket", "[COM\r\nCOM_NO=1\r\n", PROFILE_EDIT_APPENDED,
      "[COM\r\nCOM_NO=1\r\n[COM]\r\nCOM_NO=4\r\n"},
     {"SectionNamePrefix", "[COMX]\r\nCOM_NO=1\r\n[CO]\r\nCOM_NO=1\r\n", PROFILE_EDIT_APPENDED,
      "[COMX]\r\nCOM_NO=1\r\n[CO]\r\nCOM_NO=1\r\n[COM]\r\nCOM_NO=4\r\n"},
 
-    // Missing pieces are added, in the file's own line ends.
+    // Missing pieces are added, in the file's own line ends: a missing key
+    // after the section's last line that is not blank, where the
+    // platform's writer puts it, ending as that line does.
+    {"BlankLinesBeforeNextSection", "[COM]\r\nBAUD_RATE=9600\r\n\r\n\r\n[WORD]\r\nSTOP=a\r\n",
+     PROFILE_EDIT_INSERTED, "[COM]\r\nBAUD_RATE=9600\r\nCOM_NO=4\r\n\r\n\r\n[WORD]\r\nSTOP=a\r\n"},
+    {"HeaderOnlyThenBlankLines", "[COM]\n\n\n[WORD]\n", PROFILE_EDIT_INSERTED,
+     "[COM]\nCOM_NO=4\n\n\n[WORD]\n"},
+    {"LastLineEndsOtherwise", "[WORD]\r\n[COM]\r\nBAUD_RATE=9600\n", PROFILE_EDIT_INSERTED,
+     "[WORD]\r\n[COM]\r\nBAUD_RATE=9600\nCOM_NO=4\n"},
+    {"SectionEndsTheFile", "[COM]\r\nBAUD_RATE=9600", PROFILE_EDIT_INSERTED,
+     "[COM]\r\nBAUD_RATE=9600\r\nCOM_NO=4\r\n"},
     {"HeaderIsLastLine", "[WORD]\nSTOP=a\n[COM]", PROFILE_EDIT_INSERTED,
      "[WORD]\nSTOP=a\n[COM]\nCOM_NO=4\n"},
     {"NoSection", "[WORD]\nSTOP=a\n", PROFILE_EDIT_APPENDED, "[WORD]\nSTOP=a\n[COM]\nCOM_NO=4\n"},

@@ -10,12 +10,21 @@ ngauge_fuzzer(word_list ${CMAKE_CURRENT_LIST_DIR}/WordListFuzz.cpp
 # Setting COM_NO in place in the bytes of any settings file.
 ngauge_fuzzer(profile_edit ${CMAKE_CURRENT_LIST_DIR}/ProfileEditFuzz.cpp
   LIBS ngauge_settings_core RUNS 50000)
+# Settings files in UTF-8 and UTF-16: telling the encoding, and the
+# program's own reader, in both trees.
+ngauge_test(text_encoding ${CMAKE_CURRENT_LIST_DIR}/TextEncodingTest.cpp LIBS ngauge_settings_core)
+ngauge_test(profile_read ${CMAKE_CURRENT_LIST_DIR}/ProfileReadTest.cpp LIBS ngauge_settings_core)
 if(WIN32)
   ngauge_test(settings ${CMAKE_CURRENT_LIST_DIR}/SettingsTest.cpp LIBS ngauge_settings)
+  ngauge_test(settings_encodings ${CMAKE_CURRENT_LIST_DIR}/SettingsEncodingTest.cpp
+    LIBS ngauge_settings)
   ngauge_test(fault_settings ${CMAKE_CURRENT_LIST_DIR}/FaultSettingsTest.cpp LIBS ngauge_settings)
   # The real program on every file of corpus/ (and the large ones
   # big_settings.py makes): one test for the whole corpus, so that one Wine
   # server serves it.
   ngauge_program_test(faults.settings_corpus ${CMAKE_CURRENT_LIST_DIR}/test_settings_corpus.py
     TIMEOUT 600)
+  # dired.ini in each encoding people save it in, through the whole program.
+  ngauge_program_test(system.settings_encodings
+    ${CMAKE_CURRENT_LIST_DIR}/test_settings_encodings.py)
 endif()

@@ -13,7 +13,8 @@ switched to COM7 through the port list; the program is closed.  Then:
     STOP position built from the file's angle (at start-up only), and
     torque off as its last bytes;
   - the file is what it was, byte for byte, but for the one value COM_NO
-    of the first [COM] section, now 7 (added when missing).
+    of the first [COM] section, now 7 (added when missing), in the file's
+    own encoding; or, for the files in UNCHANGED, exactly what it was.
 
 The port and angle each file must give are written down here by hand, from
 how the platform's profile reader takes such a file (see
@@ -31,7 +32,7 @@ from systest import (IDCANCEL, IDOK, PORT_FAILED, TORQUE_OFF, TORQUE_ON, WM_COMM
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-CORPUS = os.path.join(HERE, "corpus")
+CORPORA = [os.path.join(HERE, "corpus")]
 TARGET = 7  # the port the test switches to
 FAILS = None  # a port number that cannot be opened
 
@@ -76,11 +77,24 @@ CASES = {
     "utf16le_bom.ini": (5, 15),
     "utf8_bom.ini": (5, 15),
     "utf8_no_bom.ini": (5, 15),
+    # tests/settings/corpus: UTF files the program reads with its own parser
+    "utf8_all_keywords_unconvertible.ini": (5, 15),
+    "utf8_bom_shift_jis_bytes.ini": (5, 15),
+    "utf8_no_bom_blanks_and_quotes.ini": (5, 15),
+    "utf8_no_bom_lf_no_com_no.ini": (1, 15),
+    "utf16le_lone_surrogates.ini": (5, 15),
+    "utf16le_no_com_section.ini": (1, 15),
+    "utf16le_stray_last_byte.ini": (5, 15),
     # made by big_settings.py
     "long_line_1mb.ini": (5, 15),
     "ten_thousand_words.ini": (5, 15),
     "very_large.ini": (5, 15),
 }
+
+# Files the program must leave as they are: a UTF-16 file with a stray
+# last byte is not edited, and the platform's writer, which would not keep
+# its text, is not given it.
+UNCHANGED = {"utf16le_stray_last_byte.ini"}
 
 # --- the file as it must be afterwards ----------------------------------------------
 
@@ -94,9 +108,9 @@ def _upper(s):
 
 def _set_value(text, mark, value):
     """`text` with COM_NO of the first [COM] section set to `value`: the
-    value replaced where the key is, else a line below the header, else a
-    new section at the end; nothing else touched.  `mark` characters of
-    byte-order mark come first."""
+    value replaced where the key is, else a line after the section's last
+    line that is not blank, else a new section at the end; nothing else
+    touched.  `mark` characters of byte-order mark come first."""
     first_eol, header = None, None
     at = mark
     while at < len(text):
@@ -115,6 +129,7 @@ def _set_value(text, mark, value):
             continue
         if not header:
             continue
+        header = (m.end(1), eol)  # the section's last line so far
         key, eq, rest = stripped.partition("=")
         if _upper(key.strip(BLANKS)) != "COM_NO":
             continue
@@ -135,7 +150,9 @@ def _set_value(text, mark, value):
     return text + sep + "[COM]" + eol + "COM_NO=" + value + eol
 
 
-def expected_after(data, value):
+def expected_after(name, data, value):
+    if name in UNCHANGED:
+        return data
     for bom, codec in ((b"\xff\xfe", "utf-16-le"), (b"\xfe\xff", "utf-16-be")):
         if data.startswith(bom):
             text = data.decode(codec, "surrogatepass")
@@ -179,7 +196,7 @@ class SettingsCorpusTest(systest.SystemTestCase):
         # Stored before the port is closed: the file is final now.
         with open(self.settings_path, "rb") as f:
             after = f.read()
-        expected = expected_after(data, str(TARGET))
+        expected = expected_after(name, data, str(TARGET))
         if after != expected:
             self.fail("dired.ini after the port change differs at byte %d of %d/%d:\n"
                       "  expected %r\n  got      %r" %
@@ -219,9 +236,14 @@ def _read(path):
 
 
 def _collect():
-    names = sorted(n for n in os.listdir(CORPUS) if n.endswith(".ini"))
-    for name in names:
-        _add_case(name, _read(os.path.join(CORPUS, name)))
+    names = []
+    for corpus in CORPORA:
+        if not os.path.isdir(corpus):
+            continue
+        for name in sorted(n for n in os.listdir(corpus) if n.endswith(".ini")):
+            if name not in names:
+                names.append(name)
+                _add_case(name, _read(os.path.join(corpus, name)))
     for name, make in big_settings.FILES.items():
         _add_case(name, make)
     listed = set(names) | set(big_settings.FILES)

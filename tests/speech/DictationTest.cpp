@@ -392,6 +392,104 @@ TEST_F(Speech, StartUpRecogniserReferenceGoesWithRelease) {
     EXPECT_EQ(m_pBed->Alive("recognizers"), 0);
 }
 
+// --- the recogniser's own thread --------------------------------------------
+
+// SAPI posts its notification from a thread of its own, after the events
+// are queued; so does the stand-in, whichever thread queued them.  The
+// dialog's thread still handles each whole, and a burst still comes with
+// one notification.
+TEST_F(Speech, NotificationsComeFromTheRecognisersOwnThread) {
+    // Waiting for dictation, this one is queued by start-up's own call on
+    // this thread; the next ones by the stand-in's thread, which reads them.
+    m_pBed->Append("phrase 前進");
+    m_cLines = 1;
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    DWORD dwWorker = static_cast<DWORD>(m_pBed->Count("worker-thread"));
+    ASSERT_NE(dwWorker, 0u);
+    EXPECT_NE(dwWorker, GetCurrentThreadId());
+    HANDLE hWorker = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, dwWorker);
+    ASSERT_NE(hWorker, nullptr);
+    EXPECT_EQ(GetProcessIdOfThread(hWorker), GetCurrentProcessId());
+    CloseHandle(hWorker);
+
+    Say({});
+    EXPECT_EQ(PortBytes(10), kForwardPacket);
+    EXPECT_EQ(m_pBed->Count("posts"), 1);
+    EXPECT_EQ(static_cast<DWORD>(m_pBed->Count("post-thread")), dwWorker);
+
+    Say({"burst 2 後進|止まれ"});
+    EXPECT_EQ(PortBytes(20), std::string(kBackwardPacket) + " " + kStopPacket);
+    EXPECT_EQ(m_pBed->Count("posts"), 2);
+    EXPECT_EQ(m_dialog.m_cNotifications, 2);
+    EXPECT_EQ(static_cast<DWORD>(m_pBed->Count("post-thread")), dwWorker);
+    EXPECT_EQ(Hex(m_window.ResultText()), "8E 7E 82 DC 82 EA 20");
+}
+
+// The thread lives as long as the stand-in has an object, whichever goes
+// last, and the release of that one waits for it to end: nothing of the
+// stand-in runs once the module may be unloaded.
+TEST_F(Speech, TheThreadEndsWithTheLastObjectsRelease) {
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    DWORD dwWorker = static_cast<DWORD>(m_pBed->Count("worker-thread"));
+    HANDLE hWorker = OpenThread(SYNCHRONIZE, FALSE, dwWorker);
+    ASSERT_NE(hWorker, nullptr);
+
+    // A recognition result kept past the release of speech.
+    m_dialog.m_bDrain = false;
+    m_pBed->Append("phrase 前進");
+    ASSERT_TRUE(PumpUntil([&] { return m_pBed->Count("queued") == 1; })) << m_pBed->Report();
+    CSpEvent event;
+    ASSERT_EQ(m_pController->m_cpRecoCtxt->GetEvents(1, &event, nullptr), S_OK);
+    m_pController->ReleaseSpeech();
+
+    EXPECT_EQ(m_pBed->Alive("objects"), 1);
+    EXPECT_EQ(WaitForSingleObject(hWorker, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(static_cast<DWORD>(m_pBed->Count("worker-thread")), dwWorker);
+    EXPECT_EQ(m_pBed->CanUnloadNow(), S_FALSE);
+
+    event.Clear(); // the last object
+    EXPECT_EQ(WaitForSingleObject(hWorker, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(m_pBed->Count("worker-thread"), 0);
+    EXPECT_EQ(m_pBed->CanUnloadNow(), S_OK);
+    CloseHandle(hWorker);
+
+    // The usual end, the grammar last, ends it too; a new recogniser has a
+    // thread of its own.
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    dwWorker = static_cast<DWORD>(m_pBed->Count("worker-thread"));
+    hWorker = OpenThread(SYNCHRONIZE, FALSE, dwWorker);
+    ASSERT_NE(hWorker, nullptr);
+    m_pController->ReleaseSpeech();
+    EXPECT_EQ(WaitForSingleObject(hWorker, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(m_pBed->Count("worker-thread"), 0);
+    CloseHandle(hWorker);
+}
+
+// Nothing is posted to a window that is gone; what waited is announced to
+// the next window given.
+TEST_F(Speech, NothingIsPostedToAWindowThatIsGone) {
+    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
+    HWND hOther =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(hOther, nullptr);
+    ASSERT_EQ(m_pController->m_cpRecoCtxt->SetNotifyWindowMessage(hOther, WM_APP, 0, 0), S_OK);
+    m_pBed->Append("phrase 前進");
+    ASSERT_TRUE(PumpUntil([&] { return m_pBed->Count("posts") == 1; })) << m_pBed->Report();
+
+    DestroyWindow(hOther);
+    m_pBed->Append("phrase 後進");
+    ASSERT_TRUE(PumpUntil([&] { return m_pBed->Count("dropped") == 1; })) << m_pBed->Report();
+    EXPECT_EQ(m_pBed->Count("posts"), 1);
+    EXPECT_EQ(m_pBed->Count("queued"), 2);
+    EXPECT_EQ(m_dialog.m_cNotifications, 0);
+
+    ASSERT_EQ(m_pController->m_cpRecoCtxt->SetNotifyWindowMessage(m_window.Hwnd(), WM_APP, 0, 0),
+              S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return m_pBed->Count("queued") == 0; })) << m_pBed->Report();
+    EXPECT_EQ(m_dialog.m_cNotifications, 1);
+    EXPECT_EQ(PortBytes(20), std::string(kForwardPacket) + " " + kBackwardPacket);
+}
+
 // --- no recogniser ---------------------------------------------------------
 
 TEST_F(SpeechBase, WithoutARecogniserSpeechIsUnavailableAndNothingShows) {

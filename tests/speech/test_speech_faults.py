@@ -84,12 +84,18 @@ class SpeechFaultTest(systest.SystemTestCase):
         report = self.recogniser_report()
         self.assertEqual((report["listening"], report["queued"]), (1, 0))
         self.assertEqual(sum(c.startswith("GetText ") for c in report["calls"]), 1007)
+        # Every notification came from the stand-in's own thread, as SAPI's
+        # do, not from the dialog's: handled all the same.
+        self.assertNotIn(report["post-thread"], (0, self.state().main["thread"]))
+        self.assertEqual(report["post-thread"], report["worker-thread"])
 
         self.assertTrue(self.probe.post_main(WM_COMMAND, IDCANCEL, 0))
         self.assert_gone()
         # Written again as the program let its last object go: none left.
         final = self.recogniser_report(ask=False)
         self.assertEqual((final["objects"], final["refs"]), (0, 0))
+        # And its thread had ended by then.
+        self.assertEqual(final["worker-thread"], 0)
         packets = self.assert_ends_with_torque_off()
         self.assertEqual(packets[-2:], [STOP, TORQUE_OFF])
         for packet in sim.packets:

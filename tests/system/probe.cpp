@@ -14,10 +14,17 @@
 //                          "foreground": HWND}
 //   post HWND MSG W L     PostMessageW; {"ok": true|false}
 //   post-main MSG W L     the same to the main dialog
+//   send HWND MSG W L     SendMessageTimeoutW, as another program (a screen
+//                         reader, UI Automation) sends; {"ok": true|false,
+//                         "result": N}
+//   send-main MSG W L     the same to the main dialog
+//   move-main X Y         moves the main dialog's top-left corner to X, Y
+//                         (screen coordinates); {"ok": true|false}
 //   quit                  ends the probe (so does the end of input)
 //
-// MAIN is the dialog titled "Nゲージコントロール" with its controls, the
-// control that has the focus and its system menu; DIALOG is any visible
+// MAIN is the dialog titled "Nゲージコントロール" with its process and
+// thread, its controls, the control that has the focus and its system
+// menu; DIALOG is any visible
 // top-level dialog (class #32770: the About box, a message box, the main
 // dialog itself) with its children's texts; LIST is the open drop-down
 // list of a combo box, with what it takes to click an entry; N counts the
@@ -178,6 +185,7 @@ std::string ComboItems(HWND hCombo) {
 std::string Control(HWND hWnd) {
     std::wstring cls = ClassOf(hWnd);
     std::string s = "{\"id\": " + Num(GetDlgCtrlID(hWnd));
+    s += ", \"hwnd\": " + Handle(hWnd);
     s += ", \"parent_id\": " + Num(GetDlgCtrlID(GetParent(hWnd)));
     s += ", \"class\": " + Quote(cls);
     s += ", \"text\": " + Quote(LiveText(hWnd));
@@ -319,6 +327,15 @@ std::string FocusOf(HWND hWnd) {
            ", \"active\": " + Handle(info.hwndActive) + "}";
 }
 
+// The work area of the monitor the window is on.
+std::string WorkArea(HWND hWnd) {
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
+    if (!GetMonitorInfoW(MonitorFromWindow(hWnd, MONITOR_DEFAULTTONEAREST), &mi))
+        return "null";
+    return Rect(mi.rcWork);
+}
+
 HWND FindMain() {
     return FindWindowW(nullptr, kMainTitle);
 }
@@ -330,12 +347,14 @@ std::string Main(HWND hWnd) {
     GetWindowTextW(hWnd, szTitle, 256);
     std::string s = "{\"hwnd\": " + Handle(hWnd);
     s += ", \"pid\": " + Num(ProcessOf(hWnd));
+    s += ", \"thread\": " + Num(GetWindowThreadProcessId(hWnd, nullptr));
     s += ", \"title\": " + Quote(szTitle);
     s += ", \"visible\": " + Bool(IsWindowVisible(hWnd));
     s += ", \"enabled\": " + Bool(IsWindowEnabled(hWnd));
     s += ", \"iconic\": " + Bool(IsIconic(hWnd));
     s += ", \"rect\": " + WindowRect(hWnd);
     s += ", \"client\": " + ClientRect(hWnd);
+    s += ", \"workarea\": " + WorkArea(hWnd);
     s += ", \"focus\": " + FocusOf(hWnd);
     s += ", \"sysmenu\": " + SystemMenu(hWnd);
     s += ", \"controls\": " + Children(hWnd);
@@ -421,7 +440,7 @@ std::string Error(const std::string& text) {
     return "{\"error\": " + Quote(std::wstring(text.begin(), text.end())) + "}";
 }
 
-std::string Post(HWND hWnd, char* pszArgs) {
+std::string Post(HWND hWnd, char* pszArgs, bool bSend = false) {
     UINT_PTR message, wParam, lParam;
     char* pszMessage = std::strtok(pszArgs, " \t");
     char* pszW = std::strtok(nullptr, " \t");
@@ -431,6 +450,11 @@ std::string Post(HWND hWnd, char* pszArgs) {
         return Error("usage: post HWND MSG WPARAM LPARAM");
     if (!hWnd)
         return "{\"ok\": false}";
+    if (bSend) {
+        bool bOk = false;
+        LRESULT lResult = Send(hWnd, static_cast<UINT>(message), wParam, lParam, &bOk);
+        return "{\"ok\": " + Bool(bOk) + ", \"result\": " + Num(lResult) + "}";
+    }
     BOOL bOk = PostMessageW(hWnd, static_cast<UINT>(message), wParam, lParam);
     return "{\"ok\": " + Bool(bOk) + "}";
 }
@@ -444,13 +468,25 @@ std::string Command(char* pszLine) {
         return State();
     if (std::strcmp(pszCommand, "post-main") == 0)
         return Post(FindMain(), pszRest ? pszRest : const_cast<char*>(""));
-    if (std::strcmp(pszCommand, "post") == 0 && pszRest) {
+    if (std::strcmp(pszCommand, "move-main") == 0) {
+        char* pszX = std::strtok(pszRest, " \t");
+        char* pszY = std::strtok(nullptr, " \t");
+        if (!pszX || !pszY)
+            return Error("usage: move-main X Y");
+        BOOL bOk = SetWindowPos(FindMain(), nullptr, std::atoi(pszX), std::atoi(pszY), 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return "{\"ok\": " + Bool(bOk) + "}";
+    }
+    bool bSend = std::strcmp(pszCommand, "send-main") == 0 || std::strcmp(pszCommand, "send") == 0;
+    if (std::strcmp(pszCommand, "send-main") == 0)
+        return Post(FindMain(), pszRest ? pszRest : const_cast<char*>(""), true);
+    if ((std::strcmp(pszCommand, "post") == 0 || bSend) && pszRest) {
         char* pszHwnd = std::strtok(pszRest, " \t");
         char* pszArgs = std::strtok(nullptr, "");
         UINT_PTR hWnd;
         if (!ParseNumber(pszHwnd, &hWnd) || !pszArgs)
-            return Error("usage: post HWND MSG WPARAM LPARAM");
-        return Post(reinterpret_cast<HWND>(hWnd), pszArgs);
+            return Error("usage: post|send HWND MSG WPARAM LPARAM");
+        return Post(reinterpret_cast<HWND>(hWnd), pszArgs, bSend);
     }
     return Error(std::string("unknown command ") + pszCommand);
 }

@@ -62,6 +62,7 @@ IDC_STOP, IDC_FORWARD, IDC_BACKWARD = 1003, 1004, 1005
 IDC_VOICE_READY = 1007
 IDM_ABOUTBOX = 0x0010
 WM_CLOSE, WM_COMMAND, WM_SYSCOMMAND = 0x0010, 0x0111, 0x0112
+BM_CLICK = 0x00F5
 
 # --- what the servo should receive --------------------------------------------
 
@@ -349,6 +350,14 @@ class Probe:
     def post_main(self, message, wparam=0, lparam=0):
         return self.ask("post-main %d %d %d" % (message, wparam, lparam))["ok"]
 
+    def send_main(self, message, wparam=0, lparam=0):
+        """SendMessageTimeoutW from this other process; whether it was
+        delivered and handled."""
+        return self.ask("send-main %d %d %d" % (message, wparam, lparam))["ok"]
+
+    def send(self, hwnd, message, wparam=0, lparam=0):
+        return self.ask("send %d %d %d %d" % (hwnd, message, wparam, lparam))["ok"]
+
     def close(self):
         try:
             self.proc.stdin.write(b"quit\n")
@@ -383,6 +392,11 @@ class Screen:
 
     def click_rect(self, rect):
         self.click(*centre(rect))
+
+    def park_pointer(self):
+        """The pointer to the screen's top-left corner, away from the
+        (centred) dialogs, so that no mouse event reaches the program."""
+        self._xdotool("mousemove", 0, 0)
 
     def wheel(self, x, y, down=True):
         self._xdotool("mousemove", x, y, "click", 5 if down else 4)

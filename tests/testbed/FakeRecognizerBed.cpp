@@ -50,7 +50,9 @@ CFakeRecognizerBed::~CFakeRecognizerBed() {
             reinterpret_cast<void*>(GetProcAddress(m_hModule, "DllUnregisterServer")));
         EXPECT_EQ(pfnUnregister ? pfnUnregister() : E_FAIL, S_OK);
     }
-    if (m_hModule)
+    // Unloaded under a running thread, the process would crash rather than
+    // the test fail.
+    if (m_hModule && CanUnloadNow() == S_OK)
         FreeLibrary(m_hModule);
     if (!m_strScript.empty()) {
         DeleteFileA(m_strScript.c_str());
@@ -123,6 +125,13 @@ std::vector<std::string> CFakeRecognizerBed::Bad() const {
     return Tagged(Report(), "bad ");
 }
 
+HRESULT CFakeRecognizerBed::CanUnloadNow() const {
+    auto pfnCanUnload = m_hModule ? reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(
+                                        GetProcAddress(m_hModule, "DllCanUnloadNow")))
+                                  : nullptr;
+    return pfnCanUnload ? pfnCanUnload() : E_UNEXPECTED;
+}
+
 void CFakeRecognizerBed::Unregister() {
     RegDeleteTreeA(HKEY_CLASSES_ROOT, kClsidKey);
 }
@@ -163,13 +172,13 @@ STDMETHODIMP CMallocSpy::QueryInterface(REFIID riid, void** ppv) {
 
 STDMETHODIMP_(void*) CMallocSpy::PostAlloc(void* pActual) {
     if (pActual)
-        m_cLive++;
+        InterlockedIncrement(&m_cLive);
     return pActual;
 }
 
 STDMETHODIMP_(void*) CMallocSpy::PreFree(void* pRequest, BOOL fSpyed) {
     if (pRequest && fSpyed)
-        m_cLive--;
+        InterlockedDecrement(&m_cLive);
     return pRequest;
 }
 
@@ -179,13 +188,13 @@ CMallocSpy::PreRealloc(void* pRequest, SIZE_T cbRequest, void** ppNewRequest, BO
     // bytes frees.
     m_bReallocNew = pRequest == nullptr;
     if (pRequest && cbRequest == 0 && fSpyed)
-        m_cLive--;
+        InterlockedDecrement(&m_cLive);
     *ppNewRequest = pRequest;
     return cbRequest;
 }
 
 STDMETHODIMP_(void*) CMallocSpy::PostRealloc(void* pActual, BOOL) {
     if (m_bReallocNew && pActual)
-        m_cLive++;
+        InterlockedIncrement(&m_cLive);
     return pActual;
 }

@@ -12,8 +12,9 @@
 // executable, is loaded and registered in the test prefix as the in-process
 // recogniser, and NGAUGE_FAKE_RECOGNIZER names a fresh, empty script file.
 // The module stays loaded until the end, so its report can be read even
-// after COM has let it go.  Registration, the variable and the files are
-// all removed again at the end.
+// after COM has let it go; and beyond, if the stand-in still has objects
+// (and so its thread) at the end of a failed test.  Registration, the
+// variable and the files are all removed again at the end.
 class CFakeRecognizerBed {
   public:
     CFakeRecognizerBed();
@@ -37,6 +38,9 @@ class CFakeRecognizerBed {
     long Alive(const char* pszName) const;
     std::vector<std::string> Calls() const;
     std::vector<std::string> Bad() const;
+
+    // The module's DllCanUnloadNow.
+    HRESULT CanUnloadNow() const;
 
     // Removes the registration whoever made it.
     static void Unregister();
@@ -92,6 +96,7 @@ class CMallocSpy : public IMallocSpy {
   private:
     CMallocSpy();
     bool m_bInstalled = false;
-    long m_cLive = 0;
+    // Interlocked: the stand-in allocates event strings on its own thread.
+    LONG m_cLive = 0;
     bool m_bReallocNew = false;
 };

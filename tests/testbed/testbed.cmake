@@ -18,6 +18,7 @@ add_library(ngauge_fake_recognizer SHARED
   ${PROJECT_SOURCE_DIR}/tests/testbed/fake-recognizer/FakeServer.cpp
   ${PROJECT_SOURCE_DIR}/tests/testbed/fake-recognizer/FakeObjects.cpp
   ${PROJECT_SOURCE_DIR}/tests/testbed/fake-recognizer/FakeReport.cpp
+  ${PROJECT_SOURCE_DIR}/tests/testbed/fake-recognizer/FakeWorker.cpp
   ${PROJECT_SOURCE_DIR}/tests/testbed/fake-recognizer/fakereco.def)
 # fakereco.dll, beside the test executables that load it.
 set_target_properties(ngauge_fake_recognizer PROPERTIES

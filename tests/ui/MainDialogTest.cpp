@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/TrainController.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
 #include "servo/SerialPort.h"
+#include "tests/testbed/FakeRecognizerBed.h"
 #include "tests/testbed/Fixtures.h"
 #include "tests/testbed/PtyHub.h"
 
@@ -358,6 +362,210 @@ TEST_F(MainDialog, PortFailureShowsTheBoxBeforeTheDialogAppears) {
     ASSERT_EQ(textsAtInit.size(), 1u);
     EXPECT_EQ(textsAtInit[0], AfxLoadString(IDS_COM_INIT_FAILED));
     EXPECT_FALSE(dlg.m_bVisibleAfterInit);
+}
+
+// --- the end of the session -------------------------------------------------
+
+TEST_F(MainDialog, EndOfSessionShutsTheControllerDownOnce) {
+    // The system may end the process as soon as WM_ENDSESSION returns: by
+    // then torque off must be on the wire, the port closed and the
+    // recogniser released.  A session end that was called off changes
+    // nothing.
+    CFakeRecognizerBed bed;
+    ASSERT_TRUE(bed.IsReady());
+    ASSERT_TRUE(m_hub.Map(1));
+    CMainProbe& dlg = m_dlg;
+    std::string startBytes, notEndingBytes, endingBytes;
+    BOOL bOpenAfterNotEnding = FALSE, bOpenAfterEnding = TRUE;
+    long cObjectsAfterEnding = -1;
+    dlg.m_steps = {
+        [&](CMainProbe& d) {
+            startBytes = HexBytes(m_hub.Wait(1, 19));
+            SendMessageW(d.m_hWnd, WM_QUERYENDSESSION, 0, 0);
+            SendMessageW(d.m_hWnd, WM_ENDSESSION, FALSE, 0);
+            notEndingBytes = HexBytes(m_hub.Settle(1));
+            bOpenAfterNotEnding = g_hComm != INVALID_HANDLE_VALUE;
+        },
+        [&](CMainProbe& d) {
+            SendMessageW(d.m_hWnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+            SendMessageW(d.m_hWnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            // As the handler returns: everything let go, the window still up.
+            endingBytes = HexBytes(m_hub.Settle(1));
+            bOpenAfterEnding = g_hComm != INVALID_HANDLE_VALUE;
+            cObjectsAfterEnding = bed.Alive("objects");
+            // A port change now must not open a port again.
+            HWND hCombo = d.Item(IDC_COMPORT);
+            SendMessageW(hCombo, CB_SETCURSEL, 1, 0);
+            SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_COMPORT, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(hCombo));
+        },
+    };
+    // The dialog ends by itself should the process live on.
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(notEndingBytes, "");
+    EXPECT_TRUE(bOpenAfterNotEnding);
+    EXPECT_EQ(endingBytes, kTorqueOff);
+    EXPECT_FALSE(bOpenAfterEnding);
+    EXPECT_EQ(cObjectsAfterEnding, 0) << bed.Report();
+    // The destruction that followed did not do it again.
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
+    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(bed.Alive("refs"), 0);
+}
+
+// --- phrases inside start-up and port changes --------------------------------
+
+
+long ReportCount(const std::string& report, const char* pszName) {
+    std::string key = std::string("\n") + pszName + " ";
+    size_t pos = ("\n" + report).find(key);
+    return pos == std::string::npos ? -1 : std::atol(report.c_str() + pos + key.size() - 1);
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+        n++;
+    return n;
+}
+
+const char kFetched[] = "GetEvents count=1 fetched=null -> S_OK";
+const char kDrained[] = "GetEvents count=1 fetched=null -> S_FALSE\n";
+
+// Whether a phrase has been fetched since `cFetchedBefore` and the queue
+// drained to the end.
+bool PhraseTaken(const CFakeRecognizerBed& bed, size_t cFetchedBefore) {
+    std::string report = bed.Report();
+    return CountOf(report, kFetched) > cFetchedBefore && ReportCount(report, "queued") == 0 &&
+           report.size() >= sizeof kDrained - 1 &&
+           report.compare(report.size() - (sizeof kDrained - 1), std::string::npos, kDrained) == 0;
+}
+
+// Answers the port failure boxes of this process from another thread; while
+// box k is up it has the stand-in recognise phrases[k] and waits until the
+// dialog has taken it off the recogniser's queue (the box's own loop
+// delivers the notification), then presses OK.
+class CPhraseDuringBox {
+  public:
+    CPhraseDuringBox(const CFakeRecognizerBed& bed, std::vector<std::string> phrases)
+        : m_bed(bed), m_phrases(std::move(phrases)), m_thread([this] { Run(); }) {}
+    ~CPhraseDuringBox() {
+        m_bStop = true;
+        m_thread.join();
+    }
+    int Boxes() const { return m_cBoxes; }
+    int Taken() const { return m_cTaken; }
+
+  private:
+    struct Find {
+        DWORD pid;
+        HWND hBox;
+    };
+    static BOOL CALLBACK FindProc(HWND hWnd, LPARAM lParam) {
+        auto* f = reinterpret_cast<Find*>(lParam);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hWnd, &pid);
+        char cls[16] = {};
+        GetClassNameA(hWnd, cls, sizeof cls);
+        // A message box: a visible dialog with an OK button and no port list.
+        if (pid == f->pid && IsWindowVisible(hWnd) && lstrcmpA(cls, "#32770") == 0 &&
+            GetDlgItem(hWnd, IDOK) && !GetDlgItem(hWnd, IDC_COMPORT)) {
+            f->hBox = hWnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    void Run() {
+        while (!m_bStop) {
+            Find find = {GetCurrentProcessId(), nullptr};
+            EnumWindows(FindProc, reinterpret_cast<LPARAM>(&find));
+            if (find.hBox) {
+                size_t k = static_cast<size_t>(m_cBoxes++);
+                if (k < m_phrases.size()) {
+                    size_t cBefore = CountOf(m_bed.Report(), kFetched);
+                    m_bed.Append(m_phrases[k]);
+                    for (int i = 0; i < 1000 && !PhraseTaken(m_bed, cBefore); i++)
+                        Sleep(10);
+                    if (PhraseTaken(m_bed, cBefore))
+                        m_cTaken++;
+                }
+                PostMessageW(find.hBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(find.hBox, IDOK)));
+                for (int i = 0; i < 500 && IsWindow(find.hBox); i++)
+                    Sleep(10);
+            }
+            Sleep(10);
+        }
+    }
+    const CFakeRecognizerBed& m_bed;
+    std::vector<std::string> m_phrases;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int> m_cBoxes{0}, m_cTaken{0};
+    std::thread m_thread;
+};
+
+TEST_F(MainDialog, APhraseWhileAFailureBoxIsUpIsNotActedOn) {
+    // COM1 (start-up) and COM4 (a change) fail; COM2 works.  A phrase that
+    // arrives while either box is up is dropped: a failed start leaves no
+    // button checked and STOP in force, so that once a port opens the STOP
+    // keyword still sends nothing.
+    m_dir.WriteFile("dired.ini", "[CONTROL]\r\nFORWARD=90\r\n");
+    CFakeRecognizerBed bed;
+    ASSERT_TRUE(bed.IsReady());
+    ASSERT_TRUE(m_hub.Map(2));
+    CPhraseDuringBox boxes(bed, {"phrase 前進", "phrase 後進"});
+
+    CMainProbe& dlg = m_dlg;
+    std::string checksAfterStart, checksAfterChange, resultAfterChange, com2Bytes, stopBytes,
+        forwardBytes, checksAtEnd;
+    int nCommandAfterStart = -1, nCommandAfterChange = -1;
+    auto choose = [](CMainProbe& d, int index) {
+        HWND hCombo = d.Item(IDC_COMPORT);
+        SendMessageW(hCombo, CB_SETCURSEL, index, 0);
+        SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_COMPORT, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(hCombo));
+    };
+    auto say = [&](const char* pszLine) {
+        size_t cBefore = CountOf(bed.Report(), kFetched);
+        bed.Append(pszLine);
+        CControllerTestWindow::PumpUntil([&] { return PhraseTaken(bed, cBefore); }, 10000);
+    };
+    dlg.m_steps = {
+        [&](CMainProbe& d) {
+            checksAfterStart = d.Checks();
+            nCommandAfterStart = d.m_pController->m_nCommand;
+            choose(d, 4);
+            checksAfterChange = d.Checks();
+            nCommandAfterChange = d.m_pController->m_nCommand;
+            char sz[64] = {};
+            GetDlgItemTextA(d.m_hWnd, IDC_RESULT, sz, sizeof sz);
+            resultAfterChange = sz;
+            choose(d, 2);
+            com2Bytes = HexBytes(m_hub.Wait(2, 9));
+        },
+        [&](CMainProbe& d) {
+            say("phrase 止まれ");
+            stopBytes = HexBytes(m_hub.Settle(2));
+            // Outside the boxes phrases work as ever.
+            say("phrase 前進");
+            forwardBytes = HexBytes(m_hub.Settle(2));
+            checksAtEnd = d.Checks();
+            d.EndDialog(IDCANCEL);
+        },
+    };
+    ASSERT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(boxes.Boxes(), 2);
+    EXPECT_EQ(boxes.Taken(), 2) << "a phrase was never fetched while its box was up";
+    EXPECT_EQ(checksAfterStart, "000");
+    EXPECT_EQ(nCommandAfterStart, CMD_STOP);
+    EXPECT_EQ(checksAfterChange, "000");
+    EXPECT_EQ(nCommandAfterChange, CMD_STOP);
+    EXPECT_EQ(resultAfterChange, "");
+    EXPECT_EQ(com2Bytes, kTorqueOn);
+    EXPECT_EQ(stopBytes, "");
+    EXPECT_EQ(forwardBytes, kForwardAt90);
+    EXPECT_EQ(checksAtEnd, "010");
 }
 
 } // namespace

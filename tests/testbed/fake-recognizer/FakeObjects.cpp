@@ -1,11 +1,22 @@
 // The stand-in's COM objects: recogniser, context, grammar, result.
 #include "tests/testbed/fake-recognizer/FakeRecognizer.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+std::vector<CFakeRecognizer*> g_fakeRecognizers;
 std::vector<CFakeContext*> g_fakeContexts;
+
+template <typename T> static void EraseFrom(std::vector<T*>& items, T* pItem) {
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (*it == pItem) {
+            items.erase(it);
+            return;
+        }
+    }
+}
 
 static const char* RecoStateName(SPRECOSTATE state) {
     switch (state) {
@@ -72,6 +83,7 @@ static LPWSTR CoMemCopy(const std::wstring& text) {
 
 STDMETHODIMP CFakeResult::GetText(ULONG ulStart, ULONG ulCount, WINBOOL fUseTextReplacements,
                                   LPWSTR* ppszCoMemText, BYTE* pbDisplayAttributes) {
+    CFakeLock lock;
     FakeLogCall("GetText first=0x%08lx count=0x%08lx replace=%d text=%s attrs=%s", ulStart, ulCount,
                 fUseTextReplacements, ppszCoMemText ? "ptr" : "null",
                 pbDisplayAttributes ? "ptr" : "null");
@@ -96,11 +108,15 @@ STDMETHODIMP CFakeResult::GetText(ULONG ulStart, ULONG ulCount, WINBOOL fUseText
 CFakeGrammar::CFakeGrammar(CFakeContext* pContext, ULONGLONG ullId)
     : CFakeObject(kKindGrammar), m_pContext(pContext), m_ullId(ullId) {
     m_pContext->AddRef();
+    CFakeLock lock;
     m_pContext->AddGrammar(this);
 }
 
 CFakeGrammar::~CFakeGrammar() {
-    m_pContext->RemoveGrammar(this);
+    {
+        CFakeLock lock;
+        m_pContext->RemoveGrammar(this);
+    }
     m_pContext->Release();
 }
 
@@ -131,6 +147,7 @@ STDMETHODIMP CFakeGrammar::GetRecoContext(ISpRecoContext** ppRecoCtxt) {
 }
 
 STDMETHODIMP CFakeGrammar::LoadDictation(LPCWSTR pszTopicName, SPLOADOPTIONS Options) {
+    CFakeLock lock;
     CFakeRecognizer* pRecognizer = m_pContext->Recognizer();
     pRecognizer->Poll();
     FakeLogCall("LoadDictation topic=%s options=%d", pszTopicName ? "text" : "null", Options);
@@ -142,6 +159,7 @@ STDMETHODIMP CFakeGrammar::LoadDictation(LPCWSTR pszTopicName, SPLOADOPTIONS Opt
 }
 
 STDMETHODIMP CFakeGrammar::UnloadDictation() {
+    CFakeLock lock;
     FakeLogCall("UnloadDictation");
     m_bLoaded = false;
     m_bActive = false;
@@ -149,6 +167,7 @@ STDMETHODIMP CFakeGrammar::UnloadDictation() {
 }
 
 STDMETHODIMP CFakeGrammar::SetDictationState(SPRULESTATE NewState) {
+    CFakeLock lock;
     CFakeRecognizer* pRecognizer = m_pContext->Recognizer();
     pRecognizer->Poll();
     FakeLogCall("SetDictationState %s", RuleStateName(NewState));
@@ -168,23 +187,23 @@ STDMETHODIMP CFakeGrammar::SetDictationState(SPRULESTATE NewState) {
 CFakeContext::CFakeContext(CFakeRecognizer* pRecognizer)
     : CFakeObject(kKindContext), m_pRecognizer(pRecognizer) {
     m_pRecognizer->AddRef();
+    CFakeLock lock;
     g_fakeContexts.push_back(this);
 }
 
 CFakeContext::~CFakeContext() {
-    if (m_idTimer)
-        KillTimer(nullptr, m_idTimer);
-    for (auto it = g_fakeContexts.begin(); it != g_fakeContexts.end(); ++it) {
-        if (*it == this) {
-            g_fakeContexts.erase(it);
-            break;
-        }
+    // Out of the worker's sight first; then what the queue holds is let go
+    // without the lock, as every release is.
+    std::deque<SPEVENT> queue;
+    {
+        CFakeLock lock;
+        EraseFrom(g_fakeContexts, this);
+        queue.swap(m_queue);
+        m_pRecognizer->ForgetContext(this);
     }
     // Events nobody fetched die with the context.
-    for (SPEVENT& event : m_queue)
+    for (SPEVENT& event : queue)
         ClearEvent(event);
-    m_queue.clear();
-    m_pRecognizer->ForgetContext(this);
     m_pRecognizer->Release();
 }
 
@@ -199,27 +218,26 @@ bool CFakeContext::IsDictating() const {
 }
 
 void CFakeContext::RemoveGrammar(CFakeGrammar* pGrammar) {
-    for (auto it = m_grammars.begin(); it != m_grammars.end(); ++it) {
-        if (*it == pGrammar) {
-            m_grammars.erase(it);
-            return;
-        }
-    }
+    EraseFrom(m_grammars, pGrammar);
 }
 
 void CFakeContext::Notify() {
     if (!m_bNotify)
         return;
-    PostMessageW(m_hWndNotify, m_uMsgNotify, m_wParamNotify, m_lParamNotify);
-    FakeNotePost();
+    m_cOwed++;
+    FakeWorkerWake();
 }
 
-void CALLBACK CFakeContext::OnTimer(HWND, UINT, UINT_PTR idEvent, DWORD) {
-    for (CFakeContext* pContext : g_fakeContexts) {
-        if (pContext->m_idTimer == idEvent) {
-            pContext->m_pRecognizer->Poll();
-            return;
-        }
+void CFakeContext::PostOwed() {
+    assert(CFakeLock::IsHeld() && GetCurrentThreadId() == FakeWorkerThreadId());
+    for (; m_cOwed > 0; m_cOwed--) {
+        // Nothing goes to a window that is gone (a post there would fail
+        // anyway); it is counted as dropped.
+        if (IsWindow(m_hWndNotify) &&
+            PostMessageW(m_hWndNotify, m_uMsgNotify, m_wParamNotify, m_lParamNotify))
+            FakeNotePost(GetCurrentThreadId());
+        else
+            FakeNoteDropped();
     }
 }
 
@@ -236,6 +254,7 @@ STDMETHODIMP CFakeContext::QueryInterface(REFIID riid, void** ppv) {
 
 STDMETHODIMP CFakeContext::SetNotifyWindowMessage(HWND hWnd, UINT Msg, WPARAM wParam,
                                                   LPARAM lParam) {
+    CFakeLock lock;
     m_pRecognizer->Poll();
     FakeLogCall("SetNotifyWindowMessage hwnd=%08lx msg=0x%04x wparam=%lu lparam=%ld",
                 static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(hWnd)), Msg,
@@ -248,21 +267,20 @@ STDMETHODIMP CFakeContext::SetNotifyWindowMessage(HWND hWnd, UINT Msg, WPARAM wP
     m_wParamNotify = wParam;
     m_lParamNotify = lParam;
     m_bNotify = true;
-    // The script is polled on this thread even while nobody calls us.
-    if (!m_idTimer)
-        m_idTimer = SetTimer(nullptr, 0, 10, OnTimer);
     if (!m_queue.empty())
         Notify();
     return S_OK;
 }
 
 STDMETHODIMP CFakeContext::SetInterest(ULONGLONG ullEventInterest, ULONGLONG ullQueuedInterest) {
+    CFakeLock lock;
     m_pRecognizer->Poll();
     FakeLogCall("SetInterest 0x%016llx 0x%016llx", ullEventInterest, ullQueuedInterest);
     return m_pRecognizer->Script().FailureFor("SetInterest");
 }
 
 STDMETHODIMP CFakeContext::GetEvents(ULONG ulCount, SPEVENT* pEventArray, ULONG* pulFetched) {
+    CFakeLock lock;
     m_pRecognizer->Poll();
     HRESULT hr = m_pRecognizer->Script().FailureFor("GetEvents");
     ULONG cFetched = 0;
@@ -295,15 +313,18 @@ STDMETHODIMP CFakeContext::GetRecognizer(ISpRecognizer** ppRecognizer) {
 }
 
 STDMETHODIMP CFakeContext::CreateGrammar(ULONGLONG ullGrammarId, ISpRecoGrammar** ppGrammar) {
-    m_pRecognizer->Poll();
-    FakeLogCall("CreateGrammar %llu", ullGrammarId);
-    if (!ppGrammar)
-        return E_POINTER;
-    *ppGrammar = nullptr;
-    HRESULT hr = m_pRecognizer->Script().FailureFor("CreateGrammar");
-    if (FAILED(hr))
-        return hr;
-    *ppGrammar = new CFakeGrammar(this, ullGrammarId);
+    {
+        CFakeLock lock;
+        m_pRecognizer->Poll();
+        FakeLogCall("CreateGrammar %llu", ullGrammarId);
+        if (!ppGrammar)
+            return E_POINTER;
+        *ppGrammar = nullptr;
+        HRESULT hr = m_pRecognizer->Script().FailureFor("CreateGrammar");
+        if (FAILED(hr))
+            return hr;
+    }
+    *ppGrammar = new CFakeGrammar(this, ullGrammarId); // takes the lock itself
     return S_OK;
 }
 
@@ -318,7 +339,12 @@ static std::string ScriptPathFromEnvironment() {
 }
 
 CFakeRecognizer::CFakeRecognizer() : CFakeObject(kKindRecognizer) {
-    Script().Open(ScriptPathFromEnvironment());
+    {
+        CFakeLock lock;
+        Script().Open(ScriptPathFromEnvironment());
+        g_fakeRecognizers.push_back(this);
+    }
+    FakeWorkerStart();
 }
 
 CFakeScript& CFakeRecognizer::Script() {
@@ -327,6 +353,10 @@ CFakeScript& CFakeRecognizer::Script() {
 }
 
 CFakeRecognizer::~CFakeRecognizer() {
+    {
+        CFakeLock lock;
+        EraseFrom(g_fakeRecognizers, this);
+    }
     if (m_pInput)
         m_pInput->Release();
 }
@@ -348,20 +378,28 @@ STDMETHODIMP CFakeRecognizer::QueryInterface(REFIID riid, void** ppv) {
 }
 
 STDMETHODIMP CFakeRecognizer::SetInput(IUnknown* pUnkInput, WINBOOL fAllowFormatChanges) {
-    Poll();
-    FakeLogCall("SetInput input=%s allow=%d", pUnkInput ? "object" : "null", fAllowFormatChanges);
-    HRESULT hr = Script().FailureFor("SetInput");
-    if (FAILED(hr))
-        return hr;
-    if (pUnkInput)
-        pUnkInput->AddRef();
-    if (m_pInput)
-        m_pInput->Release();
-    m_pInput = pUnkInput;
+    IUnknown* pOld;
+    {
+        CFakeLock lock;
+        Poll();
+        FakeLogCall("SetInput input=%s allow=%d", pUnkInput ? "object" : "null",
+                    fAllowFormatChanges);
+        HRESULT hr = Script().FailureFor("SetInput");
+        if (FAILED(hr))
+            return hr;
+        if (pUnkInput)
+            pUnkInput->AddRef();
+        pOld = m_pInput;
+        m_pInput = pUnkInput;
+    }
+    // Not under the lock: it is another's object, and may call back.
+    if (pOld)
+        pOld->Release();
     return S_OK;
 }
 
 STDMETHODIMP CFakeRecognizer::CreateRecoContext(ISpRecoContext** ppNewCtxt) {
+    CFakeLock lock;
     Poll();
     FakeLogCall("CreateRecoContext");
     if (!ppNewCtxt)
@@ -378,11 +416,13 @@ STDMETHODIMP CFakeRecognizer::CreateRecoContext(ISpRecoContext** ppNewCtxt) {
 STDMETHODIMP CFakeRecognizer::GetRecoState(SPRECOSTATE* pState) {
     if (!pState)
         return E_POINTER;
+    CFakeLock lock;
     *pState = m_state;
     return S_OK;
 }
 
 STDMETHODIMP CFakeRecognizer::SetRecoState(SPRECOSTATE NewState) {
+    CFakeLock lock;
     Poll();
     FakeLogCall("SetRecoState %s", RecoStateName(NewState));
     HRESULT hr = Script().FailureFor("SetRecoState");
@@ -439,6 +479,7 @@ void CFakeScript::ReadNewLines() {
 }
 
 void CFakeScript::Poll(CFakeRecognizer* pRecognizer) {
+    assert(CFakeLock::IsHeld());
     ReadNewLines();
     while (!m_lines.empty()) {
         if (!Act(m_lines.front(), pRecognizer))

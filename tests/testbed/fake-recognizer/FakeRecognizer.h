@@ -25,29 +25,44 @@
 //
 // Lines are acted upon in order.  A recognition (phrase, burst, event) waits
 // until dictation runs: recogniser state active, a grammar with dictation
-// loaded and active.  The script is polled at every call into the stand-in
-// and by a thread timer on the thread that set the notify window, so lines
+// loaded and active.  The script is read at every call into the stand-in
+// (so that a "fail" line appended just before a call applies to it) and,
+// every few milliseconds, by the stand-in's own thread, so that lines
 // appended while a program sits in its message loop still arrive.
 //
-// All its objects live on one thread, the one that created the recogniser;
-// nothing here is locked.
+// As SAPI does, the stand-in announces events from a thread of its own: a
+// worker that runs from the first recogniser made until the last object of
+// the stand-in goes (that release joins it, and DllCanUnloadNow says no
+// while it runs).  Whichever thread reads a line queues its events; only the
+// worker posts the notification, one per line acted upon, after the line's
+// events are all queued, and never to a window that is gone.  The
+// program's threads and the worker share the queues, the script and the
+// log under one lock (FakeLock); reference counts are interlocked.  No
+// object is released while the lock is held, so that the release of the
+// last one, which waits for the worker, never holds what the worker needs.
 //
 // It counts its live objects and their references, and keeps a log of the
 // calls made into it since the last recogniser was created.  Both are in its
 // report: FakeRecognizerReport gives it in-process at any time; the file
 // <script>.report is written when the script asks ("report") and when the
-// last object goes.  Not at every call: a burst of ten thousand
-// recognitions would rewrite an ever longer file ten thousand times.
+// last object goes (after the worker has ended).  Not at every call: a
+// burst of ten thousand recognitions would rewrite an ever longer file ten
+// thousand times.
 //
 //   objects N        live objects (recognisers, contexts, grammars, results)
 //   refs N           the sum of their reference counts
 //   recognizers N / contexts N / grammars N / results N
 //   queued N         events waiting in the contexts' queues
 //   posts N          notification messages posted
+//   dropped N        notifications not posted: the window was gone
+//   post-thread T    the thread that posted the latest one (0: none yet)
+//   worker-thread T  the stand-in's own thread while it runs, else 0
 //   lines N          script lines acted upon
 //   listening 0|1    whether dictation runs
 //   call ...         one line per call, in order, with its arguments
 //   bad ...          a script line that was not understood
+//
+// Posts, the posting thread and the calls start afresh with each recogniser.
 #pragma once
 
 #include <windows.h>
@@ -90,12 +105,42 @@ class CFakeObject {
 LONG FakeLiveObjects();
 extern LONG g_cFakeLocks;
 
+// --- the lock and the worker -----------------------------------------------
+
+// The one lock over the stand-in's shared state, held for the scope of the
+// object; it may be taken again by the thread that holds it.
+class CFakeLock {
+  public:
+    CFakeLock();
+    ~CFakeLock();
+    CFakeLock(const CFakeLock&) = delete;
+    CFakeLock& operator=(const CFakeLock&) = delete;
+    // Whether the calling thread holds the lock.
+    static bool IsHeld();
+};
+
+// Made and deleted by DllMain.
+void FakeLockInit();
+void FakeLockTerm();
+
+// Starts the worker unless it runs.
+void FakeWorkerStart();
+// Ends the worker and waits for it, if it runs and no object is left.  Not
+// to be called with the lock held, nor by the worker.
+void FakeWorkerStopIfIdle();
+bool FakeWorkerRunning();
+DWORD FakeWorkerThreadId();
+// Has the worker look for notifications to post now rather than at its next
+// round.
+void FakeWorkerWake();
+
 // --- the log and the report ------------------------------------------------
 
 // Appends "call <text>" to the log.
 void FakeLogCall(const char* pszFormat, ...) __attribute__((format(gnu_printf, 1, 2)));
 void FakeLogBad(const std::string& line);
-void FakeNotePost();
+void FakeNotePost(DWORD dwThreadId);
+void FakeNoteDropped();
 void FakeNoteLine();
 // A new recogniser starts a new log of calls and posts.
 void FakeResetLog();
@@ -201,16 +246,18 @@ class CFakeContext : public CNotImplRecoContext, private CFakeObject {
     explicit CFakeContext(CFakeRecognizer* pRecognizer);
     ~CFakeContext() override;
 
+    // These are called with the lock held.
     CFakeRecognizer* Recognizer() const { return m_pRecognizer; }
     bool IsDictating() const;
     size_t Queued() const { return m_queue.size(); }
     // Takes over the caller's reference or memory carried by the event.
     void Queue(const SPEVENT& event) { m_queue.push_back(event); }
-    // Posts the notification message, if a window was given.
+    // Owes one notification, if a window was given: the worker posts it.
     void Notify();
+    // On the worker: posts the notifications owed.
+    void PostOwed();
     void AddGrammar(CFakeGrammar* pGrammar) { m_grammars.push_back(pGrammar); }
     void RemoveGrammar(CFakeGrammar* pGrammar);
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR idEvent, DWORD);
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP_(ULONG) AddRef() override { return DoAddRef(); }
@@ -234,7 +281,7 @@ class CFakeContext : public CNotImplRecoContext, private CFakeObject {
     WPARAM m_wParamNotify = 0;
     LPARAM m_lParamNotify = 0;
     bool m_bNotify = false;
-    UINT_PTR m_idTimer = 0;
+    int m_cOwed = 0; // notifications the worker is yet to post
 };
 
 // The script: lines read from the file as they are appended.  There is one
@@ -274,6 +321,7 @@ class CFakeRecognizer : public ISpRecognizer, private CFakeObject {
     CFakeRecognizer();
     ~CFakeRecognizer() override;
 
+    // With the lock held.
     void Poll() { Script().Poll(this); }
     static CFakeScript& Script();
     CFakeContext* Context() const { return m_pContext; }
@@ -313,5 +361,8 @@ class CFakeRecognizer : public ISpRecognizer, private CFakeObject {
     CFakeContext* m_pContext = nullptr; // not referenced: it holds us
 };
 
-// The live contexts, for the timer and the report.
+// The live recognisers, oldest first: the worker reads the script for the
+// newest.  The live contexts, for the worker and the report.  Both under
+// the lock.
+extern std::vector<CFakeRecognizer*> g_fakeRecognizers;
 extern std::vector<CFakeContext*> g_fakeContexts;

@@ -46,9 +46,15 @@ class CFakeFactory : public IClassFactory {
         if (pOuter)
             return CLASS_E_NOAGGREGATION;
         // Each recogniser starts a fresh log, so a test sees its own calls.
-        FakeResetLog();
+        {
+            CFakeLock lock;
+            FakeResetLog();
+        }
         auto* pRecognizer = new CFakeRecognizer;
-        FakeLogCall("CreateInstance %s", InterfaceName(riid));
+        {
+            CFakeLock lock;
+            FakeLogCall("CreateInstance %s", InterfaceName(riid));
+        }
         HRESULT hr = pRecognizer->QueryInterface(riid, ppv);
         pRecognizer->Release();
         return hr;
@@ -68,10 +74,15 @@ CFakeFactory g_factory;
 
 // --- exports ---------------------------------------------------------------
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pvReserved) {
     if (dwReason == DLL_PROCESS_ATTACH) {
         g_hFakeModule = hInstance;
         DisableThreadLibraryCalls(hInstance);
+        FakeLockInit();
+    } else if (dwReason == DLL_PROCESS_DETACH && !pvReserved) {
+        // Unloaded by FreeLibrary, which DllCanUnloadNow allowed: no
+        // worker runs.  At process exit the locks are left as they are.
+        FakeLockTerm();
     }
     return TRUE;
 }
@@ -85,8 +96,9 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void**
     return g_factory.QueryInterface(riid, ppv);
 }
 
+// Not while the worker runs: its code is in this module.
 extern "C" HRESULT WINAPI DllCanUnloadNow() {
-    return FakeLiveObjects() == 0 && g_cFakeLocks == 0 ? S_OK : S_FALSE;
+    return FakeLiveObjects() == 0 && g_cFakeLocks == 0 && !FakeWorkerRunning() ? S_OK : S_FALSE;
 }
 
 static std::wstring ClsidKey() {

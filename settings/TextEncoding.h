@@ -1,0 +1,49 @@
+// Telling how a settings file is encoded, and moving text between UTF-8
+// and UTF-16.  Nothing here depends on the platform.
+//
+// dired.ini is edited by hand, and today's editors save UTF-8 (Notepad
+// since Windows 10 1903 writes it without a byte-order mark) as readily as
+// the ANSI code page the file was first written in.  The file says which
+// it is: a byte-order mark; else a file that is valid UTF-8 throughout and
+// holds at least one multi-byte sequence is UTF-8 (text in a double-byte
+// code page such as Shift_JIS almost never is); else it is in the ANSI
+// code page, as it always was.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+enum SettingsEncoding {
+    SETTINGS_ANSI,      // the ANSI code page (or plain ASCII)
+    SETTINGS_UTF8,      // UTF-8 without a mark
+    SETTINGS_UTF8_MARK, // UTF-8 after EF BB BF
+    SETTINGS_UTF16LE,   // UTF-16 little-endian after FF FE
+    SETTINGS_UTF16BE    // UTF-16 big-endian after FE FF
+};
+
+// The encoding of the `cbFile` bytes at `pFile`, by the rule above.
+SettingsEncoding DetectSettingsEncoding(const char* pFile, size_t cbFile);
+
+// The length of the well-formed UTF-8 sequence at `p` (`cb` bytes left),
+// storing its code point in `*pCodePoint`; 0 when the bytes there are not
+// one (a stray continuation byte, an overlong form, a surrogate, a code
+// point past U+10FFFF, a cut sequence).
+size_t Utf8SequenceAt(const unsigned char* p, size_t cb, char32_t* pCodePoint);
+
+// Whether all `cb` bytes are well-formed UTF-8; `pbMultiByte`, when given,
+// tells whether any sequence was longer than one byte.
+bool IsValidUtf8(const char* p, size_t cb, bool* pbMultiByte = nullptr);
+
+// UTF-8 to UTF-16.  Each byte that is not part of a well-formed sequence
+// becomes the lone surrogate U+DC00 + byte, which no well-formed UTF-16
+// holds, so that what could not be decoded stays recognisable (see
+// IsWellFormedUtf16).  Returns true when every byte was well-formed.
+bool Utf8ToUtf16(const char* p, size_t cb, std::u16string* pOut);
+
+// UTF-16 to UTF-8.  A lone surrogate U+DC80..U+DCFF gives back the byte
+// Utf8ToUtf16 made it from; any other lone surrogate becomes EF BF BD.
+// Returns true when the units were well-formed UTF-16.
+bool Utf16ToUtf8(const char16_t* p, size_t c, std::string* pOut);
+
+// Whether the `c` units hold no lone surrogate.
+bool IsWellFormedUtf16(const char16_t* p, size_t c);

@@ -1,0 +1,185 @@
+// What stands between a failure in the program and a servo left under
+// torque.  An exception that escapes a handler is stopped at the dialog
+// procedure, and the dialog ends the ordinary way (the controller's
+// shut-down, torque off).  A fault, or an exception that nothing can catch,
+// ends the process at once: then the handlers the controller installs send
+// torque off to the open port on the way out.
+//
+// The faults are made on purpose in a child process of this test program
+// (started with --fault-child KIND), which runs the same controller code on
+// COM1; the real program has no such switch.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "control/TrainController.h"
+#include "framework/WinApp.h"
+#include "res/resource.h"
+#include "servo/SerialPort.h"
+#include "tests/testbed/ControllerTestDialog.h"
+#include "tests/testbed/Fixtures.h"
+#include "tests/testbed/PtyHub.h"
+#include "ui/NGaugeDlg.h"
+
+namespace {
+
+const char kTorqueOn[] = "FA AF 01 00 24 01 01 01 24";
+const char kTorqueOff[] = "FA AF 01 00 24 01 01 00 25";
+const char kStopAt0[] = "FA AF 01 00 1E 02 01 00 00 1C";
+const char kForwardAt90[] = "FA AF 01 00 1E 02 01 84 03 9B";
+const char kSettings[] = "[CONTROL]\r\nFORWARD=90\r\n";
+
+// --- the child ----------------------------------------------------------------
+
+BOOL CALLBACK ThrowFromCallback(HWND, LPARAM) {
+    // Called by the system: nothing can unwind from here.
+    throw std::bad_alloc();
+}
+
+// Stands for the system's own handling of a crash, installed before the
+// controller's handler, which must hand on to it: ends the process with the
+// fault's code, with no crash box or debugger (Wine would start one), so
+// that the child ends unattended.
+LONG WINAPI EndQuietly(EXCEPTION_POINTERS*) {
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+[[noreturn]] void RunChild(const char* pszKind) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(EndQuietly);
+    CControllerTestDialog dialog;
+    if (!dialog.Start())
+        ExitProcess(90);
+    dialog.m_window.Click(IDC_FORWARD);
+    if (std::strcmp(pszKind, "fault") == 0) {
+        volatile int* p = nullptr;
+        *p = 1;
+    } else if (std::strcmp(pszKind, "escape") == 0) {
+        EnumWindows(ThrowFromCallback, 0);
+    }
+    ExitProcess(91); // not reached
+}
+
+// Before GoogleTest's main: a child does its one thing and never returns.
+struct CChildSwitch {
+    CChildSwitch() {
+        if (__argc == 3 && std::strcmp(__argv[1], "--fault-child") == 0)
+            RunChild(__argv[2]);
+    }
+} g_childSwitch;
+
+// Runs this program as a child of the given kind; its exit code.
+DWORD RunFaultChild(const char* pszKind) {
+    char szPath[MAX_PATH];
+    GetModuleFileNameA(nullptr, szPath, MAX_PATH);
+    std::string cmd = std::string("\"") + szPath + "\" --fault-child " + pszKind;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return 0xFFFFFFFF;
+    DWORD dwCode = 0xFFFFFFFE;
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &dwCode);
+    else
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return dwCode;
+}
+
+std::string Join(std::initializer_list<const char*> parts) {
+    std::string s;
+    for (const char* p : parts)
+        s += (s.empty() ? "" : " ") + std::string(p);
+    return s;
+}
+
+class FaultGuard : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        m_hub.Unmap(1);
+        CloseComPort();
+    }
+    CTempCurrentDir m_dir;
+    CPtyHub m_hub;
+};
+
+TEST_F(FaultGuard, AFaultOrAnUncatchableExceptionStillSendsTorqueOff) {
+    struct {
+        const char* kind;
+        DWORD exitCode;
+    } cases[] = {
+        {"fault", EXCEPTION_ACCESS_VIOLATION}, // the process ends on the fault
+        {"escape", 3},                         // std::terminate, as abort() would
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        m_dir.WriteFile("dired.ini", kSettings);
+        ASSERT_TRUE(m_hub.Map(1));
+        EXPECT_EQ(RunFaultChild(c.kind), c.exitCode);
+        // Everything up to the fault, then torque off, and nothing after.
+        EXPECT_EQ(HexBytes(m_hub.Settle(1)), Join({kTorqueOn, kStopAt0, kForwardAt90, kTorqueOff}));
+        m_hub.Unmap(1);
+    }
+}
+
+// --- the boundary ----------------------------------------------------------------
+
+constexpr UINT kThrowMessage = WM_APP + 5;
+
+// The main dialog with a handler that fails the way a handler can: out of
+// memory.
+class CThrowingDlg : public CNGaugeDlg {
+  public:
+    BOOL OnInitDialog() override {
+        BOOL b = CNGaugeDlg::OnInitDialog();
+        if (m_bThrowInInit)
+            throw std::bad_alloc();
+        PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_FORWARD, BN_CLICKED), 0);
+        PostMessageW(m_hWnd, kThrowMessage, 0, 0);
+        return b;
+    }
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+        if (message == kThrowMessage) {
+            m_bReached = TRUE;
+            throw std::bad_alloc();
+        }
+        return CNGaugeDlg::OnWndMsg(message, wParam, lParam, pResult);
+    }
+    BOOL m_bThrowInInit = FALSE;
+    BOOL m_bReached = FALSE;
+};
+
+TEST_F(FaultGuard, AnExceptionFromAHandlerEndsTheDialogWithTorqueOff) {
+    struct {
+        const char* where;
+        BOOL bInInit;
+        std::string bytes;
+    } cases[] = {
+        {"a message handler", FALSE, Join({kTorqueOn, kStopAt0, kForwardAt90, kTorqueOff})},
+        {"OnInitDialog", TRUE, Join({kTorqueOn, kStopAt0, kTorqueOff})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        m_dir.WriteFile("dired.ini", kSettings);
+        ASSERT_TRUE(m_hub.Map(1));
+        CWinApp app;
+        CThrowingDlg dlg;
+        app.m_pMainWnd = &dlg;
+        dlg.m_bThrowInInit = c.bInInit;
+        EXPECT_EQ(dlg.DoModal(), -1);
+        app.m_pMainWnd = nullptr;
+        EXPECT_EQ(dlg.m_bReached, !c.bInInit);
+        EXPECT_EQ(dlg.m_pController, nullptr);
+        EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(HexBytes(m_hub.Settle(1)), c.bytes);
+        m_hub.Unmap(1);
+    }
+}
+
+} // namespace

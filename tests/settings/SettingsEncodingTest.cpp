@@ -1,0 +1,412 @@
+// dired.ini saved as people save it today: the same text in Shift_JIS
+// (the ANSI code page of the bed, 932), UTF-8 without and with a mark, and
+// UTF-16 LE with a mark must give the same keywords, angles, port and line
+// speed; storing the port keeps every other byte in the file's own
+// encoding; and a store that fails part-way leaves the old file whole.
+#include "settings/ProfileWrite.h"
+#include "settings/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/testbed/Fixtures.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+enum Encoding { ANSI, UTF8, UTF8_MARK, UTF16LE };
+const Encoding kAllEncodings[] = {ANSI, UTF8, UTF8_MARK, UTF16LE};
+const Encoding kUtfEncodings[] = {UTF8, UTF8_MARK, UTF16LE};
+const char* const kEncodingNames[] = {"ShiftJis", "Utf8", "Utf8Mark", "Utf16Le"};
+
+std::wstring FromUtf8(const std::string& utf8) {
+    std::wstring out(utf8.size() + 1, L'\0');
+    int c = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0],
+                                static_cast<int>(out.size()));
+    out.resize(static_cast<size_t>(c));
+    return out;
+}
+
+// UTF-8 text in the ANSI code page; the text must have a form there.
+std::string Ansi(const std::string& utf8) {
+    std::wstring wide = FromUtf8(utf8);
+    std::string out(wide.size() * 2 + 1, '\0');
+    BOOL bUsedDefault = FALSE;
+    int c = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                static_cast<int>(wide.size()), &out[0],
+                                static_cast<int>(out.size()), nullptr, &bUsedDefault);
+    EXPECT_FALSE(bUsedDefault) << utf8;
+    out.resize(static_cast<size_t>(c));
+    return out;
+}
+
+// The file of UTF-8 text `text` as saved in `encoding`.
+std::string Saved(const std::string& text, Encoding encoding) {
+    switch (encoding) {
+    case ANSI:
+        return Ansi(text);
+    case UTF8:
+        return text;
+    case UTF8_MARK:
+        return "\xEF\xBB\xBF" + text;
+    case UTF16LE:
+        break;
+    }
+    std::wstring wide = FromUtf8(text);
+    std::string out = "\xFF\xFE";
+    for (wchar_t u : wide) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    }
+    return out;
+}
+
+Words Load(const char* pszKey, const char* pszDefault) {
+    char** ppWords = nullptr;
+    LoadWordList(&ppWords, pszKey, pszDefault);
+    Words words;
+    for (char** pp = ppWords; pp && *pp; pp++)
+        words.push_back(*pp);
+    FreeWordList(ppWords);
+    return words;
+}
+
+// The keywords as UTF-8, each turned into the ANSI code page.
+Words AnsiWords(const std::vector<std::string>& utf8) {
+    Words out;
+    for (const std::string& w : utf8)
+        out.push_back(Ansi(w));
+    return out;
+}
+
+TEST(SettingsEncodings, TheBedIsShiftJis) {
+    // Everything below builds on code page 932: 前進 is 91 4F 90 69.
+    EXPECT_EQ(GetACP(), 932u);
+    EXPECT_EQ(Ansi("前進"), "\x91\x4F\x90\x69");
+}
+
+// --- reading ------------------------------------------------------------------------
+
+struct ReadCase {
+    const char* name;
+    std::string text; // UTF-8, saved in each encoding
+    bool bUtfOnly;    // the text has characters Shift_JIS cannot hold
+    std::vector<std::string> stop, forward, backward;
+    int stopAngle, forwardAngle, backwardAngle;
+    unsigned int comNo, baudRate;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ReadCase kReadCases[] = {
+    {"Plain",
+     "[COM]\r\nCOM_NO=5\r\nBAUD_RATE=9600\r\n\r\n[WORD]\r\nSTOP=止,とまれ\r\n"
+     "FORWARD=前,すすめ\r\nBACKWARD=後,バック\r\n\r\n[CONTROL]\r\nSTOP=15\r\nFORWARD=90\r\n"
+     "BACKWARD=-90\r\n",
+     false,
+     {"止", "とまれ"},
+     {"前", "すすめ"},
+     {"後", "バック"},
+     15,
+     90,
+     -90,
+     5,
+     9600},
+    // Blanks, case, quotes, LF line ends, a section given twice and a key
+    // given twice: the first counts.
+    {"AsTheReaderTakesIt",
+     "[ word ]\n stop \t= \"止 \" \nForward=' 前,進'\nFORWARD=後\n[WORD]\nBACKWARD=前\n"
+     "[control]\nstop = 12abc\nforward=0x10\nbackward=-7\n[Com]\nCom_No = 0x3\n",
+     false,
+     {"止 "},
+     {" 前", "進"},
+     {"後"},
+     12,
+     16,
+     -7,
+     3,
+     115200},
+    {"EverythingMissing", "[OTHER]\nSTOP=1\n", false, {"止"}, {"前"}, {"後"}, 0, 0, 0, 1, 115200},
+    {"EmptyValues",
+     "[COM]\nCOM_NO=\nBAUD_RATE=\n[WORD]\nSTOP=\nFORWARD=,\n[CONTROL]\nSTOP=\n",
+     false,
+     {""},
+     {"", ""},
+     {"後"},
+     0,
+     0,
+     0,
+     1,
+     115200},
+    {"Wrapping",
+     "[COM]\nCOM_NO=65539\nBAUD_RATE=-1\n[CONTROL]\nSTOP=99999999999\n",
+     false,
+     {"止"},
+     {"前"},
+     {"後"},
+     1215752191,
+     0,
+     0,
+     65539,
+     0xFFFFFFFFu},
+    // No form in code page 932 (a snowman; é, which only a best fit would
+    // make 'e'): those keywords go, never as '?', the others stay.
+    {"NoAnsiForm",
+     "[WORD]\r\nSTOP=止,☃\r\nFORWARD=café,すすめ,前\r\nBACKWARD=☃\r\n[COM]\r\nCOM_NO=4\r\n",
+     true,
+     {"止"},
+     {"すすめ", "前"},
+     {},
+     0,
+     0,
+     0,
+     4,
+     115200},
+    // A character outside the basic plane (a surrogate pair in UTF-16).
+    {"OutsideTheBasicPlane",
+     "[WORD]\nSTOP=🚂,止\n",
+     true,
+     {"止"},
+     {"前"},
+     {"後"},
+     0,
+     0,
+     0,
+     1,
+     115200},
+};
+
+class SettingsEncodingsRead : public ::testing::TestWithParam<ReadCase> {
+  protected:
+    CTempCurrentDir m_dir;
+};
+
+TEST_P(SettingsEncodingsRead, SameSettingsInEveryEncoding) {
+    const ReadCase& c = GetParam();
+    for (Encoding encoding : kAllEncodings) {
+        if (c.bUtfOnly && encoding == ANSI)
+            continue;
+        SCOPED_TRACE(kEncodingNames[encoding]);
+        m_dir.WriteFile("dired.ini", Saved(c.text, encoding));
+        EXPECT_EQ(Load("STOP", "\x8E\x7E"), AnsiWords(c.stop));
+        EXPECT_EQ(Load("FORWARD", "\x91\x4F"), AnsiWords(c.forward));
+        EXPECT_EQ(Load("BACKWARD", "\x8C\xE3"), AnsiWords(c.backward));
+        EXPECT_EQ(ReadControlAngle("STOP"), c.stopAngle);
+        EXPECT_EQ(ReadControlAngle("FORWARD"), c.forwardAngle);
+        EXPECT_EQ(ReadControlAngle("BACKWARD"), c.backwardAngle);
+        EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", 1), c.comNo);
+        EXPECT_EQ(ReadSettingsInt("COM", "BAUD_RATE", 115200), c.baudRate);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsEncodingsRead, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsEncodings, BytesNotValidInTheFilesEncodingDropTheKeyword) {
+    CTempCurrentDir dir;
+    // Shift_JIS 止 in a file marked UTF-8.
+    dir.WriteFile("dired.ini", "\xEF\xBB\xBF[WORD]\r\nSTOP=\x8E\x7E,\xE5\x81\x9C\r\n");
+    EXPECT_EQ(Load("STOP", "x"), AnsiWords({"停"}));
+    // A lone surrogate in UTF-16: STOP=<D800>,停
+    std::string utf16 = "\xFF\xFE";
+    for (char16_t u : std::u16string(u"[WORD]\nSTOP=\xD800,停\n")) {
+        utf16 += static_cast<char>(u & 0xFF);
+        utf16 += static_cast<char>(u >> 8);
+    }
+    dir.WriteFile("dired.ini", utf16);
+    EXPECT_EQ(Load("STOP", "x"), AnsiWords({"停"}));
+}
+
+TEST(SettingsEncodings, LongUtf8ValueIsCutAfterConversion) {
+    // 300 of あ: 900 bytes of UTF-8, 600 in Shift_JIS, cut to 510 (255
+    // whole characters, never half of one).
+    CTempCurrentDir dir;
+    std::string value;
+    for (int i = 0; i < 300; i++)
+        value += "あ";
+    dir.WriteFile("dired.ini", "[WORD]\nSTOP=" + value + "\n");
+    Words words = Load("STOP", "x");
+    std::string expected;
+    for (int i = 0; i < 255; i++)
+        expected += "\x82\xA0";
+    EXPECT_EQ(words, Words{expected});
+}
+
+// --- storing the port ------------------------------------------------------------------
+
+struct StoreCase {
+    const char* name;
+    std::string before, after; // UTF-8, after storing 7
+};
+
+void PrintTo(const StoreCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const StoreCase kStoreCases[] = {
+    {"Replaced",
+     "; 配線メモ\r\n[COM]\r\n  COM_NO = 1  \r\nBAUD_RATE=115200\r\n\r\n[WORD]\r\nSTOP=止,☃\r\n",
+     "; 配線メモ\r\n[COM]\r\n  COM_NO = 7  \r\nBAUD_RATE=115200\r\n\r\n[WORD]\r\nSTOP=止,☃\r\n"},
+    {"LfLineEnds", "[WORD]\nSTOP=止\n[COM]\nCOM_NO=12\n", "[WORD]\nSTOP=止\n[COM]\nCOM_NO=7\n"},
+    {"KeyAfterTheSectionsLastLine", "[COM]\r\nBAUD_RATE=9600\r\n\r\n[WORD]\r\nSTOP=止\r\n",
+     "[COM]\r\nBAUD_RATE=9600\r\nCOM_NO=7\r\n\r\n[WORD]\r\nSTOP=止\r\n"},
+    {"SectionAdded", "[WORD]\nSTOP=止", "[WORD]\nSTOP=止\n[COM]\nCOM_NO=7\n"},
+};
+
+class SettingsEncodingsStore : public ::testing::TestWithParam<StoreCase> {
+  protected:
+    CTempCurrentDir m_dir;
+};
+
+TEST_P(SettingsEncodingsStore, KeepsEveryOtherByteAndTheEncoding) {
+    for (Encoding encoding : kUtfEncodings) {
+        SCOPED_TRACE(kEncodingNames[encoding]);
+        const std::string before = Saved(GetParam().before, encoding);
+        m_dir.WriteFile("dired.ini", before);
+        EXPECT_TRUE(WriteProfileValueInPlace("COM", "COM_NO", "7", ".\\dired.ini"));
+        EXPECT_EQ(m_dir.ReadFile("dired.ini"), Saved(GetParam().after, encoding));
+        EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", 1), 7u);
+        // The keywords read as before: the file is still taken in its
+        // encoding.
+        EXPECT_EQ(Load("STOP", "x"), AnsiWords({"止"}));
+    }
+}
+
+TEST_P(SettingsEncodingsStore, ShiftJisToo) {
+    // The same without the characters Shift_JIS has no form of.
+    std::string before = GetParam().before, after = GetParam().after;
+    for (std::string* p : {&before, &after}) {
+        size_t at = p->find(",☃");
+        if (at != std::string::npos)
+            p->erase(at, 4);
+    }
+    m_dir.WriteFile("dired.ini", Saved(before, ANSI));
+    EXPECT_TRUE(WriteProfileValueInPlace("COM", "COM_NO", "7", ".\\dired.ini"));
+    EXPECT_EQ(m_dir.ReadFile("dired.ini"), Saved(after, ANSI));
+    EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", 1), 7u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsEncodingsStore, ::testing::ValuesIn(kStoreCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- a store that fails part-way ---------------------------------------------------------
+
+// Stand-ins for the writer's file calls, each failing at its own point the
+// way a full disk or a pulled stick would; the others are the real ones.
+enum FailAt { FAIL_CREATE, FAIL_HALF_WRITTEN, FAIL_FLUSH, FAIL_CLOSE, FAIL_REPLACE };
+const char* const kFailNames[] = {"Create", "HalfWritten", "Flush", "Close", "Replace"};
+FailAt g_failAt;
+
+HANDLE WINAPI FailingCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                                 DWORD disposition, DWORD flags, HANDLE hTemplate) {
+    if (g_failAt == FAIL_CREATE) {
+        SetLastError(ERROR_DISK_FULL);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileW(path, access, share, sa, disposition, flags, hTemplate);
+}
+
+BOOL WINAPI FailingWriteFile(HANDLE hFile, LPCVOID pData, DWORD cb, LPDWORD pcbDone,
+                             LPOVERLAPPED pOverlapped) {
+    if (g_failAt != FAIL_HALF_WRITTEN)
+        return WriteFile(hFile, pData, cb, pcbDone, pOverlapped);
+    // Half of it reaches the disk, then the disk is full.
+    WriteFile(hFile, pData, cb / 2, pcbDone, pOverlapped);
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+BOOL WINAPI FailingFlushFileBuffers(HANDLE hFile) {
+    if (g_failAt == FAIL_FLUSH) {
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+        return FALSE;
+    }
+    return FlushFileBuffers(hFile);
+}
+
+BOOL WINAPI FailingCloseHandle(HANDLE hFile) {
+    BOOL bOk = CloseHandle(hFile);
+    if (g_failAt == FAIL_CLOSE) {
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+        return FALSE;
+    }
+    return bOk;
+}
+
+BOOL WINAPI FailingMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (g_failAt == FAIL_REPLACE) {
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+        return FALSE;
+    }
+    return MoveFileExW(from, to, flags);
+}
+
+// The names of the files in a folder.
+std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE hFind = FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(fd.cFileName);
+    } while (FindNextFileA(hFind, &fd));
+    FindClose(hFind);
+    return names;
+}
+
+class SettingsPartWayFailure : public ::testing::TestWithParam<FailAt> {
+  protected:
+    void SetUp() override {
+        m_saved = g_settingsFileCalls;
+        g_failAt = GetParam();
+        g_settingsFileCalls = {FailingCreateFileW, FailingWriteFile,   FailingFlushFileBuffers,
+                               FailingCloseHandle, FailingMoveFileExW, DeleteFileW};
+    }
+    void TearDown() override { g_settingsFileCalls = m_saved; }
+
+    SettingsFileCalls m_saved;
+    CTempCurrentDir m_dir;
+};
+
+TEST_P(SettingsPartWayFailure, LeavesTheOriginalWhole) {
+    // Each encoding, and an ANSI file the platform's writer has to store
+    // (its reader takes "[COM\0x]" for [COM], the edit does not).
+    std::vector<std::string> files;
+    for (Encoding encoding : kAllEncodings)
+        files.push_back(Saved("[COM]\r\nCOM_NO=1\r\n\r\n[WORD]\r\nSTOP=止,とまれ\r\n", encoding));
+    files.push_back(std::string("[COM\0x]\r\nCOM_NO=1\r\n", 19));
+    for (const std::string& before : files) {
+        SCOPED_TRACE(testing::PrintToString(before));
+        m_dir.WriteFile("dired.ini", before);
+        ReadSettingsInt("COM", "COM_NO", 1);
+        EXPECT_FALSE(WriteProfileValueInPlace("COM", "COM_NO", "7", ".\\dired.ini"));
+        EXPECT_EQ(m_dir.ReadFile("dired.ini"), before);
+        EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
+        EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", -7), 1u);
+    }
+
+    // With the disk back, the same store goes through.
+    g_settingsFileCalls = m_saved;
+    for (const std::string& before : files) {
+        m_dir.WriteFile("dired.ini", before);
+        ReadSettingsInt("COM", "COM_NO", 1);
+        EXPECT_TRUE(WriteProfileValueInPlace("COM", "COM_NO", "7", ".\\dired.ini"));
+        EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", -7), 7u);
+        EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, SettingsPartWayFailure,
+                         ::testing::Values(FAIL_CREATE, FAIL_HALF_WRITTEN, FAIL_FLUSH, FAIL_CLOSE,
+                                           FAIL_REPLACE),
+                         [](const auto& info) { return std::string(kFailNames[info.param]); });
+
+} // namespace

@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""The end of the session (logging off, shutting down, restarting): Wine's
+own end of session, `wineboot --end-session` in the prefix, sends
+WM_QUERYENDSESSION and WM_ENDSESSION to the program's windows and then ends
+the process, whether or not its dialog was ever destroyed.  The servo must
+get the torque-off packet as the last bytes, once."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import systest  # noqa: E402
+from systest import (DEADLINE, FORWARD, IDC_FORWARD, IDM_ABOUTBOX, MAIN_TITLE, STOP,  # noqa: E402
+                     TORQUE_OFF, TORQUE_ON, WM_SYSCOMMAND, State)
+
+
+class SessionEndTest(systest.SystemTestCase):
+
+    def end_session(self):
+        subprocess.run(["wineboot", "--end-session"], env=self.bed.env, timeout=DEADLINE,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def test_end_of_session_sends_torque_off_once(self):
+        # (case, what is open when the session ends)
+        cases = [("main dialog", False), ("About box open", True)]
+        for name, about in cases:
+            with self.subTest(case=name):
+                self.start()
+                self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+                self.click_control(IDC_FORWARD)
+                self.assertEqual(self.sim().wait_more(2), [FORWARD])
+                if about:
+                    self.assertTrue(self.probe.post_main(WM_SYSCOMMAND, IDM_ABOUTBOX))
+                    self.wait_state(State.about, "the About box")
+                self.end_session()
+                self.wait_exit()
+                self.assertEqual(self.screen.windows_named(MAIN_TITLE), [], "an X window is left")
+                # Exactly one torque off, and nothing after it.
+                self.assertEqual(self.assert_ends_with_torque_off(),
+                                 [TORQUE_ON, STOP, FORWARD, TORQUE_OFF])
+                self.finish_run()
+
+
+if __name__ == "__main__":
+    sys.exit(systest.main())
