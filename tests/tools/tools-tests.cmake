@@ -12,3 +12,16 @@ if(NOT WIN32)
   ngauge_fuzzer(servo_decoder ${CMAKE_CURRENT_LIST_DIR}/ServoDecoderFuzz.cpp
     LIBS ngauge_servo_decoder RUNS 100000)
 endif()
+
+# The run script (scripts/run.py): the port it chooses from dired.ini, and
+# the script itself with the real program under Wine.
+if(NOT WIN32)
+  add_test(NAME native.run_port COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/test_run_port.py)
+  set_tests_properties(native.run_port PROPERTIES
+    ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tools)
+else()
+  ngauge_program_test(run_script ${CMAKE_CURRENT_LIST_DIR}/test_run_script.py)
+  set_property(TEST win32.run_script APPEND PROPERTY ENVIRONMENT
+    NGAUGE_BUILD_WIN32=${CMAKE_BINARY_DIR})
+  add_dependencies(ngauge-boxes NGauge ngauge_fake_recognizer)
+endif()

@@ -11,8 +11,9 @@ Displays:
               its server; when there is none, a display and server of our
               own for as long as the bed is up
   "own"       always a display and server of our own (the benchmarks)
-  "user"      the caller's DISPLAY when it answers, else one of our own
-              (scripts/run); the server is ours either way
+  "user"      the caller's DISPLAY when it answers (with a server of our
+              own), else the fixture's when it is up (a test running
+              scripts/run), else a display and server of our own
   "fixture-start"  a new display and server that stay up when we go,
               noted in the prefix as the fixture's (the `start` command)
 
@@ -25,6 +26,7 @@ and on the way down.
 
 import os
 import signal
+import sys
 
 from winebed import processes
 from winebed.display import display_alive, start_display
@@ -44,6 +46,9 @@ class Bed:
         self.fake_recognizer = fake_recognizer
         self.env = None
         self.xvfb = None  # our own display's Xvfb
+        # Where the programs show: "caller" (DISPLAY), "fixture" (the test
+        # run's Xvfb) or "private" (an Xvfb of our own).
+        self.shown_on = None
         self.own_server = False
         self.hub = None
 
@@ -71,14 +76,20 @@ class Bed:
             with open(xvfb_pid_file(self.prefix), "w") as f:
                 f.write(str(self.xvfb.pid) + "\n")
             server_up(self.env)
-        elif self.display == "fixture" and os.path.exists(display_file(self.prefix)) and \
-                display_alive(self.env):
-            pass  # the fixture's display and server
+            self.shown_on = "fixture"
+        elif self.display == "user" and display_alive(os.environ):
+            self.env["DISPLAY"] = os.environ["DISPLAY"]
+            self.shown_on = "caller"
+            server_up(self.env)
+            self.own_server = True
+        elif self.display in ("fixture", "user") and os.path.exists(display_file(self.prefix)) \
+                and display_alive(self.env):
+            # The fixture's display and server; the run script finds them
+            # when a test runs it, and must leave the server up.
+            self.shown_on = "fixture"
         else:
-            if self.display == "user" and display_alive(os.environ):
-                self.env["DISPLAY"] = os.environ["DISPLAY"]
-            else:
-                self.xvfb, self.env["DISPLAY"] = start_display()
+            self.xvfb, self.env["DISPLAY"] = start_display()
+            self.shown_on = "private"
             server_up(self.env)
             self.own_server = True
         clear_com_links(self.prefix)
@@ -214,6 +225,10 @@ def run(argv, fake_recognizer=None):
     script = fake_recognizer or os.environ.get("NGAUGE_FAKE_RECOGNIZER")
     signal.signal(signal.SIGTERM, _exit_on_signal)
     with Bed(hub=True, fake_recognizer=script) as bed:
+        print("wine-run: display %s (%s)" % (bed.env["DISPLAY"], {
+            "fixture": "the test run's Xvfb",
+            "private": "a private Xvfb for this run"}[bed.shown_on]), file=sys.stderr,
+            flush=True)
         # In our own process group, so that a Ctrl-C reaches the program as
         # it would without us; tied to us all the same.
         proc = bed.spawn(["wine"] + argv, start_new_session=False)

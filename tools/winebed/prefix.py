@@ -7,6 +7,7 @@ Wine falls back to /dev/ttyS(N-1), a real serial device of this machine.
 """
 
 import os
+import shutil
 import subprocess
 
 # The repository this package lives in (tools/winebed/..): default build
@@ -78,6 +79,7 @@ def ensure_prefix(prefix=None):
     prefix = prefix or prefix_dir()
     env = wine_env(prefix)
     if os.path.exists(os.path.join(prefix, "system.reg")):
+        install_symbol_font(prefix)
         return
     os.makedirs(os.path.dirname(prefix), exist_ok=True)
     subprocess.run(["wineboot", "-i"], env=env, check=True,
@@ -87,6 +89,25 @@ def ensure_prefix(prefix=None):
                     "/d", "N", "/f"], env=env, check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], env=env)
+    install_symbol_font(prefix)
+
+
+# Wine draws the title bar's buttons and the check marks with its symbol
+# font; without it they come out as letters ("r" for the close button).
+# Debian ships it apart from Wine (fonts-wine, which scripts/setup installs).
+SYMBOL_FONT = "/usr/share/wine/fonts/marlett.ttf"
+
+
+def install_symbol_font(prefix):
+    """Puts the symbol font into the prefix's Fonts folder, where Wine loads
+    every font from, unless it is there already (or not to be had)."""
+    fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
+    target = os.path.join(fonts, "marlett.ttf")
+    if os.path.exists(target) or not os.path.exists(SYMBOL_FONT):
+        return
+    os.makedirs(fonts, exist_ok=True)
+    shutil.copyfile(SYMBOL_FONT, target + ".part")
+    os.replace(target + ".part", target)
 
 
 def block_port(link):
