@@ -66,8 +66,8 @@ KeywordReport CheckKeywordValue(const std::u16string& value, AnsiCharConverter c
         if (end == start)
             report.bHasEmptyKeyword = true;
         for (size_t i = start; i < end;) {
-            size_t c = IsHighSurrogate(value[i]) && i + 1 < end &&
-                               value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF
+            size_t c = IsHighSurrogate(value[i]) && i + 1 < end && value[i + 1] >= 0xDC00 &&
+                               value[i + 1] <= 0xDFFF
                            ? 2
                            : 1;
             if ((c == 1 && IsSurrogate(value[i])) ||

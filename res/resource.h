@@ -18,10 +18,10 @@
 #define IDS_SETTINGS_KEYWORD_EDGE 110    // %1 the command
 #define IDS_SETTINGS_KEYWORD_EMPTY 111   // %1 the command
 #define IDS_SETTINGS_WRITE_FAILED 112
-#define IDS_SETTINGS_VERDICT 113         // %1 the command, %2 the keyword
+#define IDS_SETTINGS_VERDICT 113 // %1 the command, %2 the keyword
 #define IDS_SETTINGS_NO_MATCH 114
-#define IDS_SETTINGS_CAPTION 115         // the caption of its message boxes
-#define IDS_COMMAND_STOP 116             // the commands' names
+#define IDS_SETTINGS_CAPTION 115 // the caption of its message boxes
+#define IDS_COMMAND_STOP 116     // the commands' names
 #define IDS_COMMAND_FORWARD 117
 #define IDS_COMMAND_BACKWARD 118
 

@@ -23,7 +23,8 @@ std::wstring Format(UINT nID, const std::wstring& arg1, const std::wstring& arg2
     std::wstring text = AfxLoadString(nID);
     std::wstring out;
     for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == L'%' && i + 1 < text.size() && (text[i + 1] == L'1' || text[i + 1] == L'2')) {
+        if (text[i] == L'%' && i + 1 < text.size() &&
+            (text[i + 1] == L'1' || text[i + 1] == L'2')) {
             out += text[i + 1] == L'1' ? arg1 : arg2;
             i++;
         } else {
@@ -77,8 +78,8 @@ BOOL CSettingsDlg::OnInitDialog() {
         // The range first: a position set before it would be clamped to
         // the default range.  The text is set directly, so that an angle
         // from the file outside the range shows as it is.
-        SendDlgItemMessageW(m_hWnd, kSpinIDs[i], UDM_SETRANGE32, static_cast<WPARAM>(kMinServoAngle),
-                            kMaxServoAngle);
+        SendDlgItemMessageW(m_hWnd, kSpinIDs[i], UDM_SETRANGE32,
+                            static_cast<WPARAM>(kMinServoAngle), kMaxServoAngle);
         SetDlgItemTextW(m_hWnd, kAngleIDs[i], std::to_wstring(m_pController->GetAngle(i)).c_str());
     }
     m_nServoAngle = m_pController->GetAngle(m_pController->m_nCommand);
@@ -98,9 +99,10 @@ void CSettingsDlg::OnChangeText() {
     const std::wstring values[3] = {ItemText(kWordsIDs[0]), ItemText(kWordsIDs[1]),
                                     ItemText(kWordsIDs[2])};
     PhraseVerdict verdict = JudgeTypedPhrase(values, ItemText(IDC_SETTINGS_PHRASE));
-    std::wstring text = verdict.bMatched ? Format(IDS_SETTINGS_VERDICT, CommandName(verdict.nCommand),
-                                                  AnsiToWide(verdict.keyword))
-                                         : AfxLoadString(IDS_SETTINGS_NO_MATCH);
+    std::wstring text = verdict.bMatched
+                            ? Format(IDS_SETTINGS_VERDICT, CommandName(verdict.nCommand),
+                                     AnsiToWide(verdict.keyword))
+                            : AfxLoadString(IDS_SETTINGS_NO_MATCH);
     SetDlgItemTextW(m_hWnd, IDC_SETTINGS_VERDICT, text.c_str());
 }
 

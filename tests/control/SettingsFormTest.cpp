@@ -115,11 +115,13 @@ TEST(SettingsForm, KeywordListsThatCanBeStored) {
         KeywordReport report = CheckKeywordValue(c.value, TestToAnsi, nullptr);
         std::string shown(c.value.begin(), c.value.end());
         EXPECT_EQ(report.check, c.check) << shown;
-        if (c.check != KEYWORDS_NO_ANSI_FORM && c.check != KEYWORDS_CONTROL_CHAR)
+        if (c.check != KEYWORDS_NO_ANSI_FORM && c.check != KEYWORDS_CONTROL_CHAR) {
             EXPECT_EQ(report.ansi, c.ansi) << shown;
+        }
         EXPECT_EQ(report.badKeyword, c.bad) << shown;
-        if (c.check == KEYWORDS_OK)
+        if (c.check == KEYWORDS_OK) {
             EXPECT_EQ(report.bHasEmptyKeyword, c.bEmpty) << shown;
+        }
     }
 }
 
@@ -132,8 +134,7 @@ TEST(SettingsForm, KeywordListsUpTo511AnsiBytes) {
     EXPECT_EQ(report.check, KEYWORDS_TOO_LONG);
     EXPECT_EQ(report.ansi.size(), 512u);
     EXPECT_EQ(CheckKeywordValue(value + u"止", TestToAnsi, nullptr).check, KEYWORDS_TOO_LONG);
-    EXPECT_EQ(CheckKeywordValue(std::u16string(511, u'a'), TestToAnsi, nullptr).check,
-              KEYWORDS_OK);
+    EXPECT_EQ(CheckKeywordValue(std::u16string(511, u'a'), TestToAnsi, nullptr).check, KEYWORDS_OK);
 }
 
 TEST(SettingsForm, PhraseVerdictFollowsCommandSelection) {
