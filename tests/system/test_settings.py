@@ -8,6 +8,7 @@ none), cancelling (the file untouched, the servo back at the angle in
 force), every refusal, and a write that fails."""
 
 import os
+import shutil
 import sys
 
 import systest
@@ -23,6 +24,8 @@ ANGLES = (1110, 1111, 1112)
 TRY = (1120, 1121, 1122)
 PHRASE, VERDICT = 1130, 1131
 NO_MATCH = "→ どのキーワードにも当たりません"
+
+REPO_SCREENSHOT = os.path.join(systest.ROOT, "docs", "settings-dialog.png")
 
 ENCODINGS = ("shift_jis", "utf-8", "utf-8-bom", "utf-16-le-bom")
 
@@ -133,7 +136,6 @@ class SettingsTest(systest.SystemTestCase):
         self.assertEqual(self.child(d, IDOK)["text"], "保存")
         self.assertEqual(self.child(d, IDCANCEL)["text"], "キャンセル")
         self.assertEqual(self.child(d, VERDICT)["text"], NO_MATCH)
-        self.screenshot("settings.png", d["rect"])
 
         self.screen.key("Escape")
         s = self.wait_closed()
@@ -193,6 +195,11 @@ class SettingsTest(systest.SystemTestCase):
         self.say("phrase 前進")
         wait_until(lambda: self.text_of(PHRASE) == "前進 ", "the phrase in the tester")
         wait_until(lambda: self.text_of(VERDICT) == "→ 前進（キーワード「前」）", "the verdict")
+        # The picture for the README: with NGAUGE_UPDATE_SCREENSHOT=1, or
+        # when it is missing, copied to docs/.
+        path = self.screenshot("settings-dialog.png", self.current()[1]["rect"])
+        if os.environ.get("NGAUGE_UPDATE_SCREENSHOT") or not os.path.exists(REPO_SCREENSHOT):
+            shutil.copyfile(path, REPO_SCREENSHOT)
         # The verdict follows the keywords as they stand, unsaved.
         self.set_text(d, WORDS[1], "すすめ")
         wait_until(lambda: self.text_of(VERDICT) == NO_MATCH, "no match once 前 is gone")
