@@ -22,6 +22,7 @@ IDM_SETTINGS = 0x0020
 WORDS = (1100, 1101, 1102)
 ANGLES = (1110, 1111, 1112)
 TRY = (1120, 1121, 1122)
+SPINS = (1113, 1114, 1115)
 PHRASE, VERDICT = 1130, 1131
 NO_MATCH = "→ どのキーワードにも当たりません"
 
@@ -152,6 +153,18 @@ class SettingsTest(systest.SystemTestCase):
                 self.click(d, TRY[row])
                 self.assertEqual(self.sim().wait_more(seen), [position_packet(angle)])
                 seen += 1
+        # The up-down control beside an angle steps it by one degree.
+        spin = self.child(d, SPINS[0])
+        self.assertEqual(spin["class"].lower(), "msctls_updown32")
+        left, top, right, bottom = spin["rect"]
+        self.screen.click((left + right) // 2, top + (bottom - top) // 4)
+        wait_until(lambda: self.text_of(ANGLES[0]) == "6", "the up arrow to step the angle")
+        for angle in ("5", "4"):
+            self.screen.click((left + right) // 2, bottom - (bottom - top) // 4)
+            wait_until(lambda: self.text_of(ANGLES[0]) == angle, "the down arrow to step it")
+        self.click(d, TRY[0])
+        self.assertEqual(self.sim().wait_more(seen), [position_packet(4)])
+        seen += 1
         # A changed angle, tried before it is saved, and the extremes.
         for row, angle in ((1, 77), (2, -150), (0, 150)):
             with self.subTest(row=row, angle=angle):
