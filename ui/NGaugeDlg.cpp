@@ -81,7 +81,9 @@ void CNGaugeDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     } else if ((nID & 0xFFF0) == IDM_SETTINGS) {
         if (m_pController) {
             CSettingsDlg dlgSettings(m_pController, this);
+            m_pSettingsDlg = &dlgSettings;
             dlgSettings.DoModal();
+            m_pSettingsDlg = nullptr;
         }
     } else {
         CDialog::OnSysCommand(nID, lParam);
@@ -154,5 +156,9 @@ void CNGaugeDlg::OnEndSession(BOOL bEnding) {
         return;
     if (m_pController)
         m_pController->ShutDown();
+    // The settings dialog goes without taking the servo anywhere: the
+    // torque is off now, and nothing may follow it.
+    if (m_pSettingsDlg)
+        m_pSettingsDlg->EndDialog(IDCANCEL);
     EndDialog(IDCANCEL);
 }
