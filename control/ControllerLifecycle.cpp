@@ -76,9 +76,7 @@ BOOL CTrainController::Init(CWnd* pDlg) {
 
     HRESULT hr = StartSpeech();
 
-    BuildPositionPacket(m_StopPacket, ReadControlAngle("STOP"));
-    BuildPositionPacket(m_ForwardPacket, ReadControlAngle("FORWARD"));
-    BuildPositionPacket(m_BackwardPacket, ReadControlAngle("BACKWARD"));
+    BuildPackets();
 
     // The template creates the result box disabled and the status text
     // hidden; only running dictation changes that.
@@ -100,6 +98,20 @@ BOOL CTrainController::Init(CWnd* pDlg) {
 
     m_cpStartupRecognizer.Release();
     return TRUE;
+}
+
+void CTrainController::ReloadSettings() {
+    // Read back from the file rather than taken from the dialog, so that
+    // what the program uses now is what the next start will use.
+    if (m_bShutDown)
+        return;
+    FreeWordList(m_ppStopWords);
+    FreeWordList(m_ppForwardWords);
+    FreeWordList(m_ppBackwardWords);
+    LoadWordList(&m_ppStopWords, "STOP", kDefaultStopWord);
+    LoadWordList(&m_ppForwardWords, "FORWARD", kDefaultForwardWord);
+    LoadWordList(&m_ppBackwardWords, "BACKWARD", kDefaultBackwardWord);
+    BuildPackets();
 }
 
 BOOL CTrainController::OpenPort(int port) {

@@ -44,6 +44,22 @@ class CTrainController {
     HRESULT ProcessSpeechEvents(CSpEvent& event);
     void ReleaseSpeech();
 
+    // For the settings dialog (ControllerSettings.cpp).
+    // The angle the command's packet was built from.
+    int GetAngle(TrainCommand nCommand) const;
+    // Sends a goal-position packet for `nAngle` now, as a try: neither the
+    // command in force nor any packet of the commands changes.
+    int TryAngle(int nAngle);
+    // Builds the keyword lists and position packets again from the
+    // settings file, as start-up builds them; the command in force, the
+    // buttons and the port stay.  Nothing is sent.
+    void ReloadSettings();
+    // While a dialog is given here, a recognised phrase is not acted on: it
+    // goes into that dialog's phrase box (IDC_SETTINGS_PHRASE) instead of
+    // the result box and command selection.  Null gives the phrase back its
+    // usual road.
+    void SetPhraseTester(HWND hWndTester);
+
     // Declaration order is part of the design: the dialog handle and the
     // command in force, the two speech references, the three keyword lists,
     // then the three position packets.
@@ -70,5 +86,9 @@ class CTrainController {
     // phrase must not check a button or send a command from in there.
     BOOL m_bInLifecycle = FALSE;
     BOOL m_bShutDown = FALSE;
+    // The angles of STOP, FORWARD, BACKWARD as last read.
+    int m_anAngles[3] = {0, 0, 0};
+    HWND m_hWndPhraseTester = nullptr;
+    void BuildPackets();
     void HandlePhrase(ISpRecoResult* pResult);
 };

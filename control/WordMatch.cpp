@@ -3,12 +3,16 @@
 
 #include <cstring>
 
-bool MatchWordList(char** ppWords, const char* pszText) {
+const char* FindMatchingWord(char** ppWords, const char* pszText) {
     if (!ppWords)
-        return false;
+        return nullptr;
     for (char** pp = ppWords; *pp; pp++) {
         if (strstr(pszText, *pp))
-            return true;
+            return *pp;
     }
-    return false;
+    return nullptr;
+}
+
+bool MatchWordList(char** ppWords, const char* pszText) {
+    return FindMatchingWord(ppWords, pszText) != nullptr;
 }

@@ -8,8 +8,25 @@
 #define IDS_ABOUTBOX 101        // system-menu entry for the About box
 #define IDD_MAIN 102            // main dialog template (and its port list data)
 #define IDS_COM_INIT_FAILED 103 // the port failure message
+#define IDD_SETTINGS 104        // settings dialog template
+#define IDS_SETTINGS 105        // system-menu entry for the settings dialog
+// The settings dialog's messages; %1, %2 stand for what each names.
+#define IDS_SETTINGS_ANGLE_INVALID 106   // %1 the command
+#define IDS_SETTINGS_KEYWORD_CONTROL 107 // %1 the command
+#define IDS_SETTINGS_KEYWORD_NO_ANSI 108 // %1 the command, %2 the keyword
+#define IDS_SETTINGS_KEYWORDS_LONG 109   // %1 the command, %2 its bytes
+#define IDS_SETTINGS_KEYWORD_EDGE 110    // %1 the command
+#define IDS_SETTINGS_KEYWORD_EMPTY 111   // %1 the command
+#define IDS_SETTINGS_WRITE_FAILED 112
+#define IDS_SETTINGS_VERDICT 113 // %1 the command, %2 the keyword
+#define IDS_SETTINGS_NO_MATCH 114
+#define IDS_SETTINGS_CAPTION 115 // the caption of its message boxes
+#define IDS_COMMAND_STOP 116     // the commands' names
+#define IDS_COMMAND_FORWARD 117
+#define IDS_COMMAND_BACKWARD 118
 
 #define IDM_ABOUTBOX 0x0010 // system-menu command of the About entry
+#define IDM_SETTINGS 0x0020 // system-menu command of the settings entry
 
 // Controls of the main dialog (template IDD_MAIN) that the code drives.
 #define IDC_RESULT 1000  // recognised text
@@ -18,3 +35,20 @@
 #define IDC_FORWARD 1004
 #define IDC_BACKWARD 1005
 #define IDC_VOICE_READY 1007 // "speech recognition available"
+
+// Controls of the settings dialog (template IDD_SETTINGS).  Fixed, so that
+// tools and tests find them; each row is STOP, FORWARD, BACKWARD.
+#define IDC_SETTINGS_STOP_WORDS 1100 // keyword lists, comma-separated
+#define IDC_SETTINGS_FORWARD_WORDS 1101
+#define IDC_SETTINGS_BACKWARD_WORDS 1102
+#define IDC_SETTINGS_STOP_ANGLE 1110 // angles in whole degrees
+#define IDC_SETTINGS_FORWARD_ANGLE 1111
+#define IDC_SETTINGS_BACKWARD_ANGLE 1112
+#define IDC_SETTINGS_STOP_SPIN 1113 // the angles' up-down controls
+#define IDC_SETTINGS_FORWARD_SPIN 1114
+#define IDC_SETTINGS_BACKWARD_SPIN 1115
+#define IDC_SETTINGS_STOP_TRY 1120 // "試す": send the row's angle now
+#define IDC_SETTINGS_FORWARD_TRY 1121
+#define IDC_SETTINGS_BACKWARD_TRY 1122
+#define IDC_SETTINGS_PHRASE 1130  // a phrase to test
+#define IDC_SETTINGS_VERDICT 1131 // what that phrase would do

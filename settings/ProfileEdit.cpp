@@ -48,6 +48,19 @@ template <typename Unit> std::basic_string<Unit> Units(const std::string& text) 
     return out;
 }
 
+// The value in the file's units.  Bytes stay bytes (the ANSI code page or
+// UTF-8, as the caller gives them); into UTF-16 the value goes as the text
+// its UTF-8 spells, so that a keyword keeps its characters there too.
+template <typename Unit> std::basic_string<Unit> ValueUnits(const char* pszValue);
+template <> std::string ValueUnits<char>(const char* pszValue) {
+    return pszValue;
+}
+template <> std::u16string ValueUnits<char16_t>(const char* pszValue) {
+    std::u16string out;
+    Utf8ToUtf16(pszValue, strlen(pszValue), &out);
+    return out;
+}
+
 // One line: its text runs from `begin` to `end`, its line end (none, LF,
 // CR or CR LF) from `end` to `next`.
 struct Line {
@@ -157,7 +170,7 @@ ProfileEditResult EditUnits(const std::basic_string<Unit>& file, size_t cMark,
                             std::basic_string<Unit>* pOut) {
     const size_t cb = file.size();
     const Unit* p = file.data();
-    const std::basic_string<Unit> value = Units<Unit>(pszValue);
+    const std::basic_string<Unit> value = ValueUnits<Unit>(pszValue);
     const KeyScan<Unit> scan = ScanForKey(file, cMark, pszSection, pszKey);
 
     if (scan.bFoundKey && !scan.bHasEquals) {

@@ -31,7 +31,10 @@ enum ProfileEditResult {
 
 // Makes in `pOut` the file `pFile` (`cbFile` bytes, any bytes at all) with
 // `pszKey` of section `pszSection` set to `pszValue`.  The names and the
-// value are plain text without line ends.  Where the key is present, only
+// value are plain text without line ends; the names are ASCII, the value
+// is in the file's own 8-bit form: bytes of the ANSI code page for a file
+// in it, UTF-8 for a UTF-8 file and for a UTF-16 one (whose edit holds the
+// characters the UTF-8 spells).  Where the key is present, only
 // its value changes (a line without '=' gets one); where only the section
 // is, a "key=value" line follows the section's last line that is not blank
 // (where the platform's writer adds a key), ending as that line does;

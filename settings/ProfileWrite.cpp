@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "settings/ProfileEdit.h"
 #include "settings/TextEncoding.h"
@@ -112,6 +113,75 @@ static BOOL ProgramSees(const std::string& bytes, const char* pszSection, const 
     return strcmp(buffer.c_str(), pszValue) == 0;
 }
 
+// One value in the form the edit takes for the file: ANSI bytes or UTF-8.
+struct EncodedValue {
+    const char* pszSection;
+    const char* pszKey;
+    std::string value;
+};
+
+static BOOL AllSeen(const std::string& bytes, const std::vector<EncodedValue>& values,
+                    const char* pszFile) {
+    for (const EncodedValue& v : values) {
+        if (!ProgramSees(bytes, v.pszSection, v.pszKey, v.value.c_str(), pszFile))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+// The values set in `original` (the file's bytes, empty for a file not
+// there yet) and the result put in place of `pszFile` in one step.
+static BOOL StoreValues(const std::string& original, const std::vector<EncodedValue>& values,
+                        const char* pszFile) {
+    const bool bUnicode = DetectSettingsEncoding(original.data(), original.size()) != SETTINGS_ANSI;
+    const std::string tempA = TempPathFor(pszFile);
+    const std::wstring temp = Wide(tempA);
+
+    std::string edited = original;
+    bool bChanged = false;
+    bool bSupported = true;
+    for (const EncodedValue& v : values) {
+        std::string out;
+        ProfileEditResult result = EditProfileValue(edited.data(), edited.size(), v.pszSection,
+                                                    v.pszKey, v.value.c_str(), &out);
+        if (result == PROFILE_EDIT_UNSUPPORTED) {
+            bSupported = false;
+            break;
+        }
+        bChanged = bChanged || result != PROFILE_EDIT_UNCHANGED;
+        edited.swap(out);
+    }
+    if (bSupported && !bChanged && AllSeen(original, values, pszFile))
+        return TRUE;
+    if (bSupported && bChanged) {
+        // A UTF file is checked in memory; an ANSI one only the platform's
+        // reader can check, on the temporary file before it replaces the
+        // original.
+        if (bUnicode && !AllSeen(edited, values, pszFile))
+            return FALSE;
+        if (!WriteNewFile(temp, edited))
+            return FALSE;
+        if (AllSeen(edited, values, tempA.c_str()))
+            return ReplaceWith(temp, pszFile);
+        g_settingsFileCalls.pDeleteFileW(temp.c_str());
+    }
+
+    // The reader looks elsewhere than the edit did.  The platform's writer
+    // puts the values where its reader will find them, on a copy; never on
+    // a UTF file, whose text it would not keep.
+    if (bUnicode)
+        return FALSE;
+    if (!WriteNewFile(temp, original))
+        return FALSE;
+    for (const EncodedValue& v : values) {
+        if (!WritePrivateProfileStringA(v.pszSection, v.pszKey, v.value.c_str(), tempA.c_str())) {
+            g_settingsFileCalls.pDeleteFileW(temp.c_str());
+            return FALSE;
+        }
+    }
+    return ReplaceWith(temp, pszFile);
+}
+
 BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const char* pszValue,
                               const char* pszFile) {
     std::string original;
@@ -126,39 +196,50 @@ BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const 
             return FALSE;
         return WritePrivateProfileStringA(pszSection, pszKey, pszValue, pszFile);
     }
-    const bool bUnicode = DetectSettingsEncoding(original.data(), original.size()) != SETTINGS_ANSI;
-    const std::string tempA = TempPathFor(pszFile);
-    const std::wstring temp = Wide(tempA);
+    return StoreValues(original, {{pszSection, pszKey, pszValue}}, pszFile);
+}
 
-    std::string edited;
-    ProfileEditResult result =
-        EditProfileValue(original.data(), original.size(), pszSection, pszKey, pszValue, &edited);
-    if (result == PROFILE_EDIT_UNCHANGED &&
-        ProgramSees(original, pszSection, pszKey, pszValue, pszFile))
+// A value as the ANSI code page spells it, refusing any character it has no
+// exact form of (a '?' in its place would be another value).
+static BOOL ToAnsi(const std::wstring& text, std::string* pOut) {
+    pOut->clear();
+    if (text.empty())
         return TRUE;
-    if (result != PROFILE_EDIT_UNCHANGED && result != PROFILE_EDIT_UNSUPPORTED) {
-        // A UTF file is checked in memory; an ANSI one only the platform's
-        // reader can check, on the temporary file before it replaces the
-        // original.
-        if (bUnicode && !ProgramSees(edited, pszSection, pszKey, pszValue, pszFile))
-            return FALSE;
-        if (!WriteNewFile(temp, edited))
-            return FALSE;
-        if (ProgramSees(edited, pszSection, pszKey, pszValue, tempA.c_str()))
-            return ReplaceWith(temp, pszFile);
-        g_settingsFileCalls.pDeleteFileW(temp.c_str());
-    }
+    const bool bUtf8 = GetACP() == CP_UTF8;
+    BOOL bUsedDefault = FALSE;
+    const DWORD dwFlags = bUtf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    int cb = WideCharToMultiByte(CP_ACP, dwFlags, text.data(), static_cast<int>(text.size()),
+                                 nullptr, 0, nullptr, bUtf8 ? nullptr : &bUsedDefault);
+    if (cb <= 0 || bUsedDefault)
+        return FALSE;
+    pOut->resize(static_cast<size_t>(cb));
+    WideCharToMultiByte(CP_ACP, dwFlags, text.data(), static_cast<int>(text.size()), &(*pOut)[0],
+                        cb, nullptr, bUtf8 ? nullptr : &bUsedDefault);
+    return !bUsedDefault;
+}
 
-    // The reader looks elsewhere than the edit did.  The platform's writer
-    // puts the value where its reader will find it, on a copy; never on a
-    // UTF file, whose text it would not keep.
-    if (bUnicode)
-        return FALSE;
-    if (!WriteNewFile(temp, original))
-        return FALSE;
-    if (!WritePrivateProfileStringA(pszSection, pszKey, pszValue, tempA.c_str())) {
-        g_settingsFileCalls.pDeleteFileW(temp.c_str());
-        return FALSE;
+BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
+                               const char* pszFile) {
+    std::string original;
+    if (!ReadProfileFile(pszFile, &original) &&
+        GetFileAttributesA(pszFile) != INVALID_FILE_ATTRIBUTES)
+        return FALSE; // there, but not to be read: left as it is
+    const bool bUnicode = DetectSettingsEncoding(original.data(), original.size()) != SETTINGS_ANSI;
+
+    std::vector<EncodedValue> values;
+    for (size_t i = 0; i < cSettings; i++) {
+        const ProfileSetting& setting = pSettings[i];
+        EncodedValue v = {setting.pszSection, setting.pszKey, std::string()};
+        if (bUnicode) {
+            // UTF-16 text holds no lone surrogate once it came this far;
+            // the edit turns the UTF-8 into the file's own units.
+            if (!Utf16ToUtf8(reinterpret_cast<const char16_t*>(setting.value.data()),
+                             setting.value.size(), &v.value))
+                return FALSE;
+        } else if (!ToAnsi(setting.value, &v.value)) {
+            return FALSE;
+        }
+        values.push_back(v);
     }
-    return ReplaceWith(temp, pszFile);
+    return StoreValues(original, values, pszFile);
 }

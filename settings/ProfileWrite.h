@@ -28,6 +28,26 @@ constexpr DWORD kMaxSettingsFileSize = 8u << 20;
 BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const char* pszValue,
                               const char* pszFile);
 
+// One value of several stored together: section and key in ASCII, the
+// value as text (UTF-16), without line ends.
+struct ProfileSetting {
+    const char* pszSection;
+    const char* pszKey;
+    std::wstring value;
+};
+
+// Stores all `cSettings` values in one replacement of the file, in the way
+// WriteProfileValueInPlace stores one: each value in the file's own
+// encoding (the ANSI code page for a file in it, UTF-8 or UTF-16 for a UTF
+// file), every other byte kept, everything read back as the program reads
+// that file before the new file takes the old one's place.  With no file
+// yet, one is made in the ANSI code page, in the same way (through a
+// temporary file): a failure leaves no file behind.  A value the ANSI code
+// page has no form of cannot go into an ANSI file: FALSE then.  Returns
+// TRUE when every value was stored; on FALSE the file is as it was.
+BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
+                               const char* pszFile);
+
 // The whole file in `pBytes`; FALSE when it is missing, cannot be read, or
 // is too large to be a settings file (kMaxSettingsFileSize).
 BOOL ReadProfileFile(const char* pszFile, std::string* pBytes);

@@ -33,7 +33,7 @@ static BOOL ReadUnicodeSettings(std::string* pBytes) {
 // form there: best-fit look-alikes are turned off, and a character the
 // conversion had to replace by the default '?' counts as none (a '?' in a
 // keyword would match every phrase holding one).
-static bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void*) {
+bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void*) {
     char buffer[16];
     BOOL bUsedDefault = FALSE;
     // Code page 65001 takes neither the flag nor the question; it has a

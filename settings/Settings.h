@@ -12,6 +12,9 @@
 // understands a UTF-8 mark differs between platforms.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "settings/WordList.h"
 
 // The file every profile call names: the current directory's dired.ini.
@@ -25,6 +28,13 @@ void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault);
 
 // The angle of `pszKey` in section CONTROL; 0 when missing.
 int ReadControlAngle(const char* pszKey);
+
+// One character (its UTF-16 units) into the ANSI code page, appended to
+// `pOut`; false when the code page has no exact form of it (best-fit
+// look-alikes and the default '?' do not count).  What a UTF file's
+// keywords go through, and what a keyword typed in the settings dialog
+// must pass.  An AnsiCharConverter (settings/WordList.h).
+bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void* pContext);
 
 // An integer of the file as GetPrivateProfileIntA gives it, and for a file
 // in the ANSI code page by that very call.

@@ -102,6 +102,13 @@ void CTrainController::HandlePhrase(ISpRecoResult* pResult) {
     char szText[kPhraseBufferSize];
     ConvertToAnsi(dstrText, szText, sizeof szText);
 
+    // The settings dialog is trying phrases: show it what was heard, and
+    // let nothing move.
+    if (m_hWndPhraseTester) {
+        SetDlgItemTextA(m_hWndPhraseTester, IDC_SETTINGS_PHRASE, szText);
+        return;
+    }
+
     SetDlgItemTextA(m_hWndDlg, IDC_RESULT, szText);
     SelectFromText(szText);
 }

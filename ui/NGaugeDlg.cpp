@@ -8,6 +8,7 @@
 #include "framework/PaintDC.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
+#include "ui/SettingsDlg.h"
 
 const CMsgMapEntry<CNGaugeDlg> CNGaugeDlg::kMessageMap[] = {
     {WM_SYSCOMMAND, 0, 0, &CNGaugeDlg::OnSysCommand},
@@ -42,6 +43,14 @@ BOOL CNGaugeDlg::OnInitDialog() {
             sysMenu.AppendMenu(MF_SEPARATOR);
             sysMenu.AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.c_str());
         }
+        // The settings entry just before that separator, so that the About
+        // entry stays last.
+        std::wstring strSettingsMenu = AfxLoadString(IDS_SETTINGS);
+        int cItems = sysMenu.GetMenuItemCount();
+        if (!strSettingsMenu.empty() && !strAboutMenu.empty() && cItems >= 2) {
+            sysMenu.InsertMenuByPosition(static_cast<UINT>(cItems - 2), MF_STRING, IDM_SETTINGS,
+                                         strSettingsMenu.c_str());
+        }
     }
 
     SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
@@ -69,6 +78,13 @@ void CNGaugeDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
+    } else if ((nID & 0xFFF0) == IDM_SETTINGS) {
+        if (m_pController) {
+            CSettingsDlg dlgSettings(m_pController, this);
+            m_pSettingsDlg = &dlgSettings;
+            dlgSettings.DoModal();
+            m_pSettingsDlg = nullptr;
+        }
     } else {
         CDialog::OnSysCommand(nID, lParam);
     }
@@ -140,5 +156,9 @@ void CNGaugeDlg::OnEndSession(BOOL bEnding) {
         return;
     if (m_pController)
         m_pController->ShutDown();
+    // The settings dialog goes without taking the servo anywhere: the
+    // torque is off now, and nothing may follow it.
+    if (m_pSettingsDlg)
+        m_pSettingsDlg->EndDialog(IDCANCEL);
     EndDialog(IDCANCEL);
 }

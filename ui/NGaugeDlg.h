@@ -9,6 +9,7 @@
 #include "framework/Dialog.h"
 
 class CTrainController;
+class CSettingsDlg;
 
 class CNGaugeDlg : public CDialog {
   public:
@@ -34,5 +35,8 @@ class CNGaugeDlg : public CDialog {
     void OnEndSession(BOOL bEnding);
 
   private:
+    // The settings dialog while it runs, so that the end of the session
+    // can end it too.
+    CSettingsDlg* m_pSettingsDlg = nullptr;
     static const CMsgMapEntry<CNGaugeDlg> kMessageMap[];
 };

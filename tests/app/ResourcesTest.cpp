@@ -6,6 +6,7 @@
 // The executable is loaded as a data file, so what is checked is exactly
 // what ships.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,64 @@ TEST_F(Resources, AboutBoxTemplate) {
     EXPECT_EQ(d.controls, expected);
 }
 
+// The settings dialog: its caption and the main dialog's font, and the
+// controls whose IDs are fixed, each of the kind and text it must be (the
+// layout and the labels are the dialog's own).
+TEST_F(Resources, SettingsDialogTemplate) {
+    Dialog d = ReadDialog(IDD_SETTINGS);
+    EXPECT_EQ(d.dwStyle, kStyleDialogAbout);
+    EXPECT_EQ(std::vector<short>({d.x, d.y}), std::vector<short>({0, 0})); // centred on its owner
+    EXPECT_EQ(d.caption, L"設定");
+    EXPECT_EQ(d.font, kFontName);
+    EXPECT_EQ(d.nPointSize, 9);
+    EXPECT_EQ(String(IDS_SETTINGS), L"設定(&S)...");
+
+    struct Fixed {
+        WORD nID;
+        const wchar_t* cls;
+        const wchar_t* text; // null: any
+    };
+    const Fixed kFixed[] = {
+        {IDC_SETTINGS_STOP_WORDS, L"EDIT", L""},
+        {IDC_SETTINGS_FORWARD_WORDS, L"EDIT", L""},
+        {IDC_SETTINGS_BACKWARD_WORDS, L"EDIT", L""},
+        {IDC_SETTINGS_STOP_ANGLE, L"EDIT", L""},
+        {IDC_SETTINGS_FORWARD_ANGLE, L"EDIT", L""},
+        {IDC_SETTINGS_BACKWARD_ANGLE, L"EDIT", L""},
+        {IDC_SETTINGS_STOP_TRY, L"BUTTON", L"試す"},
+        {IDC_SETTINGS_FORWARD_TRY, L"BUTTON", L"試す"},
+        {IDC_SETTINGS_BACKWARD_TRY, L"BUTTON", L"試す"},
+        {IDC_SETTINGS_PHRASE, L"EDIT", L""},
+        {IDC_SETTINGS_VERDICT, L"STATIC", nullptr},
+        {IDOK, L"BUTTON", L"保存"},
+        {IDCANCEL, L"BUTTON", L"キャンセル"},
+    };
+    for (const Fixed& f : kFixed) {
+        int cFound = 0;
+        for (size_t i = 0; i < d.controls.size(); i++) {
+            const Control& c = d.controls[i];
+            if (c.nID != f.nID)
+                continue;
+            cFound++;
+            EXPECT_EQ(c.cls, f.cls) << f.nID;
+            if (f.text) {
+                EXPECT_EQ(c.text, f.text) << f.nID;
+            }
+            // Every angle has its up-down control right after it, which
+            // takes it as its buddy and sets its number.
+            if (f.nID >= IDC_SETTINGS_STOP_ANGLE && f.nID <= IDC_SETTINGS_BACKWARD_ANGLE) {
+                ASSERT_LT(i + 1, d.controls.size());
+                const Control& spin = d.controls[i + 1];
+                EXPECT_EQ(spin.cls, L"MSCTLS_UPDOWN32") << f.nID;
+                EXPECT_EQ(spin.dwStyle & (UDS_AUTOBUDDY | UDS_SETBUDDYINT),
+                          DWORD(UDS_AUTOBUDDY | UDS_SETBUDDYINT))
+                    << f.nID;
+            }
+        }
+        EXPECT_EQ(cFound, 1) << f.nID;
+    }
+}
+
 TEST_F(Resources, PortListDataNamesComZeroToTwentyThenBlank) {
     std::string data = Data(MAKEINTRESOURCEW(kDlgInitResourceType), IDD_MAIN);
     std::string expected;
@@ -345,12 +404,12 @@ TEST_F(Resources, EveryResourceIsJapanese) {
     };
     EnumResourceTypesW(s_hModule, Walk::Type, reinterpret_cast<LONG_PTR>(&languages));
 
-    // RT_ICON 1 and 2, RT_DIALOG 100 and 102, RT_STRING block 7 (strings
-    // 96 to 111), RT_GROUP_ICON 128, RT_VERSION 1, the port list data and
-    // RT_MANIFEST 1.
+    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 and 8
+    // (strings 96 to 127), RT_GROUP_ICON 128, RT_VERSION 1, the port list
+    // data and RT_MANIFEST 1.
     std::map<std::wstring, std::vector<WORD>> expected = {
-        {L"3/1", {0x0411}},   {L"3/2", {0x0411}},     {L"5/100", {0x0411}},
-        {L"5/102", {0x0411}}, {L"6/7", {0x0411}},     {L"14/128", {0x0411}},
+        {L"3/1", {0x0411}},   {L"3/2", {0x0411}},     {L"5/100", {0x0411}}, {L"5/102", {0x0411}},
+        {L"5/104", {0x0411}}, {L"6/7", {0x0411}},     {L"6/8", {0x0411}},   {L"14/128", {0x0411}},
         {L"16/1", {0x0411}},  {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
     };
     EXPECT_EQ(languages, expected);

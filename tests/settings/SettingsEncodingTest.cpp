@@ -404,9 +404,71 @@ TEST_P(SettingsPartWayFailure, LeavesTheOriginalWhole) {
     }
 }
 
+// The settings dialog's six values in one replacement: none of them is
+// stored when the replacement fails, and no file is made where there was
+// none.
+const ProfileSetting kSixValues[] = {
+    {"WORD", "STOP", L"\x30B9\x30C8\x30C3\x30D7,\x6B62"}, // ストップ,止
+    {"WORD", "FORWARD", L"\x524D"},                       // 前
+    {"WORD", "BACKWARD", L"\x5F8C"},                      // 後
+    {"CONTROL", "STOP", L"10"},
+    {"CONTROL", "FORWARD", L"60"},
+    {"CONTROL", "BACKWARD", L"-45"},
+};
+
+TEST_P(SettingsPartWayFailure, SeveralValuesAllOrNone) {
+    const std::string text = "[WORD]\r\nSTOP=止\r\n[CONTROL]\r\nSTOP=5\r\n";
+    for (Encoding encoding : kAllEncodings) {
+        SCOPED_TRACE(kEncodingNames[encoding]);
+        const std::string before = Saved(text, encoding);
+        m_dir.WriteFile("dired.ini", before);
+        EXPECT_FALSE(WriteProfileValuesInPlace(kSixValues, 6, ".\\dired.ini"));
+        EXPECT_EQ(m_dir.ReadFile("dired.ini"), before);
+        EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
+    }
+    DeleteFileA("dired.ini");
+    EXPECT_FALSE(WriteProfileValuesInPlace(kSixValues, 6, ".\\dired.ini"));
+    EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Points, SettingsPartWayFailure,
                          ::testing::Values(FAIL_CREATE, FAIL_HALF_WRITTEN, FAIL_FLUSH, FAIL_CLOSE,
                                            FAIL_REPLACE),
                          [](const auto& info) { return std::string(kFailNames[info.param]); });
+
+// All six stored in each encoding: only those values change, Japanese
+// keywords in the file's own encoding, new keys after their section's last
+// line; then read back as the program reads them.
+TEST(SettingsEncodings, SeveralValuesInEveryEncoding) {
+    CTempCurrentDir dir;
+    const std::string before =
+        "; メモ\r\n[WORD]\r\nSTOP = "
+        "止,とまれ\r\n\r\n[CONTROL]\r\nSTOP=5\r\nFORWARD=30\r\n[X]\r\nA=1\r\n";
+    const std::string after =
+        "; メモ\r\n[WORD]\r\nSTOP = ストップ,止\r\nFORWARD=前\r\nBACKWARD=後\r\n"
+        "\r\n[CONTROL]\r\nSTOP=10\r\nFORWARD=60\r\nBACKWARD=-45\r\n[X]\r\nA=1\r\n";
+    for (Encoding encoding : kAllEncodings) {
+        SCOPED_TRACE(kEncodingNames[encoding]);
+        dir.WriteFile("dired.ini", Saved(before, encoding));
+        EXPECT_TRUE(WriteProfileValuesInPlace(kSixValues, 6, ".\\dired.ini"));
+        EXPECT_EQ(dir.ReadFile("dired.ini"), Saved(after, encoding));
+        EXPECT_EQ(Load("STOP", "x"), (Words{Ansi("ストップ"), Ansi("止")}));
+        EXPECT_EQ(ReadControlAngle("BACKWARD"), -45);
+        // Stored again: nothing to change, the file stays.
+        EXPECT_TRUE(WriteProfileValuesInPlace(kSixValues, 6, ".\\dired.ini"));
+        EXPECT_EQ(dir.ReadFile("dired.ini"), Saved(after, encoding));
+    }
+    // No file: one is made, in the ANSI code page.
+    DeleteFileA("dired.ini");
+    EXPECT_TRUE(WriteProfileValuesInPlace(kSixValues, 6, ".\\dired.ini"));
+    EXPECT_EQ(dir.ReadFile("dired.ini"),
+              Ansi("[WORD]\r\nSTOP=ストップ,止\r\nFORWARD=前\r\nBACKWARD=後\r\n"
+                   "[CONTROL]\r\nSTOP=10\r\nFORWARD=60\r\nBACKWARD=-45\r\n"));
+    // A value with no form in an ANSI file is not stored, nor anything else.
+    const std::string ansi = dir.ReadFile("dired.ini");
+    const ProfileSetting snowman[] = {{"CONTROL", "STOP", L"1"}, {"WORD", "STOP", L"\x2603"}};
+    EXPECT_FALSE(WriteProfileValuesInPlace(snowman, 2, ".\\dired.ini"));
+    EXPECT_EQ(dir.ReadFile("dired.ini"), ansi);
+}
 
 } // namespace

@@ -18,6 +18,9 @@
 //                         reader, UI Automation) sends; {"ok": true|false,
 //                         "result": N}
 //   send-main MSG W L     the same to the main dialog
+//   set-text HWND TEXT    WM_SETTEXT with TEXT (UTF-8, the rest of the
+//                         line, may be empty), sent as another program
+//                         sends it; {"ok": true|false}
 //   move-main X Y         moves the main dialog's top-left corner to X, Y
 //                         (screen coordinates); {"ok": true|false}
 //   quit                  ends the probe (so does the end of input)
@@ -476,6 +479,25 @@ std::string Command(char* pszLine) {
         BOOL bOk = SetWindowPos(FindMain(), nullptr, std::atoi(pszX), std::atoi(pszY), 0, 0,
                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return "{\"ok\": " + Bool(bOk) + "}";
+    }
+    if (std::strcmp(pszCommand, "set-text") == 0) {
+        char* pszHwnd = std::strtok(pszRest, " \t");
+        char* pszText = std::strtok(nullptr, "");
+        UINT_PTR hWnd;
+        if (!ParseNumber(pszHwnd, &hWnd))
+            return Error("usage: set-text HWND TEXT");
+        std::wstring text;
+        if (pszText) {
+            int c = MultiByteToWideChar(CP_UTF8, 0, pszText, -1, nullptr, 0);
+            text.resize(c > 0 ? static_cast<size_t>(c) : 1);
+            MultiByteToWideChar(CP_UTF8, 0, pszText, -1, &text[0], c);
+            text.resize(text.size() - 1);
+        }
+        DWORD_PTR dwResult = 0;
+        bool bOk = SendMessageTimeoutW(reinterpret_cast<HWND>(hWnd), WM_SETTEXT, 0,
+                                       reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL,
+                                       kSendTimeoutMs, &dwResult) != 0;
+        return "{\"ok\": " + Bool(bOk && dwResult) + "}";
     }
     bool bSend = std::strcmp(pszCommand, "send-main") == 0 || std::strcmp(pszCommand, "send") == 0;
     if (std::strcmp(pszCommand, "send-main") == 0)

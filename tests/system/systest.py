@@ -496,12 +496,16 @@ class SystemTestCase(unittest.TestCase):
     def start(self, ports=(1,), com_no=1, speech=False, settings=True, wait=True):
         """Simulators on `ports`, then NGauge.exe; by default waits for the
         dialog to show and returns its state.  Each start has a fresh current
-        directory of its own."""
+        directory of its own.  `settings` may also be the bytes of the
+        dired.ini to start with."""
         # A run that a failed subtest left going ends first: its program and
         # simulators would otherwise be forgotten, and outlive the test.
         self.finish_run()
         self.dir = tempfile.mkdtemp(dir=self.root)
-        if settings:
+        if isinstance(settings, bytes):
+            with open(self.settings_path, "wb") as f:
+                f.write(settings)
+        elif settings:
             self.write_settings(com_no)
         for port in ports:
             self.sims[port] = Simulator(self.bed, port, self.dir)

@@ -16,6 +16,10 @@ from systest import (DEADLINE, FORWARD, IDC_FORWARD, IDM_ABOUTBOX, MAIN_TITLE, S
                      TORQUE_OFF, TORQUE_ON, WM_SYSCOMMAND, State)
 
 
+IDM_SETTINGS = 0x0020
+SETTINGS_TITLE = "設定"
+
+
 class SessionEndTest(systest.SystemTestCase):
 
     def end_session(self):
@@ -24,22 +28,33 @@ class SessionEndTest(systest.SystemTestCase):
 
     def test_end_of_session_sends_torque_off_once(self):
         # (case, what is open when the session ends)
-        cases = [("main dialog", False), ("About box open", True)]
-        for name, about in cases:
+        cases = [("main dialog", None), ("About box open", "about"),
+                 ("settings dialog open after a try", "settings")]
+        for name, opened in cases:
             with self.subTest(case=name):
                 self.start()
                 self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
                 self.click_control(IDC_FORWARD)
                 self.assertEqual(self.sim().wait_more(2), [FORWARD])
-                if about:
+                expected = [TORQUE_ON, STOP, FORWARD, TORQUE_OFF]
+                if opened == "about":
                     self.assertTrue(self.probe.post_main(WM_SYSCOMMAND, IDM_ABOUTBOX))
                     self.wait_state(State.about, "the About box")
+                elif opened == "settings":
+                    # The servo at STOP's angle by a try: the end of the
+                    # session must not take it back to FORWARD's after the
+                    # torque off.
+                    self.assertTrue(self.probe.post_main(WM_SYSCOMMAND, IDM_SETTINGS))
+                    s = self.wait_state(lambda s: s.dialog(SETTINGS_TITLE), "the settings dialog")
+                    tries = [c for c in s.dialog(SETTINGS_TITLE)["children"] if c["id"] == 1120]
+                    self.screen.click_rect(tries[0]["rect"])
+                    self.assertEqual(self.sim().wait_more(3), [STOP])
+                    expected = [TORQUE_ON, STOP, FORWARD, STOP, TORQUE_OFF]
                 self.end_session()
                 self.wait_exit()
                 self.assertEqual(self.screen.windows_named(MAIN_TITLE), [], "an X window is left")
                 # Exactly one torque off, and nothing after it.
-                self.assertEqual(self.assert_ends_with_torque_off(),
-                                 [TORQUE_ON, STOP, FORWARD, TORQUE_OFF])
+                self.assertEqual(self.assert_ends_with_torque_off(), expected)
                 self.finish_run()
 
 

@@ -1,0 +1,131 @@
+// The settings dialog's decisions.
+#include "control/SettingsForm.h"
+
+#include <cassert>
+
+#include "control/WordMatch.h"
+
+AngleCheck ParseAngleText(const std::u16string& text, int* pnAngle) {
+    size_t b = 0, e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\t'))
+        b++;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
+        e--;
+    bool bMinus = false;
+    if (b < e && (text[b] == '+' || text[b] == '-')) {
+        bMinus = text[b] == '-';
+        b++;
+    }
+    if (b == e)
+        return ANGLE_NOT_WHOLE;
+    // Capped rather than wrapped, so that a long run of digits is out of
+    // range rather than some angle within it.
+    long value = 0;
+    for (size_t i = b; i < e; i++) {
+        if (text[i] < '0' || text[i] > '9')
+            return ANGLE_NOT_WHOLE;
+        if (value <= kMaxServoAngle * 10L)
+            value = value * 10 + (text[i] - '0');
+    }
+    if (bMinus)
+        value = -value;
+    if (value < kMinServoAngle || value > kMaxServoAngle)
+        return ANGLE_OUT_OF_RANGE;
+    *pnAngle = static_cast<int>(value);
+    return ANGLE_OK;
+}
+
+static bool IsHighSurrogate(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+
+static bool IsSurrogate(char16_t u) {
+    return u >= 0xD800 && u <= 0xDFFF;
+}
+
+// The blanks the file's reader drops around a value.
+static bool IsEdgeBlank(char16_t u) {
+    return u == ' ' || u == '\t' || u == '\v' || u == '\f' || u == 0x1A;
+}
+
+KeywordReport CheckKeywordValue(const std::u16string& value, AnsiCharConverter convert,
+                                void* pContext) {
+    KeywordReport report;
+    for (char16_t u : value) {
+        if (u < 0x20 && !IsEdgeBlank(u)) {
+            report.check = KEYWORDS_CONTROL_CHAR;
+            return report;
+        }
+    }
+
+    // Keyword by keyword, so that the one without a form can be named.
+    size_t start = 0;
+    for (;;) {
+        size_t comma = value.find(u',', start);
+        size_t end = comma == std::u16string::npos ? value.size() : comma;
+        if (end == start)
+            report.bHasEmptyKeyword = true;
+        for (size_t i = start; i < end;) {
+            size_t c = IsHighSurrogate(value[i]) && i + 1 < end && value[i + 1] >= 0xDC00 &&
+                               value[i + 1] <= 0xDFFF
+                           ? 2
+                           : 1;
+            if ((c == 1 && IsSurrogate(value[i])) ||
+                !convert(value.data() + i, c, &report.ansi, pContext)) {
+                report.check = KEYWORDS_NO_ANSI_FORM;
+                report.badKeyword = value.substr(start, end - start);
+                report.ansi.clear();
+                return report;
+            }
+            i += c;
+        }
+        if (comma == std::u16string::npos)
+            break;
+        report.ansi += ',';
+        start = comma + 1;
+    }
+
+    if (report.ansi.size() > kMaxWordValueBytes) {
+        report.check = KEYWORDS_TOO_LONG;
+        return report;
+    }
+    const size_t n = value.size();
+    if (n > 0 && (IsEdgeBlank(value[0]) || IsEdgeBlank(value[n - 1]) ||
+                  (n >= 2 && (value[0] == '"' || value[0] == '\'') && value[n - 1] == value[0]))) {
+        report.check = KEYWORDS_EDGE_BLANK;
+        return report;
+    }
+    return report;
+}
+
+PhraseVerdict JudgePhrase(const std::u16string values[3], const char* pszPhrase,
+                          AnsiCharConverter convert, void* pContext) {
+    assert(pszPhrase);
+    PhraseVerdict verdict;
+    static const TrainCommand kOrder[] = {CMD_STOP, CMD_FORWARD, CMD_BACKWARD};
+    for (TrainCommand nCommand : kOrder) {
+        char** ppWords = BuildConvertedWordList(values[nCommand], convert, pContext);
+        const char* pszWord = FindMatchingWord(ppWords, pszPhrase);
+        if (pszWord) {
+            verdict.bMatched = true;
+            verdict.nCommand = nCommand;
+            verdict.keyword = pszWord;
+        }
+        FreeWordList(ppWords);
+        if (verdict.bMatched)
+            break;
+    }
+    return verdict;
+}
+
+std::string JoinWordList(char** ppWords) {
+    std::string out;
+    if (!ppWords)
+        return out;
+    for (char** pp = ppWords; *pp; pp++) {
+        if (pp != ppWords)
+            out += ',';
+        out += *pp;
+    }
+    return out;
+}

@@ -1,0 +1,71 @@
+// What the settings dialog decides, apart from its window: whether an
+// angle or a keyword list may be used, and what a phrase would do with the
+// keywords as they stand in the dialog.  Nothing here depends on the
+// platform; the conversion into the ANSI code page comes in as a function
+// (settings/WordList.h), the platform's in the program.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "control/TrainCommand.h"
+#include "settings/WordList.h"
+
+// The angles the servo takes, in whole degrees.
+constexpr int kMinServoAngle = -150;
+constexpr int kMaxServoAngle = 150;
+
+enum AngleCheck {
+    ANGLE_OK,
+    ANGLE_NOT_WHOLE,   // empty, or not a signed run of ASCII digits
+    ANGLE_OUT_OF_RANGE // a whole number outside kMinServoAngle..kMaxServoAngle
+};
+
+// Reads an angle as typed: blanks around it allowed, an optional '+' or
+// '-', then ASCII digits and nothing else.  On ANGLE_OK the angle is
+// stored in `*pnAngle`.
+AngleCheck ParseAngleText(const std::u16string& text, int* pnAngle);
+
+enum KeywordCheck {
+    KEYWORDS_OK,
+    KEYWORDS_CONTROL_CHAR, // a line end or other control character: the file
+                           // would take it for the end of the line
+    KEYWORDS_NO_ANSI_FORM, // a keyword with a character the ANSI code page
+                           // has no form of (a lone surrogate included)
+    KEYWORDS_TOO_LONG,     // more than kMaxWordValueBytes bytes once converted
+    KEYWORDS_EDGE_BLANK    // the value starts or ends with a blank, or sits in
+                           // a pair of quotes: the file's reader drops those
+};
+
+struct KeywordReport {
+    KeywordCheck check = KEYWORDS_OK;
+    // KEYWORDS_NO_ANSI_FORM: the keyword (as typed) that has no form.
+    std::u16string badKeyword;
+    // The value in the ANSI code page, once it converts at all.
+    std::string ansi;
+    // Some keyword is empty (an empty value, or a comma at either end or
+    // beside another): it matches every phrase, so the dialog asks first.
+    bool bHasEmptyKeyword = false;
+};
+
+// Checks a comma-separated keyword value as typed, in the order of the
+// KeywordCheck values; the first problem found is the one reported.
+KeywordReport CheckKeywordValue(const std::u16string& value, AnsiCharConverter convert,
+                                void* pContext);
+
+struct PhraseVerdict {
+    bool bMatched = false;
+    TrainCommand nCommand = CMD_STOP;
+    std::string keyword; // ANSI bytes of the keyword that matched
+};
+
+// What command selection would make of `pszPhrase` (ANSI) with the three
+// keyword values as typed, built into lists as a UTF settings file's
+// values are (BuildConvertedWordList: a keyword with no ANSI form is no
+// keyword).  The lists are tried STOP, FORWARD, BACKWARD, each word in
+// order, as command selection tries them.
+PhraseVerdict JudgePhrase(const std::u16string values[3], const char* pszPhrase,
+                          AnsiCharConverter convert, void* pContext);
+
+// A keyword list as the dialog shows it: its words joined by commas.
+std::string JoinWordList(char** ppWords);
