@@ -21,8 +21,10 @@ import argparse
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
+import unicodedata
 import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -51,8 +53,10 @@ def readme_section(readme, heading):
         if line.startswith("## "):
             break
         body.append(line)
+    while body and not body[0].strip():
+        body.pop(0)
     title = heading[3:]
-    out = [title, "=" * (2 * len(title)), ""]
+    out = [title, "=" * text_width(title), ""]
     for line in body:
         if line.strip().startswith("```"):
             continue
@@ -71,6 +75,21 @@ def sample_settings():
         return crlf(f.read()).encode("cp932")
 
 
+def pe_time_stamp(exe):
+    """The TimeDateStamp of a PE file's header."""
+    with open(exe, "rb") as f:
+        head = f.read(4096)
+    (pe,) = struct.unpack_from("<I", head, 0x3C)
+    if head[pe:pe + 4] != b"PE\0\0":
+        sys.exit("package: %s is not a PE file" % exe)
+    return struct.unpack_from("<I", head, pe + 8)[0]
+
+
+def text_width(text):
+    """Columns in a fixed-width font: East Asian wide characters take two."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+
+
 def build_package(build, dist):
     win32 = os.path.join(build, "win32")
     exe = os.path.join(win32, "NGauge.exe")
@@ -83,7 +102,11 @@ def build_package(build, dist):
     debug_copy = os.path.join(dist, name + "-debug.exe")
     shutil.copyfile(exe, debug_copy)
     stripped = os.path.join(dist, name + ".exe.tmp")
-    subprocess.check_call(["i686-w64-mingw32-strip", "-o", stripped, exe])
+    # The stripped copy keeps the link's time stamp (strip would write the
+    # time of the strip): a crash dump names a module by its time stamp
+    # and size, and that must lead to the debug copy.
+    env = dict(os.environ, SOURCE_DATE_EPOCH=str(pe_time_stamp(exe)))
+    subprocess.check_call(["i686-w64-mingw32-strip", "-o", stripped, exe], env=env)
 
     with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
         readme = f.read()
