@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "control/WordMatch.h"
-#include "framework/DeferredPaint.h"
 #include "res/resource.h"
 #include "servo/SerialPort.h"
 
@@ -39,11 +38,8 @@ void CTrainController::SelectFromText(const char* pszText) {
     if (nCommand == m_nCommand)
         return;
 
-    // Keep the radio buttons in step with a command chosen by voice.  They
-    // are set before the packet goes but drawn after it: each repaint
-    // would otherwise hold the packet back.
+    // Keep the radio buttons in step with a command chosen by voice.
     static const int kButtons[] = {IDC_STOP, IDC_FORWARD, IDC_BACKWARD};
-    CDeferredPaint deferred(m_hWndDlg, {IDC_STOP, IDC_FORWARD, IDC_BACKWARD});
     for (int i = 0; i < 3; i++) {
         SendDlgItemMessageA(m_hWndDlg, kButtons[i], BM_SETCHECK,
                             i == nCommand ? BST_CHECKED : BST_UNCHECKED, 0);

@@ -504,6 +504,14 @@ def table(r):
         out.append("The stand-in recogniser's own bookkeeping costs about %.0f µs per call into "
                    "it (median, measured in the same run); the spoken path makes two such calls "
                    "before the packet goes." % lat["standin_call_us"])
+    spoken, dialog = us["voice_instant"], us["command"]
+    if spoken and dialog:
+        out.append("")
+        out.append("A spoken command against a click, both measured in this run: the spoken path "
+                   "with the zero-cost context takes %s the dialog's part of a click at the "
+                   "median and %s at the 99th percentile."
+                   % (ratio(spoken["median"], dialog["median"]),
+                      ratio(spoken["p99"], dialog["p99"])))
     out.append("")
     s = r["startup"]
     out.append("**Start-up, idle cost, footprint** (against the smallest dialog program built "

@@ -8,8 +8,6 @@
 // the keyword lists decide what a phrase means.
 #include "control/TrainController.h"
 
-#include "framework/DeferredPaint.h"
-
 // Only recognitions are announced and queued: bit 38 (SPEI_RECOGNITION) plus
 // the two flag-check bits the event source insists on.
 static constexpr ULONGLONG kRecognitionInterest = SPFEI(SPEI_RECOGNITION);
@@ -104,9 +102,6 @@ void CTrainController::HandlePhrase(ISpRecoResult* pResult) {
     char szText[kPhraseBufferSize];
     ConvertToAnsi(dstrText, szText, sizeof szText);
 
-    // The text shows before the command is chosen, but is drawn only once
-    // its packet has gone: painting it first would hold the packet back.
-    CDeferredPaint deferred(m_hWndDlg, {IDC_RESULT});
     SetDlgItemTextA(m_hWndDlg, IDC_RESULT, szText);
     SelectFromText(szText);
 }

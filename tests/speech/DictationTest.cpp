@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -323,92 +322,6 @@ TEST_F(Speech, OtherEventsAreSkippedAndFreed) {
     EXPECT_EQ(CountCalls("GetText"), 2u);
     EXPECT_EQ(PortBytes(20), std::string(kBackwardPacket) + " " + kStopPacket);
     EXPECT_EQ(Hex(m_window.ResultText()), "8E 7E 82 DC 82 EA 20");
-}
-
-// Who draws what, and when: the controls' own WM_PAINT and the colour
-// messages a control sends its parent whenever it draws itself (also when
-// it draws at once, outside WM_PAINT), split at the end of the drain.
-struct CPaintLog {
-    WNDPROC pfnParent = nullptr;
-    std::map<HWND, WNDPROC> children;
-    bool bDraining = false;
-    std::map<HWND, int> inDrain, afterDrain;
-
-    void Drawn(HWND hWnd) { (bDraining ? inDrain : afterDrain)[hWnd]++; }
-};
-CPaintLog* g_pPaintLog = nullptr;
-
-LRESULT CALLBACK PaintLogParentProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    CPaintLog& log = *g_pPaintLog;
-    if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN)
-        log.Drawn(reinterpret_cast<HWND>(lParam));
-    if (msg != WM_APP)
-        return CallWindowProcA(log.pfnParent, hWnd, msg, wParam, lParam);
-    log.bDraining = true;
-    LRESULT lResult = CallWindowProcA(log.pfnParent, hWnd, msg, wParam, lParam);
-    log.bDraining = false;
-    return lResult;
-}
-
-LRESULT CALLBACK PaintLogChildProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    CPaintLog& log = *g_pPaintLog;
-    if (msg == WM_PAINT || msg == WM_ERASEBKGND || msg == WM_NCPAINT)
-        log.Drawn(hWnd);
-    return CallWindowProcA(log.children[hWnd], hWnd, msg, wParam, lParam);
-}
-
-// A phrase's text and the buttons it sets are drawn only after the drain
-// (and so after the packet), yet the controls stay visible and show the
-// new state; a control that was hidden stays hidden.
-TEST_F(Speech, ControlsAreDrawnAfterThePacketAndStayVisible) {
-    HWND hDlg = m_window.Hwnd();
-    const int kIDs[] = {IDC_RESULT, IDC_STOP, IDC_FORWARD, IDC_BACKWARD};
-    ShowWindow(hDlg, SW_SHOWNOACTIVATE);
-    UpdateWindow(hDlg);
-    CControllerTestWindow::Pump();
-
-    CPaintLog log;
-    g_pPaintLog = &log;
-    log.pfnParent = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(hDlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintLogParentProc)));
-    for (int nID : kIDs) {
-        HWND hWnd = m_window.Item(nID);
-        log.children[hWnd] = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintLogChildProc)));
-    }
-    auto unhook = [&] {
-        for (auto& [hWnd, pfn] : log.children)
-            SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfn));
-        SetWindowLongPtrA(hDlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(log.pfnParent));
-        g_pPaintLog = nullptr;
-    };
-
-    ASSERT_EQ(m_pController->StartSpeech(), S_OK);
-    Say({"phrase 前進"});
-    EXPECT_EQ(PortBytes(10), kForwardPacket);
-    CControllerTestWindow::Pump();
-    for (int nID : kIDs) {
-        HWND hWnd = m_window.Item(nID);
-        EXPECT_EQ(log.inDrain[hWnd], 0) << "control " << nID << " drawn before the packet";
-        EXPECT_GT(log.afterDrain[hWnd], 0) << "control " << nID << " never drawn";
-        EXPECT_TRUE(GetWindowLongA(hWnd, GWL_STYLE) & WS_VISIBLE) << "control " << nID;
-        EXPECT_TRUE(IsWindowVisible(hWnd)) << "control " << nID;
-    }
-    EXPECT_EQ(Hex(m_window.ResultText()), "91 4F 90 69 20");
-    EXPECT_EQ(m_window.Checks(), "010");
-    EXPECT_FALSE(IsWindowVisible(m_window.Item(IDC_VOICE_READY)));
-
-    // A hidden result box still takes the text, and is not shown by it.
-    ShowWindow(m_window.Item(IDC_RESULT), SW_HIDE);
-    Say({"phrase 後進"});
-    EXPECT_EQ(PortBytes(10), kBackwardPacket);
-    CControllerTestWindow::Pump();
-    EXPECT_FALSE(GetWindowLongA(m_window.Item(IDC_RESULT), GWL_STYLE) & WS_VISIBLE);
-    EXPECT_EQ(Hex(m_window.ResultText()), "8C E3 90 69 20");
-    EXPECT_EQ(m_window.Checks(), "001");
-    for (int nID : {IDC_STOP, IDC_FORWARD, IDC_BACKWARD})
-        EXPECT_TRUE(IsWindowVisible(m_window.Item(nID))) << "control " << nID;
-    unhook();
 }
 
 TEST_F(Speech, LongPhrasesAreCutAtACharacterBoundary) {
