@@ -4,6 +4,10 @@
 // its dialog and waits.  Whatever NGauge.exe costs beyond this is its own.
 #include <windows.h>
 
+#ifdef NGAUGE_MINIMAL_STYLED
+#include <commctrl.h>
+#endif
+
 #include "bench/MinimalDialog.h"
 
 static INT_PTR CALLBACK MinimalDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
@@ -21,6 +25,10 @@ static INT_PTR CALLBACK MinimalDialogProc(HWND hDlg, UINT message, WPARAM wParam
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
+#ifdef NGAUGE_MINIMAL_STYLED
+    // As NGauge.exe's start does (its manifest asks for common controls 6).
+    InitCommonControls();
+#endif
     return static_cast<int>(
         DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_MINIMAL), nullptr, MinimalDialogProc, 0));
 }

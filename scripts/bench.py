@@ -396,17 +396,20 @@ def startup_and_idle(bed, build, runs, idle_s, clock):
     os.makedirs(work, exist_ok=True)
     with open(os.path.join(work, "dired.ini"), "w", newline="") as f:
         f.write(SETTINGS)
+    styled = os.path.join(build, "win32", "bench", "bench_minimal_styled.exe")
     programs = [("ngauge", ngauge, MAIN_TITLE), ("minimal", minimal, MINIMAL_TITLE)]
+    # Start-up only: it has the yardstick's title, and idles as it does.
+    timed = programs + [("minimal_styled", styled, MINIMAL_TITLE)]
     # No recogniser, as on plain Wine: speech is unavailable, quietly.
     bed.unregister_fake_recognizer()
     port = Pty(bed.prefix, 1, clock)
     watch = MapWatch(bed.env["DISPLAY"])
-    times = {name: [] for name, _, _ in programs}
+    times = {name: [] for name, _, _ in timed}
     try:
         # One start of each first, not counted: the first GUI program of a
         # session also brings up Wine's desktop process.
         for r in range(runs + 1):
-            order = programs if r % 2 else programs[::-1]
+            order = timed if r % 2 else timed[::-1]
             for name, exe, title in order:
                 watch.drain()
                 t0 = time.clock_gettime_ns(clock)
@@ -504,6 +507,14 @@ def table(r):
         out.append("The stand-in recogniser's own bookkeeping costs about %.0f µs per call into "
                    "it (median, measured in the same run); the spoken path makes two such calls "
                    "before the packet goes." % lat["standin_call_us"])
+    spoken, dialog = us["voice_instant"], us["command"]
+    if spoken and dialog:
+        out.append("")
+        out.append("A spoken command against a click, both measured in this run: the spoken path "
+                   "with the zero-cost context takes %s the dialog's part of a click at the "
+                   "median and %s at the 99th percentile."
+                   % (ratio(spoken["median"], dialog["median"]),
+                      ratio(spoken["p99"], dialog["p99"])))
     out.append("")
     s = r["startup"]
     out.append("**Start-up, idle cost, footprint** (against the smallest dialog program built "
@@ -514,6 +525,10 @@ def table(r):
     a, b = s["startup_ms"]["ngauge"], s["startup_ms"]["minimal"]
     out.append("| Start-up, launch → dialog mapped (median of %d) | %.0f ms | %.0f ms | %s |"
                % (s["runs"], a, b, ratio(a, b)))
+    c = s["startup_ms"].get("minimal_styled")
+    if c is not None:
+        out.append("| Start-up against the minimal dialog with NGauge.exe's manifest "
+                   "(common controls 6) | %.0f ms | %.0f ms | %s |" % (a, c, ratio(a, c)))
     for key, label in (("stat_ms", "utime+stime"), ("sched_ms", "scheduler's account")):
         a, b = s["idle"]["ngauge"][key], s["idle"]["minimal"][key]
         out.append("| CPU over %d s idle, %s | %.1f ms | %.1f ms | %s |"

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -23,6 +24,13 @@
 #endif
 
 namespace {
+
+// The program as built, or another copy of it named by NGAUGE_EXE_UNDER_TEST
+// (the package test reads the one in the zip).
+const char* ExePath() {
+    const char* psz = getenv("NGAUGE_EXE_UNDER_TEST");
+    return psz && *psz ? psz : NGAUGE_EXE_PATH;
+}
 
 const DWORD kStyleDialogMain =
     DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
@@ -113,13 +121,13 @@ std::wstring ClassName(std::wstring cls) {
 class Resources : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        s_hModule = LoadLibraryExA(NGAUGE_EXE_PATH, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        s_hModule = LoadLibraryExA(ExePath(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     }
     static void TearDownTestSuite() {
         if (s_hModule)
             FreeLibrary(s_hModule);
     }
-    void SetUp() override { ASSERT_NE(s_hModule, nullptr) << NGAUGE_EXE_PATH; }
+    void SetUp() override { ASSERT_NE(s_hModule, nullptr) << ExePath(); }
 
     static std::string Data(const WCHAR* pszType, UINT nID) {
         HRSRC hRes = FindResourceW(s_hModule, MAKEINTRESOURCEW(nID), pszType);
@@ -461,7 +469,7 @@ TEST_F(Resources, ManifestAsksForStylesAndDpiAndTheLoaderTakesIt) {
     ACTCTXA ctx = {};
     ctx.cbSize = sizeof ctx;
     ctx.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-    ctx.lpSource = NGAUGE_EXE_PATH;
+    ctx.lpSource = ExePath();
     ctx.lpResourceName = MAKEINTRESOURCEA(1);
     HANDLE hCtx = CreateActCtxA(&ctx);
     ASSERT_NE(hCtx, INVALID_HANDLE_VALUE) << "the loader refused the manifest: " << GetLastError();

@@ -15,7 +15,7 @@ import sys
 
 
 import systest
-from systest import (IDC_COMPORT, IDC_FORWARD, IDC_RESULT, IDC_VOICE_READY,
+from systest import (IDC_BACKWARD, IDC_COMPORT, IDC_FORWARD, IDC_RESULT, IDC_STOP, IDC_VOICE_READY,
                      IDCANCEL, IDOK, MAIN_TITLE, PORT_FAILED, STOP, TORQUE_ON, VOICE_READY, State,
                      texts)
 
@@ -66,7 +66,11 @@ class StartTest(systest.SystemTestCase):
         self.say("phrase 前進")
         s = self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == "前進 ",
                             "the phrase in the result box")
-        self.wait_state(lambda s: s.checks() == (0, 1, 0), "前進 checked")
+        s = self.wait_state(lambda s: s.checks() == (0, 1, 0), "前進 checked")
+        # The controls were drawn after the packet, and are still shown.
+        for nid in (IDC_RESULT, IDC_STOP, IDC_FORWARD, IDC_BACKWARD):
+            self.assertTrue(s.control(nid)["visible"], "control %d" % nid)
+        self.assertTrue(s.control(IDC_VOICE_READY)["visible"])
         path = self.screenshot("main-dialog-speech.png", s.main["rect"])
         self.assert_picture(path, s.main["rect"])
         if os.environ.get("NGAUGE_UPDATE_SCREENSHOT") or not os.path.exists(REPO_SCREENSHOT):

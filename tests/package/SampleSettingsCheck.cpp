@@ -1,0 +1,74 @@
+// Run by test_package.py in the folder the download was unpacked into: the
+// sample dired.ini, read through the program's own settings functions,
+// gives exactly the program's defaults, and every key is really in the file
+// rather than falling back to one.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/Settings.h"
+#include "settings/WordList.h"
+
+namespace {
+
+// What a key gives when it is missing: values no sample would hold, so a
+// key the file lacks shows up as a difference.
+const char kMissingWord[] = "\x01missing";
+const int kMissingInt = 987654;
+
+std::vector<std::string> Words(const char* pszKey, const char* pszDefault) {
+    char** ppWords = nullptr;
+    LoadWordList(&ppWords, pszKey, pszDefault);
+    std::vector<std::string> words;
+    for (char** pp = ppWords; pp && *pp; pp++)
+        words.push_back(*pp);
+    FreeWordList(ppWords);
+    return words;
+}
+
+struct Settings {
+    int nPort, nBaudRate;
+    std::vector<std::string> stop, forward, backward;
+    int nStopAngle, nForwardAngle, nBackwardAngle;
+    bool operator==(const Settings&) const = default;
+};
+
+void PrintTo(const Settings& s, std::ostream* os) {
+    *os << "port " << s.nPort << ", baud " << s.nBaudRate << ", words " << s.stop.size() << "/"
+        << s.forward.size() << "/" << s.backward.size() << ", angles " << s.nStopAngle << "/"
+        << s.nForwardAngle << "/" << s.nBackwardAngle;
+}
+
+// The settings of the current directory's dired.ini, as the controller
+// reads them; `pszWordDefault` and `nIntDefault` stand in for missing keys.
+Settings Read(const char* pszWordDefault, int nIntDefault) {
+    Settings s;
+    s.nPort = static_cast<int>(ReadSettingsInt("COM", "COM_NO", nIntDefault));
+    s.nBaudRate = static_cast<int>(ReadSettingsInt("COM", "BAUD_RATE", nIntDefault));
+    s.stop = Words("STOP", pszWordDefault);
+    s.forward = Words("FORWARD", pszWordDefault);
+    s.backward = Words("BACKWARD", pszWordDefault);
+    s.nStopAngle = static_cast<int>(ReadSettingsInt("CONTROL", "STOP", nIntDefault));
+    s.nForwardAngle = static_cast<int>(ReadSettingsInt("CONTROL", "FORWARD", nIntDefault));
+    s.nBackwardAngle = static_cast<int>(ReadSettingsInt("CONTROL", "BACKWARD", nIntDefault));
+    return s;
+}
+
+// The program's defaults: port 1 at 115200 bit/s, the keywords 止, 前 and
+// 後 (Shift_JIS), every angle 0.
+const Settings kDefaults = {1, 115200, {"\x8E\x7E"}, {"\x91\x4F"}, {"\x8C\xE3"}, 0, 0, 0};
+
+TEST(SampleSettings, EveryKeyIsThereAndHoldsItsDefault) {
+    ASSERT_NE(GetFileAttributesA(kSettingsFile), INVALID_FILE_ATTRIBUTES)
+        << "no dired.ini in the current directory";
+    EXPECT_EQ(Read(kMissingWord, kMissingInt), kDefaults);
+    // The angles as the controller takes them (signed).
+    EXPECT_EQ(ReadControlAngle("STOP"), 0);
+    EXPECT_EQ(ReadControlAngle("FORWARD"), 0);
+    EXPECT_EQ(ReadControlAngle("BACKWARD"), 0);
+}
+
+} // namespace

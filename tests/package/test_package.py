@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""The download as a Windows user gets it: scripts/package.py builds
+dist/NGauge-<version>-win32.zip from this build root, and the zip is
+unpacked into a fresh folder and used from there.
+
+- The zip holds exactly the five files, the unstripped program lies beside
+  it, and the packaged program is stripped.
+- No path of the build machine is inside the program.
+- The program carries the version block of the CMake project's version and
+  the manifest (the resources test, run on the packaged copy).
+- Each text file is what its encoding says: dired.ini Shift_JIS with CR LF,
+  the read-mes UTF-8 with a byte-order mark and CR LF, the licence CR LF.
+- The sample dired.ini reads as exactly the defaults, through the
+  program's own settings functions (ngauge-sample-settings-check.exe) and
+  through the program itself: started from the folder on the servo
+  simulator, it sends torque on and the STOP position for angle 0 on COM1,
+  and the keywords 前, 後 and 止 choose their commands.
+
+Paths come from CTest (tests/package/package-tests.cmake):
+  NGAUGE_BUILD_ROOT      the build root the zip is made from
+  NGAUGE_VERSION         the CMake project's version
+  NGAUGE_SAMPLE_CHECK    ngauge-sample-settings-check.exe
+  NGAUGE_RESOURCES_TEST  test_resources.exe
+"""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+import systest
+import winebed
+from systest import (IDC_COMPORT, IDCANCEL, TORQUE_OFF, TORQUE_ON, position_packet)
+
+ROOT = systest.ROOT
+BUILD = os.path.abspath(os.environ.get("NGAUGE_BUILD_ROOT") or os.path.join(ROOT, "build"))
+VERSION = os.environ.get("NGAUGE_VERSION", "")
+DIST = os.path.join(ROOT, "dist")
+
+README_JA = "お読みください.txt"
+README_EN = "README-en.txt"
+FILES = {"NGauge.exe", "dired.ini", README_JA, README_EN, "LICENSE.txt"}
+BOM = b"\xef\xbb\xbf"
+
+
+def line_ends(data):
+    """(CR LF pairs, bare LFs, bare CRs) in the bytes."""
+    crlf = data.count(b"\r\n")
+    return crlf, data.count(b"\n") - crlf, data.count(b"\r") - crlf
+
+
+def section_names(exe):
+    out = subprocess.run(["i686-w64-mingw32-objdump", "-h", exe], stdout=subprocess.PIPE,
+                         text=True, check=True).stdout
+    return {m.group(1) for m in re.finditer(r"^\s*\d+\s+(\S+)", out, re.M)}
+
+
+def machine_paths():
+    """Every path of this machine that must not be inside the program, in
+    each form a compiler or Wine could have written it."""
+    roots = {ROOT, os.path.realpath(ROOT), BUILD, os.path.realpath(BUILD), "/work", "/root",
+             os.path.expanduser("~")}
+    forms = set()
+    for root in roots:
+        if not root or root == "/":
+            continue
+        for text in (root, root.replace("/", "\\"), winebed.windows_path(root)):
+            forms.add(text.encode("utf-8"))
+            forms.add(text.encode("utf-16-le"))
+    return forms
+
+
+def pe_time_stamp(exe):
+    with open(exe, "rb") as f:
+        head = f.read(4096)
+    (pe,) = struct.unpack_from("<I", head, 0x3C)
+    assert head[pe:pe + 4] == b"PE\0\0", exe
+    return struct.unpack_from("<I", head, pe + 8)[0]
+
+
+def fixed_version(exe_bytes):
+    """The file and product version of the VS_FIXEDFILEINFO, each as four
+    numbers."""
+    at = exe_bytes.find(struct.pack("<I", 0xFEEF04BD))
+    assert at >= 0, "no VS_FIXEDFILEINFO in the program"
+    _, _, fms, fls, pms, pls = struct.unpack_from("<6I", exe_bytes, at)
+    split = lambda ms, ls: (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+    return split(fms, fls), split(pms, pls)
+
+
+class PackageTest(systest.SystemTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.made = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "package.py"),
+                                   "--build", BUILD, "--dist", DIST],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        cls.name = "NGauge-%s-win32" % VERSION
+        cls.zip_path = os.path.join(DIST, cls.name + ".zip")
+        cls.folder = None
+        if cls.made.returncode == 0 and os.path.exists(cls.zip_path):
+            cls.folder = tempfile.mkdtemp(prefix="ngauge-package-")
+            with zipfile.ZipFile(cls.zip_path) as z:
+                z.extractall(cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.folder:
+            shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def setUp(self):
+        super().setUp()
+        self.assertEqual(self.made.returncode, 0, "scripts/package.py:\n" + self.made.stdout)
+        self.assertIsNotNone(self.folder, "no %s" % self.zip_path)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def test_zip_holds_the_five_files_and_the_debug_copy_lies_beside_it(self):
+        self.assertRegex(VERSION, r"^\d+\.\d+\.\d+\.\d+$", "the CMake project's version")
+        with zipfile.ZipFile(self.zip_path) as z:
+            self.assertIsNone(z.testzip())
+            infos = z.infolist()
+        self.assertEqual({i.filename for i in infos}, FILES)
+        self.assertEqual(len(infos), len(FILES), "a file twice in the zip")
+        # The Japanese name is marked as UTF-8, so that unzip tools decode
+        # it as such.
+        ja = [i for i in infos if i.filename == README_JA][0]
+        self.assertTrue(ja.flag_bits & 0x800, "the name of %s is not marked UTF-8" % README_JA)
+
+        exe = self.path("NGauge.exe")
+        debug = os.path.join(DIST, self.name + "-debug.exe")
+        self.assertTrue(os.path.exists(debug), "no unstripped copy beside the zip")
+        self.assertFalse(any(s.startswith(".debug") for s in section_names(exe)),
+                         "the packaged program holds debug information")
+        self.assertIn(".debug_info", section_names(debug), "the copy beside the zip")
+        # The same program: the stripped one is the debug copy less its
+        # debug information, with the same time stamp, by which a crash
+        # dump finds the debug copy.
+        self.assertEqual(pe_time_stamp(exe), pe_time_stamp(debug))
+        stripped = os.path.join(self.root, "restripped.exe")
+        env = dict(os.environ, SOURCE_DATE_EPOCH=str(pe_time_stamp(debug)))
+        subprocess.run(["i686-w64-mingw32-strip", "-o", stripped, debug], env=env, check=True)
+        with open(stripped, "rb") as f:
+            self.assertEqual(f.read(), self.read("NGauge.exe"))
+
+    def test_no_path_of_the_build_machine_in_the_program(self):
+        debug = os.path.join(DIST, self.name + "-debug.exe")
+        for exe in (self.path("NGauge.exe"), debug):
+            with open(exe, "rb") as f:
+                data = f.read()
+            for form in machine_paths():
+                with self.subTest(exe=os.path.basename(exe), path=form):
+                    self.assertNotIn(form, data)
+
+    def test_version_block_and_manifest(self):
+        numbers = tuple(int(n) for n in VERSION.split("."))
+        data = self.read("NGauge.exe")
+        self.assertEqual(fixed_version(data), (numbers, numbers))
+        text = ", ".join(str(n) for n in numbers).encode("utf-16-le")
+        self.assertIn(b"\0\0" + text + b"\0\0", data, "the version block's text")
+        # Everything the resources test checks, on the copy in the zip
+        # (the manifest taken by the loader among it).
+        env = dict(self.bed.env)
+        env["NGAUGE_EXE_UNDER_TEST"] = winebed.windows_path(self.path("NGauge.exe"))
+        run = subprocess.run(["wine", os.environ["NGAUGE_RESOURCES_TEST"]], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        out = run.stdout.decode("utf-8", "replace")
+        self.assertEqual(run.returncode, 0, out)
+        self.assertIn("Resources.ManifestAsksForStylesAndDpiAndTheLoaderTakesIt", out)
+        self.assertIn("Resources.VersionBlock", out)
+        self.assertNotIn("FAILED", out)
+
+    def test_text_files_are_what_their_encodings_say(self):
+        ini = self.read("dired.ini")
+        self.assertFalse(ini.startswith(BOM), "dired.ini has a byte-order mark")
+        text = ini.decode("cp932")  # strict: fails on any byte Shift_JIS lacks
+        self.assertEqual(line_ends(ini)[1:], (0, 0), "dired.ini: a line end other than CR LF")
+        self.assertTrue(ini.endswith(b"\r\n"))
+        # Every key under its section, each with a Japanese comment above it.
+        lines = text.split("\r\n")
+        section = None
+        keys = []
+        for i, line in enumerate(lines):
+            if line.startswith("["):
+                section = line
+            elif "=" in line and not line.startswith(";"):
+                keys.append((section, line.split("=")[0]))
+                self.assertTrue(lines[i - 1].startswith(";"), "no comment above %r" % line)
+                self.assertTrue(re.search(r"[\u3040-\u30ff\u4e00-\u9fff]", lines[i - 1]),
+                                "the comment above %r is not in Japanese" % line)
+        self.assertEqual(keys, [("[COM]", "COM_NO"), ("[COM]", "BAUD_RATE"),
+                                ("[WORD]", "STOP"), ("[WORD]", "FORWARD"), ("[WORD]", "BACKWARD"),
+                                ("[CONTROL]", "STOP"), ("[CONTROL]", "FORWARD"),
+                                ("[CONTROL]", "BACKWARD")])
+
+        for name, heading, lines_wanted in (
+                (README_JA, "使い方（Windows）", ("dired.ini", "COM_NO", "BAUD_RATE")),
+                (README_EN, "Using it on Windows", ("dired.ini", "COM_NO", "BAUD_RATE"))):
+            with self.subTest(file=name):
+                data = self.read(name)
+                self.assertTrue(data.startswith(BOM), "no byte-order mark")
+                body = data[len(BOM):].decode("utf-8")  # strict
+                self.assertNotIn("\ufeff", body, "a second byte-order mark")
+                self.assertEqual(line_ends(data)[1:], (0, 0), "a line end other than CR LF")
+                self.assertEqual(body.split("\r\n")[0], heading)
+                for word in lines_wanted:
+                    self.assertIn(word, body)
+                # Plain text: no Markdown marks left.
+                self.assertNotIn("`", body)
+                self.assertNotIn("**", body)
+                self.assertNotIn("## ", body)
+
+        licence = self.read("LICENSE.txt")
+        licence.decode("ascii")
+        self.assertEqual(line_ends(licence)[1:], (0, 0), "LICENSE.txt: a line end other than CR LF")
+        self.assertIn(b"MIT License", licence)
+        with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
+            self.assertEqual(licence.replace(b"\r\n", b"\n"), f.read())
+
+    def test_sample_settings_read_as_the_defaults(self):
+        run = subprocess.run(["wine", os.environ["NGAUGE_SAMPLE_CHECK"]], cwd=self.folder,
+                             env=self.bed.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        out = run.stdout.decode("utf-8", "replace")
+        self.assertEqual(run.returncode, 0, out)
+        self.assertIn("[  PASSED  ] 1 test", out)
+
+    def test_packaged_program_runs_from_its_folder(self):
+        with open(self.path("dired.ini"), "rb") as f:
+            sample = f.read()
+        s = self.start(exe=self.path("NGauge.exe"), workdir=self.folder, speech=True)
+        angle0 = position_packet(0)
+        # COM1, torque on, then STOP at angle 0.
+        self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, angle0])
+        self.assertEqual(s.checks(), (1, 0, 0))
+        self.assertEqual(s.control(IDC_COMPORT)["selection"], 1)
+        # The sample's keywords: each phrase changes the command in force,
+        # so each sends a packet (the same one: every angle is 0).
+        seen = 2
+        for phrase, checks in (("前", (0, 1, 0)), ("後", (0, 0, 1)), ("止", (1, 0, 0))):
+            self.say("phrase " + phrase)
+            self.assertEqual(self.sim().wait_more(seen), [angle0], phrase)
+            seen += 1
+            self.wait_state(lambda s: s.checks() == checks, "%s checked" % phrase)
+        s = self.state()
+        self.click_control(IDCANCEL, s)
+        self.assert_gone()
+        self.assertEqual(self.assert_ends_with_torque_off(seen=seen), [TORQUE_OFF])
+        with open(self.path("dired.ini"), "rb") as f:
+            self.assertEqual(f.read(), sample, "the program changed dired.ini")
+
+
+if __name__ == "__main__":
+    sys.exit(systest.main())
