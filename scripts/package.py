@@ -60,8 +60,20 @@ def readme_section(readme, heading):
     for line in body:
         if line.strip().startswith("```"):
             continue
+        # A picture means nothing in a text file: its line goes, with the
+        # blank line that set it apart.
+        if re.fullmatch(r"\s*!\[[^\]]*\]\([^)]*\)\s*", line):
+            if out and not out[-1].strip():
+                out.pop()
+            continue
+        # A sub-heading becomes a title underlined with dashes.
+        if line.startswith("### "):
+            sub = line[4:]
+            out.extend([sub, "-" * text_width(sub)])
+            continue
         line = line.replace("`", "")
         line = re.sub(r"\*\*(.+?)\*\*", r"\1", line)
+        line = re.sub(r"\[([^\]]+)\]\([^)]*\)", r"\1", line)
         out.append(line)
     while out and not out[-1].strip():
         out.pop()
