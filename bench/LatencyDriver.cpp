@@ -63,9 +63,8 @@ constexpr UINT kSinkMessage = WM_APP + 2;
 // The gap between two commands, so that each starts from an idle dialog
 // and the reader on the Linux side has taken the last packet.
 constexpr DWORD kGapMs = 2;
-// The stand-in keeps a log of every call and rewrites it to a file at each;
-// a fresh recogniser object clears it, so its cost does not grow over the
-// run.
+// The stand-in keeps a log of every call; a fresh recogniser object clears
+// it, so its cost does not grow over the run.
 constexpr int kLogResetRounds = 10;
 // The floor's packet: any 10 bytes would do; a position packet that no
 // command of the run sends tells its bytes apart on the wire.
@@ -164,9 +163,9 @@ class CBenchDlg : public CNGaugeDlg {
     HANDLE m_hThread = nullptr;
 
   private:
-    // On the dialog's thread, where the stand-in's objects live: make it
-    // read the line just appended and queue the recognition, as a
-    // recogniser has its result queued before it notifies.
+    // On the dialog's thread, as the program's own calls into it are: make
+    // the stand-in read the line just appended and queue the recognition,
+    // as a recogniser has its result queued before it notifies.
     LRESULT PrimeStandIn(int nRound) {
         const ULONGLONG kInterest = SPFEI(SPEI_RECOGNITION);
         m_pController->m_cpRecoCtxt = m_cpStandIn;
