@@ -84,22 +84,32 @@ static std::string Payload(const std::string& answer) {
     return answer.size() > 3 ? answer.substr(3) : std::string();
 }
 
-bool CPtyHub::Map(int n) { return Command("map " + std::to_string(n)).rfind("ok", 0) == 0; }
-bool CPtyHub::Unmap(int n) { return Command("unmap " + std::to_string(n)).rfind("ok", 0) == 0; }
-bool CPtyHub::Hangup(int n) { return Command("hangup " + std::to_string(n)).rfind("ok", 0) == 0; }
+bool CPtyHub::Map(int n) {
+    return Command("map " + std::to_string(n)).rfind("ok", 0) == 0;
+}
+bool CPtyHub::Unmap(int n) {
+    return Command("unmap " + std::to_string(n)).rfind("ok", 0) == 0;
+}
+bool CPtyHub::Hangup(int n) {
+    return Command("hangup " + std::to_string(n)).rfind("ok", 0) == 0;
+}
 
-Bytes CPtyHub::Read(int n) { return FromHex(Payload(Command("read " + std::to_string(n)))); }
+Bytes CPtyHub::Read(int n) {
+    return FromHex(Payload(Command("read " + std::to_string(n))));
+}
 
 Bytes CPtyHub::Wait(int n, size_t count, int ms) {
-    return FromHex(Payload(
-        Command("wait " + std::to_string(n) + " " + std::to_string(count) + " " + std::to_string(ms))));
+    return FromHex(Payload(Command("wait " + std::to_string(n) + " " + std::to_string(count) + " " +
+                                   std::to_string(ms))));
 }
 
 Bytes CPtyHub::Settle(int n, int ms) {
     return FromHex(Payload(Command("settle " + std::to_string(n) + " " + std::to_string(ms))));
 }
 
-std::string CPtyHub::LineSettings(int n) { return Payload(Command("termios " + std::to_string(n))); }
+std::string CPtyHub::LineSettings(int n) {
+    return Payload(Command("termios " + std::to_string(n)));
+}
 
 int CPtyHub::Openers(int n) {
     std::string answer = Command("openers " + std::to_string(n));
@@ -116,4 +126,6 @@ std::string HexBytes(const Bytes& bytes) {
     return s;
 }
 
-Bytes ToBytes(const unsigned char* p, size_t n) { return Bytes(p, p + n); }
+Bytes ToBytes(const unsigned char* p, size_t n) {
+    return Bytes(p, p + n);
+}

@@ -416,7 +416,6 @@ TEST_F(MainDialog, EndOfSessionShutsTheControllerDownOnce) {
 
 // --- phrases inside start-up and port changes --------------------------------
 
-
 long ReportCount(const std::string& report, const char* pszName) {
     std::string key = std::string("\n") + pszName + " ";
     size_t pos = ("\n" + report).find(key);

@@ -93,7 +93,8 @@ void WriteLine(const std::string& line) {
 // A window of a busy program must not hang the watch.
 std::wstring TextOf(HWND hWnd) {
     DWORD_PTR cch = 0;
-    if (!SendMessageTimeoutW(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &cch) ||
+    if (!SendMessageTimeoutW(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                             &cch) ||
         cch == 0)
         return std::wstring();
     std::vector<wchar_t> buf(cch + 1);
@@ -208,8 +209,8 @@ DWORD WINAPI ReadCommands(void*) {
             // command itself.
             BOOL bOk = hButton ? PostMessageW(hButton, BM_CLICK, 0, 0)
                                : PostMessageW(hBox, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), 0);
-            WriteLine(std::string("{\"pressed\": ") + Handle(hBox) + ", \"ok\": " +
-                      (bOk ? "true" : "false") + "}");
+            WriteLine(std::string("{\"pressed\": ") + Handle(hBox) +
+                      ", \"ok\": " + (bOk ? "true" : "false") + "}");
         }
         line.clear();
     }
