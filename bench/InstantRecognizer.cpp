@@ -3,63 +3,13 @@
 
 #include <cstring>
 
-namespace {
-
-// One recognised phrase.
-class CInstantResult : public CNotImplRecoResult {
-  public:
-    explicit CInstantResult(const WCHAR* pszText) : m_strText(pszText) {}
-    ~CInstantResult() override = default;
-    CInstantResult(const CInstantResult&) = delete;
-    CInstantResult& operator=(const CInstantResult&) = delete;
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == __uuidof(ISpPhrase) ||
-            riid == __uuidof(ISpRecoResult)) {
-            *ppv = static_cast<ISpRecoResult*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
-    STDMETHODIMP_(ULONG) Release() override {
-        ULONG cRef = --m_cRef;
-        if (cRef == 0)
-            delete this;
-        return cRef;
-    }
-
-    // ISpPhrase
-    STDMETHODIMP GetText(ULONG, ULONG, WINBOOL, LPWSTR* ppszCoMemText,
-                         BYTE* pbDisplayAttributes) override {
-        if (!ppszCoMemText)
-            return E_POINTER;
-        if (pbDisplayAttributes)
-            *pbDisplayAttributes = 0;
-        size_t cb = (m_strText.size() + 1) * sizeof(WCHAR);
-        *ppszCoMemText = static_cast<LPWSTR>(CoTaskMemAlloc(cb));
-        if (!*ppszCoMemText)
-            return E_OUTOFMEMORY;
-        std::memcpy(*ppszCoMemText, m_strText.c_str(), cb);
-        return S_OK;
-    }
-
-  private:
-    ULONG m_cRef = 1;
-    std::wstring m_strText;
-};
-
-} // namespace
-
 CInstantContext::~CInstantContext() {
     for (ISpRecoResult* pResult : m_queue)
         pResult->Release();
 }
 
 void CInstantContext::Queue(const WCHAR* pszText) {
-    m_queue.push_back(new CInstantResult(pszText));
+    m_queue.push_back(new CTextRecoResult(pszText));
 }
 
 STDMETHODIMP CInstantContext::QueryInterface(REFIID riid, void** ppv) {

@@ -3,6 +3,7 @@
 
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
+#include "speech/SpeechHelpers.h"
 
 static std::u16string U16(const std::wstring& text) {
     return std::u16string(text.begin(), text.end());
@@ -13,17 +14,12 @@ KeywordReport CheckKeywords(const std::wstring& value) {
 }
 
 PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring& phrase) {
-    // As a recognised phrase is converted: the code page's own choices for
-    // what it cannot hold.
-    std::string ansi;
-    int cb = WideCharToMultiByte(CP_ACP, 0, phrase.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (cb > 0) {
-        ansi.resize(static_cast<size_t>(cb));
-        WideCharToMultiByte(CP_ACP, 0, phrase.c_str(), -1, &ansi[0], cb, nullptr, nullptr);
-        ansi.resize(static_cast<size_t>(cb - 1));
-    }
+    // Converted exactly as a recognised phrase is, into a buffer of the
+    // same size.
+    char szAnsi[kPhraseBufferSize];
+    ConvertToAnsi(phrase.c_str(), szAnsi, sizeof szAnsi);
     const std::u16string lists[3] = {U16(values[0]), U16(values[1]), U16(values[2])};
-    return JudgePhrase(lists, ansi.c_str(), CharToAnsi, nullptr);
+    return JudgePhrase(lists, szAnsi, CharToAnsi, nullptr);
 }
 
 BOOL WriteSettings(const std::wstring keywords[3], const int angles[3]) {
@@ -34,14 +30,4 @@ BOOL WriteSettings(const std::wstring keywords[3], const int angles[3]) {
         settings[3 + i] = {"CONTROL", kKeys[i], std::to_wstring(angles[i])};
     }
     return WriteProfileValuesInPlace(settings, 6, kSettingsFile);
-}
-
-std::wstring AnsiToWide(const std::string& text) {
-    int c = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (c <= 0)
-        return std::wstring();
-    std::wstring out(static_cast<size_t>(c), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], c);
-    out.resize(static_cast<size_t>(c - 1));
-    return out;
 }

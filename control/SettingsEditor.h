@@ -7,6 +7,9 @@
 #include <string>
 
 #include "control/SettingsForm.h"
+// AnsiToWide, for the dialog's fields: the keyword lists the controller
+// holds are ANSI text.
+#include "settings/Settings.h"
 
 // CheckKeywordValue with the ANSI code page the program reads keywords in.
 KeywordReport CheckKeywords(const std::wstring& value);
@@ -20,6 +23,3 @@ PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring&
 // ProfileWrite.h).  TRUE when all six were stored; on FALSE the file is as
 // it was.
 BOOL WriteSettings(const std::wstring keywords[3], const int angles[3]);
-
-// ANSI text (a keyword list) for a window.
-std::wstring AnsiToWide(const std::string& text);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/ProfileEdit.h"
+#include "settings/Settings.h"
 #include "settings/TextEncoding.h"
 
 SettingsFileCalls g_settingsFileCalls = {CreateFileW, WriteFile,   FlushFileBuffers,
@@ -34,16 +35,6 @@ BOOL ReadProfileFile(const char* pszFile, std::string* pBytes) {
     if (!bOk)
         pBytes->clear();
     return bOk;
-}
-
-static std::wstring Wide(const std::string& str) {
-    int c = MultiByteToWideChar(CP_ACP, 0, str.c_str(), -1, nullptr, 0);
-    if (c <= 0)
-        return std::wstring();
-    std::wstring out(static_cast<size_t>(c), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, str.c_str(), -1, &out[0], c);
-    out.resize(static_cast<size_t>(c - 1));
-    return out;
 }
 
 // The temporary file beside the settings file: in the same folder, so that
@@ -84,7 +75,7 @@ static BOOL WriteNewFile(const std::wstring& path, const std::string& bytes) {
 // original is untouched and the temporary file gone.
 static BOOL ReplaceWith(const std::wstring& temp, const char* pszFile) {
     const SettingsFileCalls& calls = g_settingsFileCalls;
-    if (calls.pMoveFileExW(temp.c_str(), Wide(pszFile).c_str(),
+    if (calls.pMoveFileExW(temp.c_str(), AnsiToWide(pszFile).c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return TRUE;
     calls.pDeleteFileW(temp.c_str());
@@ -135,7 +126,7 @@ static BOOL StoreValues(const std::string& original, const std::vector<EncodedVa
                         const char* pszFile) {
     const bool bUnicode = DetectSettingsEncoding(original.data(), original.size()) != SETTINGS_ANSI;
     const std::string tempA = TempPathFor(pszFile);
-    const std::wstring temp = Wide(tempA);
+    const std::wstring temp = AnsiToWide(tempA);
 
     std::string edited = original;
     bool bChanged = false;
@@ -199,25 +190,6 @@ BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const 
     return StoreValues(original, {{pszSection, pszKey, pszValue}}, pszFile);
 }
 
-// A value as the ANSI code page spells it, refusing any character it has no
-// exact form of (a '?' in its place would be another value).
-static BOOL ToAnsi(const std::wstring& text, std::string* pOut) {
-    pOut->clear();
-    if (text.empty())
-        return TRUE;
-    const bool bUtf8 = GetACP() == CP_UTF8;
-    BOOL bUsedDefault = FALSE;
-    const DWORD dwFlags = bUtf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-    int cb = WideCharToMultiByte(CP_ACP, dwFlags, text.data(), static_cast<int>(text.size()),
-                                 nullptr, 0, nullptr, bUtf8 ? nullptr : &bUsedDefault);
-    if (cb <= 0 || bUsedDefault)
-        return FALSE;
-    pOut->resize(static_cast<size_t>(cb));
-    WideCharToMultiByte(CP_ACP, dwFlags, text.data(), static_cast<int>(text.size()), &(*pOut)[0],
-                        cb, nullptr, bUtf8 ? nullptr : &bUsedDefault);
-    return !bUsedDefault;
-}
-
 BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
                                const char* pszFile) {
     std::string original;
@@ -236,7 +208,8 @@ BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings
             if (!Utf16ToUtf8(reinterpret_cast<const char16_t*>(setting.value.data()),
                              setting.value.size(), &v.value))
                 return FALSE;
-        } else if (!ToAnsi(setting.value, &v.value)) {
+        } else if (!TextToAnsi(reinterpret_cast<const char16_t*>(setting.value.data()),
+                               setting.value.size(), &v.value)) {
             return FALSE;
         }
         values.push_back(v);

@@ -29,23 +29,42 @@ static BOOL ReadUnicodeSettings(std::string* pBytes) {
            DetectSettingsEncoding(pBytes->data(), pBytes->size()) != SETTINGS_ANSI;
 }
 
-// One character into the ANSI code page, refusing any that has no exact
-// form there: best-fit look-alikes are turned off, and a character the
-// conversion had to replace by the default '?' counts as none (a '?' in a
-// keyword would match every phrase holding one).
-bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void*) {
-    char buffer[16];
-    BOOL bUsedDefault = FALSE;
+// Text into the ANSI code page, refusing any that has no exact form there:
+// best-fit look-alikes are turned off, and a character the conversion had
+// to replace by the default '?' counts as none (a '?' in a keyword would
+// match every phrase holding one, and a stored value would not read back).
+bool TextToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut) {
+    if (cUnits == 0)
+        return true;
     // Code page 65001 takes neither the flag nor the question; it has a
-    // form of every well-formed character.
+    // form of every well-formed character and refuses the rest.
     const bool bUtf8 = GetACP() == CP_UTF8;
-    int cb = WideCharToMultiByte(CP_ACP, bUtf8 ? 0 : WC_NO_BEST_FIT_CHARS,
-                                 reinterpret_cast<LPCWCH>(pUnits), static_cast<int>(cUnits), buffer,
-                                 sizeof buffer, nullptr, bUtf8 ? nullptr : &bUsedDefault);
+    const DWORD dwFlags = bUtf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    LPCWCH pszWide = reinterpret_cast<LPCWCH>(pUnits);
+    BOOL bUsedDefault = FALSE;
+    int cb = WideCharToMultiByte(CP_ACP, dwFlags, pszWide, static_cast<int>(cUnits), nullptr, 0,
+                                 nullptr, bUtf8 ? nullptr : &bUsedDefault);
     if (cb <= 0 || bUsedDefault)
         return false;
-    pOut->append(buffer, static_cast<size_t>(cb));
+    size_t at = pOut->size();
+    pOut->resize(at + static_cast<size_t>(cb));
+    WideCharToMultiByte(CP_ACP, dwFlags, pszWide, static_cast<int>(cUnits), &(*pOut)[at], cb,
+                        nullptr, nullptr);
     return true;
+}
+
+bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void*) {
+    return TextToAnsi(pUnits, cUnits, pOut);
+}
+
+std::wstring AnsiToWide(const std::string& text) {
+    int c = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (c <= 0)
+        return std::wstring();
+    std::wstring out(static_cast<size_t>(c), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], c);
+    out.resize(static_cast<size_t>(c - 1));
+    return out;
 }
 
 void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault) {

@@ -36,6 +36,14 @@ int ReadControlAngle(const char* pszKey);
 // must pass.  An AnsiCharConverter (settings/WordList.h).
 bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void* pContext);
 
+// The same for any text: appended to `pOut`, or false (and `pOut` as it
+// was) when a character has no exact form.  What a value is stored as in
+// a file of the ANSI code page.
+bool TextToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut);
+
+// ANSI text (a keyword list, a file name) in UTF-16.
+std::wstring AnsiToWide(const std::string& text);
+
 // An integer of the file as GetPrivateProfileIntA gives it, and for a file
 // in the ANSI code page by that very call.
 unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault);

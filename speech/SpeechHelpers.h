@@ -79,3 +79,7 @@ HRESULT CreateDefaultObjectFromCategory(const WCHAR* pszCategoryId, REFIID riid,
 // character (or a surrogate pair) is never split, and nothing is written
 // beyond the buffer.  Returns the length written, terminator excluded.
 int ConvertToAnsi(const WCHAR* pszWide, char* pszAnsi, int cbAnsi);
+
+// The buffer a recognised phrase is converted into: 255 bytes of text and
+// the terminator.
+constexpr int kPhraseBufferSize = 256;

@@ -18,8 +18,6 @@ static const WCHAR kUnrecognizedText[] = L"<Unrecognized>";
 // Every phrase ends in one space, so that a keyword ending in a space can
 // match the last word.
 static const WCHAR kPhraseSuffix[] = L" ";
-// The converted phrase: 255 bytes of text and the terminator.
-static const int kPhraseBufferSize = 256;
 
 HRESULT CTrainController::StartSpeech() {
     HRESULT hr = CoInitialize(nullptr);

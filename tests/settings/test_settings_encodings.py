@@ -16,39 +16,13 @@ import os
 import sys
 
 import systest
-from systest import (IDC_RESULT, IDCANCEL, TORQUE_OFF, TORQUE_ON, WM_COMMAND,
-                     position_packet)
+from systest import (ENCODINGS, IDC_RESULT, IDCANCEL, TORQUE_OFF, TORQUE_ON, WM_COMMAND,
+                     encoding_of, position_packet, saved)
 
 TARGET = 7
 ANGLES = {"STOP": 5, "FORWARD": 30, "BACKWARD": -45}
 STOP, FORWARD, BACKWARD = (position_packet(ANGLES[k]) for k in ("STOP", "FORWARD", "BACKWARD"))
 CONTROL = "[CONTROL]\r\nSTOP=5\r\nFORWARD=30\r\nBACKWARD=-45\r\n"
-
-ENCODINGS = ("shift_jis", "utf-8", "utf-8-bom", "utf-16-le-bom")
-
-
-def saved(text, encoding):
-    if encoding == "shift_jis":
-        return text.encode("cp932")
-    if encoding == "utf-8":
-        return text.encode("utf-8")
-    if encoding == "utf-8-bom":
-        return b"\xef\xbb\xbf" + text.encode("utf-8")
-    return b"\xff\xfe" + text.encode("utf-16-le")
-
-
-def encoding_of(data):
-    """The encoding the program must take the file to be in."""
-    if data.startswith(b"\xef\xbb\xbf"):
-        return "utf-8-bom"
-    if data.startswith(b"\xff\xfe"):
-        return "utf-16-le-bom"
-    try:
-        data.decode("utf-8")
-    except UnicodeDecodeError:
-        return "shift_jis"
-    return "utf-8" if any(b >= 0x80 for b in data) else "shift_jis"
-
 
 # name: (text before, text after storing COM7, port at start,
 #        [(phrase, packets sent)...]).  For Shift_JIS, "☃" and "café" go

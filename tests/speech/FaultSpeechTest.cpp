@@ -277,49 +277,6 @@ TEST_F(FaultSpeech, AllPhraseCasesInOneBurstSelectAsTheyShow) {
 
 // --- lone surrogates, through a context of our own ----------------------------
 
-// A recognition result that hands out a copy of its text from task memory.
-class CTextResult : public CNotImplRecoResult {
-  public:
-    explicit CTextResult(const std::wstring& text, long* pcLive) : m_text(text), m_pcLive(pcLive) {
-        ++*m_pcLive;
-    }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == __uuidof(ISpPhrase) ||
-            riid == __uuidof(ISpRecoResult)) {
-            *ppv = static_cast<ISpRecoResult*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
-    STDMETHODIMP_(ULONG) Release() override {
-        ULONG c = --m_cRef;
-        if (c == 0) {
-            --*m_pcLive;
-            delete this;
-        }
-        return c;
-    }
-
-    STDMETHODIMP GetText(ULONG, ULONG, WINBOOL, LPWSTR* ppszText, BYTE*) override {
-        size_t cb = (m_text.size() + 1) * sizeof(wchar_t);
-        *ppszText = static_cast<LPWSTR>(CoTaskMemAlloc(cb));
-        if (!*ppszText)
-            return E_OUTOFMEMORY;
-        memcpy(*ppszText, m_text.c_str(), cb);
-        return S_OK;
-    }
-
-  private:
-    ~CTextResult() override = default;
-    std::wstring m_text;
-    long* m_pcLive;
-    ULONG m_cRef = 1;
-};
-
 // A recognition context whose queue holds results of the texts given; the
 // only call the controller makes on it while dictating is GetEvents.
 class CTextContext : public CNotImplRecoContext {
@@ -356,7 +313,7 @@ class CTextContext : public CNotImplRecoContext {
         pEvents->eEventId = SPEI_RECOGNITION;
         pEvents->elParamType = SPET_LPARAM_IS_OBJECT;
         pEvents->lParam = reinterpret_cast<LPARAM>(
-            static_cast<ISpRecoResult*>(new CTextResult(m_texts.front(), m_pcLive)));
+            static_cast<ISpRecoResult*>(new CTextRecoResult(m_texts.front(), m_pcLive)));
         m_texts.pop_front();
         if (pulFetched)
             *pulFetched = 1;

@@ -44,6 +44,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/JsonLines.h"
+
 namespace {
 
 const wchar_t kMainTitle[] = L"N\x30B2\x30FC\x30B8\x30B3\x30F3\x30C8\x30ED\x30FC\x30EB";
@@ -53,44 +55,12 @@ constexpr UINT kSendTimeoutMs = 2000;
 
 // --- JSON output ------------------------------------------------------------
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty())
-        return std::string();
-    int cb = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                 nullptr, nullptr);
-    std::string out(cb, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], cb,
-                        nullptr, nullptr);
-    return out;
-}
-
-std::string Quote(const std::wstring& text) {
-    std::string s = "\"";
-    for (unsigned char c : Utf8(text)) {
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            s += buf;
-        } else {
-            s += static_cast<char>(c);
-        }
-    }
-    return s + "\"";
-}
-
 std::string Bool(bool b) {
     return b ? "true" : "false";
 }
 
 std::string Num(long long n) {
     return std::to_string(n);
-}
-
-std::string Handle(HWND hWnd) {
-    return Num(static_cast<long long>(reinterpret_cast<UINT_PTR>(hWnd)));
 }
 
 std::string Rect(const RECT& rc) {
@@ -112,20 +82,6 @@ std::string ClientRect(HWND hWnd) {
     ClientToScreen(hWnd, &pt);
     OffsetRect(&rc, pt.x, pt.y);
     return Rect(rc);
-}
-
-void WriteLine(const std::string& line) {
-    std::string out = line + "\n";
-    HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD cbDone = 0;
-    const char* p = out.data();
-    size_t cbLeft = out.size();
-    while (cbLeft > 0 && WriteFile(hOut, p, static_cast<DWORD>(cbLeft), &cbDone, nullptr) &&
-           cbDone > 0) {
-        p += cbDone;
-        cbLeft -= cbDone;
-    }
-    FlushFileBuffers(hOut);
 }
 
 // --- reading windows ----------------------------------------------------------

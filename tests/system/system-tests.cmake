@@ -8,7 +8,7 @@ if(WIN32)
   add_executable(ngauge_probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
   set_target_properties(ngauge_probe PROPERTIES OUTPUT_NAME ngauge-probe
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  target_link_libraries(ngauge_probe PRIVATE user32)
+  target_link_libraries(ngauge_probe PRIVATE ngauge_headers_root user32)
 
   add_library(ngauge_probe_hook SHARED ${CMAKE_CURRENT_LIST_DIR}/probehook.cpp)
   # An undecorated export, so that the probe finds ProbeHookProc by name.

@@ -70,6 +70,33 @@ TORQUE_ON = "FA AF 01 00 24 01 01 01 24"
 TORQUE_OFF = "FA AF 01 00 24 01 01 00 25"
 
 
+# The four encodings a dired.ini is saved in, and a text saved in each.
+ENCODINGS = ("shift_jis", "utf-8", "utf-8-bom", "utf-16-le-bom")
+
+
+def saved(text, encoding):
+    if encoding == "shift_jis":
+        return text.encode("cp932")
+    if encoding == "utf-8":
+        return text.encode("utf-8")
+    if encoding == "utf-8-bom":
+        return b"\xef\xbb\xbf" + text.encode("utf-8")
+    return b"\xff\xfe" + text.encode("utf-16-le")
+
+
+def encoding_of(data):
+    """The encoding the program must take the file to be in."""
+    if data.startswith(b"\xef\xbb\xbf"):
+        return "utf-8-bom"
+    if data.startswith(b"\xff\xfe"):
+        return "utf-16-le-bom"
+    try:
+        data.decode("utf-8")
+    except UnicodeDecodeError:
+        return "shift_jis"
+    return "utf-8" if any(b >= 0x80 for b in data) else "shift_jis"
+
+
 def position_packet(degrees):
     """The goal-position packet for an angle, built here independently of
     the program: the position in tenths of a degree, little-endian, and the

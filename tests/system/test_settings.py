@@ -12,9 +12,9 @@ import shutil
 import sys
 
 import systest
-from systest import (ABOUT_ENTRY, IDC_BACKWARD, IDC_FORWARD, IDC_RESULT, IDC_STOP, IDCANCEL,
-                     IDM_ABOUTBOX, IDOK, STOP, TORQUE_ON, WM_SYSCOMMAND, position_packet,
-                     wait_until)
+from systest import (ABOUT_ENTRY, ENCODINGS, IDC_BACKWARD, IDC_FORWARD, IDC_RESULT, IDC_STOP,
+                     IDCANCEL, IDM_ABOUTBOX, IDOK, STOP, TORQUE_ON, WM_SYSCOMMAND,
+                     position_packet, saved, wait_until)
 
 SETTINGS_TITLE = "設定"
 SETTINGS_ENTRY = "設定(&S)..."
@@ -27,19 +27,6 @@ PHRASE, VERDICT = 1130, 1131
 NO_MATCH = "→ どのキーワードにも当たりません"
 
 REPO_SCREENSHOT = os.path.join(systest.ROOT, "docs", "settings-dialog.png")
-
-ENCODINGS = ("shift_jis", "utf-8", "utf-8-bom", "utf-16-le-bom")
-
-
-def saved(text, encoding):
-    if encoding == "shift_jis":
-        return text.encode("cp932")
-    if encoding == "utf-8":
-        return text.encode("utf-8")
-    if encoding == "utf-8-bom":
-        return b"\xef\xbb\xbf" + text.encode("utf-8")
-    return b"\xff\xfe" + text.encode("utf-16-le")
-
 
 # A file as a person keeps it: a comment, blank lines, blanks around '=',
 # and an unrelated section after the ones the dialog writes.

@@ -3,12 +3,18 @@
 // double overrides it, so that each double spells out only what it does.
 // IUnknown is left to the double, which owns its reference count.
 //
+// CTextRecoResult is the one result double the speech tests and the
+// benchmark share: it holds a text and hands out copies of it.
+//
 // Header only: the stand-in recogniser (a DLL of its own), the speech tests
 // and the benchmarks all build it into themselves.
 #pragma once
 
 #include <windows.h>
 #include <sapi.h>
+
+#include <cstring>
+#include <string>
 
 class CNotImplRecoResult : public ISpRecoResult {
   public:
@@ -78,4 +84,59 @@ class CNotImplRecoContext : public ISpRecoContext {
 
   protected:
     virtual ~CNotImplRecoContext() = default;
+};
+
+// A recognition result whose GetText hands out a copy of its text in task
+// memory, as a recogniser's does.  Made with one reference; `pcLive`, when
+// given, counts the results alive, so that a test sees every one released.
+class CTextRecoResult : public CNotImplRecoResult {
+  public:
+    explicit CTextRecoResult(const std::wstring& text, long* pcLive = nullptr)
+        : m_strText(text), m_pcLive(pcLive) {
+        if (m_pcLive)
+            ++*m_pcLive;
+    }
+    CTextRecoResult(const CTextRecoResult&) = delete;
+    CTextRecoResult& operator=(const CTextRecoResult&) = delete;
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == __uuidof(ISpPhrase) ||
+            riid == __uuidof(ISpRecoResult)) {
+            *ppv = static_cast<ISpRecoResult*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
+    STDMETHODIMP_(ULONG) Release() override {
+        ULONG cRef = --m_cRef;
+        if (cRef == 0)
+            delete this;
+        return cRef;
+    }
+
+    STDMETHODIMP GetText(ULONG, ULONG, WINBOOL, LPWSTR* ppszCoMemText,
+                         BYTE* pbDisplayAttributes) override {
+        if (!ppszCoMemText)
+            return E_POINTER;
+        if (pbDisplayAttributes)
+            *pbDisplayAttributes = 0;
+        size_t cb = (m_strText.size() + 1) * sizeof(WCHAR);
+        *ppszCoMemText = static_cast<LPWSTR>(CoTaskMemAlloc(cb));
+        if (!*ppszCoMemText)
+            return E_OUTOFMEMORY;
+        std::memcpy(*ppszCoMemText, m_strText.c_str(), cb);
+        return S_OK;
+    }
+
+  private:
+    ~CTextRecoResult() override {
+        if (m_pcLive)
+            --*m_pcLive;
+    }
+    std::wstring m_strText;
+    long* m_pcLive;
+    ULONG m_cRef = 1;
 };

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/JsonLines.h"
+
 namespace {
 
 constexpr DWORD kPollMs = 200;
@@ -40,53 +42,12 @@ constexpr int kTextId = 0xFFFF;
 std::wstring g_strImage;
 std::vector<std::wstring> g_vecSkipTitles;
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty())
-        return std::string();
-    int cb = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                 nullptr, nullptr);
-    std::string out(cb, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], cb,
-                        nullptr, nullptr);
-    return out;
-}
-
-std::string Quote(const std::wstring& text) {
-    std::string s = "\"";
-    for (unsigned char c : Utf8(text)) {
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            s += buf;
-        } else {
-            s += static_cast<char>(c);
-        }
-    }
-    return s + "\"";
-}
-
-std::string Handle(HWND hWnd) {
-    return std::to_string(static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hWnd)));
-}
-
 CRITICAL_SECTION g_csOut;
 
-void WriteLine(const std::string& line) {
-    std::string out = line + "\n";
+// Both threads report: whole lines, one at a time.
+void Report(const std::string& line) {
     EnterCriticalSection(&g_csOut);
-    HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD cbDone = 0;
-    const char* p = out.data();
-    size_t cbLeft = out.size();
-    while (cbLeft > 0 && WriteFile(hOut, p, static_cast<DWORD>(cbLeft), &cbDone, nullptr) &&
-           cbDone > 0) {
-        p += cbDone;
-        cbLeft -= cbDone;
-    }
-    FlushFileBuffers(hOut);
+    WriteLine(line);
     LeaveCriticalSection(&g_csOut);
 }
 
@@ -209,8 +170,8 @@ DWORD WINAPI ReadCommands(void*) {
             // command itself.
             BOOL bOk = hButton ? PostMessageW(hButton, BM_CLICK, 0, 0)
                                : PostMessageW(hBox, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), 0);
-            WriteLine(std::string("{\"pressed\": ") + Handle(hBox) +
-                      ", \"ok\": " + (bOk ? "true" : "false") + "}");
+            Report(std::string("{\"pressed\": ") + Handle(hBox) +
+                   ", \"ok\": " + (bOk ? "true" : "false") + "}");
         }
         line.clear();
     }
@@ -241,11 +202,11 @@ int wmain(int argc, wchar_t** argv) {
         for (const auto& [hWnd, line] : scan.boxes) {
             now.insert(hWnd);
             if (!shown.count(hWnd))
-                WriteLine(line);
+                Report(line);
         }
         for (HWND hWnd : shown) {
             if (!now.count(hWnd))
-                WriteLine("{\"gone\": " + Handle(hWnd) + "}");
+                Report("{\"gone\": " + Handle(hWnd) + "}");
         }
         shown.swap(now);
         Sleep(kPollMs);
