@@ -65,14 +65,36 @@ class CLifecycleScope {
     BOOL m_bOuter;
 };
 
+// Start-up's order of reads: STOP, FORWARD, BACKWARD.
+void CTrainController::LoadWordLists() {
+    LoadWordList(&m_ppStopWords, "STOP", kDefaultStopWord);
+    LoadWordList(&m_ppForwardWords, "FORWARD", kDefaultForwardWord);
+    LoadWordList(&m_ppBackwardWords, "BACKWARD", kDefaultBackwardWord);
+}
+
+void CTrainController::FreeWordLists() {
+    FreeWordList(m_ppStopWords);
+    FreeWordList(m_ppForwardWords);
+    FreeWordList(m_ppBackwardWords);
+    m_ppStopWords = m_ppForwardWords = m_ppBackwardWords = nullptr;
+}
+
+// The same order for the angles, each kept beside its packet.
+void CTrainController::BuildPackets() {
+    m_anAngles[CMD_STOP] = ReadControlAngle("STOP");
+    m_anAngles[CMD_FORWARD] = ReadControlAngle("FORWARD");
+    m_anAngles[CMD_BACKWARD] = ReadControlAngle("BACKWARD");
+    BuildPositionPacket(m_StopPacket, m_anAngles[CMD_STOP]);
+    BuildPositionPacket(m_ForwardPacket, m_anAngles[CMD_FORWARD]);
+    BuildPositionPacket(m_BackwardPacket, m_anAngles[CMD_BACKWARD]);
+}
+
 BOOL CTrainController::Init(CWnd* pDlg) {
     CLifecycleScope scope(&m_bInLifecycle);
     InstallFaultGuard();
     m_hWndDlg = pDlg ? pDlg->GetSafeHwnd() : nullptr;
 
-    LoadWordList(&m_ppStopWords, "STOP", kDefaultStopWord);
-    LoadWordList(&m_ppForwardWords, "FORWARD", kDefaultForwardWord);
-    LoadWordList(&m_ppBackwardWords, "BACKWARD", kDefaultBackwardWord);
+    LoadWordLists();
 
     HRESULT hr = StartSpeech();
 
@@ -105,12 +127,8 @@ void CTrainController::ReloadSettings() {
     // what the program uses now is what the next start will use.
     if (m_bShutDown)
         return;
-    FreeWordList(m_ppStopWords);
-    FreeWordList(m_ppForwardWords);
-    FreeWordList(m_ppBackwardWords);
-    LoadWordList(&m_ppStopWords, "STOP", kDefaultStopWord);
-    LoadWordList(&m_ppForwardWords, "FORWARD", kDefaultForwardWord);
-    LoadWordList(&m_ppBackwardWords, "BACKWARD", kDefaultBackwardWord);
+    FreeWordLists();
+    LoadWordLists();
     BuildPackets();
 }
 
@@ -159,10 +177,7 @@ void CTrainController::ShutDown() {
     // Also when the session ends while a failure box of Init is up: the
     // start-up's recogniser reference goes with the speech references.
     ReleaseSpeech();
-    FreeWordList(m_ppStopWords);
-    FreeWordList(m_ppForwardWords);
-    FreeWordList(m_ppBackwardWords);
-    m_ppStopWords = m_ppForwardWords = m_ppBackwardWords = nullptr;
+    FreeWordLists();
 }
 
 CTrainController::~CTrainController() {

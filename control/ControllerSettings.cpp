@@ -1,22 +1,12 @@
 // The controller's members for the settings dialog: the angles in use,
-// trying an angle on the servo, taking new settings, and lending the
-// recognised phrases to the dialog.
+// trying an angle on the servo, and lending the recognised phrases to the
+// dialog.  Taking new settings (ReloadSettings) repeats pieces of start-up
+// and lives with it in ControllerLifecycle.cpp.
 #include "control/TrainController.h"
 
 #include <cassert>
 
 #include "servo/SerialPort.h"
-#include "settings/Settings.h"
-
-// Start-up's order of reads: STOP, FORWARD, BACKWARD.
-void CTrainController::BuildPackets() {
-    m_anAngles[CMD_STOP] = ReadControlAngle("STOP");
-    m_anAngles[CMD_FORWARD] = ReadControlAngle("FORWARD");
-    m_anAngles[CMD_BACKWARD] = ReadControlAngle("BACKWARD");
-    BuildPositionPacket(m_StopPacket, m_anAngles[CMD_STOP]);
-    BuildPositionPacket(m_ForwardPacket, m_anAngles[CMD_FORWARD]);
-    BuildPositionPacket(m_BackwardPacket, m_anAngles[CMD_BACKWARD]);
-}
 
 int CTrainController::GetAngle(TrainCommand nCommand) const {
     assert(nCommand >= CMD_STOP && nCommand <= CMD_BACKWARD);

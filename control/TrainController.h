@@ -89,6 +89,9 @@ class CTrainController {
     // The angles of STOP, FORWARD, BACKWARD as last read.
     int m_anAngles[3] = {0, 0, 0};
     HWND m_hWndPhraseTester = nullptr;
+    // Start-up's pieces, also run when the settings dialog saves.
+    void LoadWordLists();
+    void FreeWordLists();
     void BuildPackets();
     void HandlePhrase(ISpRecoResult* pResult);
 };
