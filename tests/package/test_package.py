@@ -10,7 +10,12 @@ unpacked into a fresh folder and used from there.
   the manifest (the resources test, run on the packaged copy).
 - Each text file is what its encoding says: dired.ini Shift_JIS with CR LF,
   the read-mes UTF-8 with a byte-order mark and CR LF, the licence CR LF.
-- The sample dired.ini reads as exactly the defaults, through the
+- The read-mes speak to a Windows user: they name every button, check
+  box and menu entry of the program as the screen shows it (taken from
+  the resource script), and hold no developer command, no menu text with
+  its "&" and none of the jargon that once filled them.
+- The sample dired.ini holds every key the program reads, each at its
+  default: it reads as exactly the defaults, through the
   program's own settings functions (ngauge-sample-settings-check.exe) and
   through the program itself: started from the folder on the servo
   simulator, it sends torque on and the STOP position for angle 0 on COM1,
@@ -46,6 +51,11 @@ README_EN = "README-en.txt"
 FILES = {"NGauge.exe", "dired.ini", README_JA, README_EN, "LICENSE.txt"}
 BOM = b"\xef\xbb\xbf"
 
+# What a Windows user's read-me must never show: developer commands, a
+# menu entry's mnemonic mark as the resource script writes it, and the
+# jargon the first read-mes used for the keyword length limit.
+NOT_FOR_USERS = ("scripts/", "(&", "ANSI", "511", "SAPI", "Wine")
+
 
 def line_ends(data):
     """(CR LF pairs, bare LFs, bare CRs) in the bytes."""
@@ -72,6 +82,31 @@ def machine_paths():
             forms.add(text.encode("utf-8"))
             forms.add(text.encode("utf-16-le"))
     return forms
+
+
+def screen_texts():
+    """The texts a user sees on the program's controls and menu entries,
+    as the screen shows them (the mnemonic's & dropped): the main dialog's
+    labels and buttons, the settings dialog's buttons and check boxes, the
+    system menu's entries.  Read from the resource script, so that a
+    renamed control fails here until the read-mes follow."""
+    with open(os.path.join(ROOT, "res", "NGauge.rc"), encoding="utf-8") as f:
+        rc = f.read()
+    texts = set()
+    buttons = r"PUSHBUTTON|DEFPUSHBUTTON|AUTOCHECKBOX|CHECKBOX|AUTORADIOBUTTON|RADIOBUTTON|CONTROL"
+    for dialog, kinds in (("IDD_MAIN", "LTEXT|" + buttons), ("IDD_SETTINGS", buttons)):
+        body = re.search(r"^%s DIALOGEX.*?^BEGIN$(.*?)^END$" % dialog, rc, re.M | re.S)
+        assert body, "no %s in res/NGauge.rc" % dialog
+        for m in re.finditer(r'^\s*(%s)\s+"([^"]+)",\s*([-\w]+)(.*)$' % kinds, body.group(1), re.M):
+            kind, text, _, rest = m.groups()
+            if kind == "CONTROL" and '"Button"' not in rest:
+                continue
+            texts.add(text.replace("&", ""))
+    for name in ("IDS_ABOUTBOX", "IDS_SETTINGS"):
+        m = re.search(r'^\s*%s\s+"([^"]+)"' % name, rc, re.M)
+        assert m, "no %s in res/NGauge.rc" % name
+        texts.add(m.group(1).replace("&", ""))
+    return texts
 
 
 def pe_time_stamp(exe):
@@ -200,7 +235,9 @@ class PackageTest(systest.SystemTestCase):
         self.assertEqual(keys, [("[COM]", "COM_NO"), ("[COM]", "BAUD_RATE"),
                                 ("[WORD]", "STOP"), ("[WORD]", "FORWARD"), ("[WORD]", "BACKWARD"),
                                 ("[CONTROL]", "STOP"), ("[CONTROL]", "FORWARD"),
-                                ("[CONTROL]", "BACKWARD")])
+                                ("[CONTROL]", "BACKWARD"),
+                                ("[VOICE]", "LISTEN"), ("[VOICE]", "MATCH"), ("[VOICE]", "CALL")])
+        self.assertNotIn("(&", text, "a menu entry as the resource script writes it")
 
         for name, heading, lines_wanted in (
                 (README_JA, "使い方（Windows）", ("dired.ini", "COM_NO", "BAUD_RATE")),
@@ -225,6 +262,24 @@ class PackageTest(systest.SystemTestCase):
         self.assertIn(b"MIT License", licence)
         with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
             self.assertEqual(licence.replace(b"\r\n", b"\n"), f.read())
+
+    def test_readmes_speak_to_a_windows_user(self):
+        labels = screen_texts()
+        self.assertIn("設定(S)...", labels)
+        self.assertIn("終了", labels)
+        self.assertIn("COMポート", labels)
+        for name in (README_JA, README_EN):
+            body = self.read(name)[len(BOM):].decode("utf-8")
+            for label in sorted(labels):
+                with self.subTest(file=name, label=label):
+                    self.assertIn(label, body, "the read-me does not name it as the screen does")
+            for word in NOT_FOR_USERS:
+                with self.subTest(file=name, word=word):
+                    self.assertNotIn(word, body)
+            # Both downloads are named, so that a user can tell which is theirs.
+            for zip_name in ("win32.zip", "win64.zip"):
+                with self.subTest(file=name, zip=zip_name):
+                    self.assertIn(zip_name, body)
 
     def test_sample_settings_read_as_the_defaults(self):
         run = subprocess.run(["wine", os.environ["NGAUGE_SAMPLE_CHECK"]], cwd=self.folder,
