@@ -272,14 +272,15 @@ class PackageTest(systest.SystemTestCase):
             body = self.read(name)[len(BOM):].decode("utf-8")
             for label in sorted(labels):
                 with self.subTest(file=name, label=label):
-                    self.assertIn(label, body, "the read-me does not name it as the screen does")
+                    self.assertTrue(label in body, "the read-me does not name it as the screen does")
             for word in NOT_FOR_USERS:
                 with self.subTest(file=name, word=word):
-                    self.assertNotIn(word, body)
+                    at = body.find(word)
+                    self.assertEqual(at, -1, "not for users: ...%s..." % body[max(at - 40, 0):at + 40])
             # Both downloads are named, so that a user can tell which is theirs.
             for zip_name in ("win32.zip", "win64.zip"):
                 with self.subTest(file=name, zip=zip_name):
-                    self.assertIn(zip_name, body)
+                    self.assertTrue(zip_name in body, "the read-me does not name %s" % zip_name)
 
     def test_sample_settings_read_as_the_defaults(self):
         run = subprocess.run(["wine", os.environ["NGAUGE_SAMPLE_CHECK"]], cwd=self.folder,
