@@ -10,12 +10,7 @@ unpacked into a fresh folder and used from there.
   the manifest (the resources test, run on the packaged copy).
 - Each text file is what its encoding says: dired.ini Shift_JIS with CR LF,
   the read-mes UTF-8 with a byte-order mark and CR LF, the licence CR LF.
-- The read-mes speak to a Windows user: they name every button, check
-  box and menu entry of the program as the screen shows it (taken from
-  the resource script), and hold no developer command, no menu text with
-  its "&" and none of the jargon that once filled them.
-- The sample dired.ini holds every key the program reads, each at its
-  default: it reads as exactly the defaults, through the
+- The sample dired.ini reads as exactly the defaults, through the
   program's own settings functions (ngauge-sample-settings-check.exe) and
   through the program itself: started from the folder on the servo
   simulator, it sends torque on and the STOP position for angle 0 on COM1,
@@ -84,6 +79,24 @@ def machine_paths():
     return forms
 
 
+def pe_time_stamp(exe):
+    with open(exe, "rb") as f:
+        head = f.read(4096)
+    (pe,) = struct.unpack_from("<I", head, 0x3C)
+    assert head[pe:pe + 4] == b"PE\0\0", exe
+    return struct.unpack_from("<I", head, pe + 8)[0]
+
+
+def fixed_version(exe_bytes):
+    """The file and product version of the VS_FIXEDFILEINFO, each as four
+    numbers."""
+    at = exe_bytes.find(struct.pack("<I", 0xFEEF04BD))
+    assert at >= 0, "no VS_FIXEDFILEINFO in the program"
+    _, _, fms, fls, pms, pls = struct.unpack_from("<6I", exe_bytes, at)
+    split = lambda ms, ls: (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+    return split(fms, fls), split(pms, pls)
+
+
 def screen_texts():
     """The texts a user sees on the program's controls and menu entries,
     as the screen shows them (the mnemonic's & dropped): the main dialog's
@@ -107,24 +120,6 @@ def screen_texts():
         assert m, "no %s in res/NGauge.rc" % name
         texts.add(m.group(1).replace("&", ""))
     return texts
-
-
-def pe_time_stamp(exe):
-    with open(exe, "rb") as f:
-        head = f.read(4096)
-    (pe,) = struct.unpack_from("<I", head, 0x3C)
-    assert head[pe:pe + 4] == b"PE\0\0", exe
-    return struct.unpack_from("<I", head, pe + 8)[0]
-
-
-def fixed_version(exe_bytes):
-    """The file and product version of the VS_FIXEDFILEINFO, each as four
-    numbers."""
-    at = exe_bytes.find(struct.pack("<I", 0xFEEF04BD))
-    assert at >= 0, "no VS_FIXEDFILEINFO in the program"
-    _, _, fms, fls, pms, pls = struct.unpack_from("<6I", exe_bytes, at)
-    split = lambda ms, ls: (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
-    return split(fms, fls), split(pms, pls)
 
 
 class PackageTest(systest.SystemTestCase):
@@ -264,6 +259,10 @@ class PackageTest(systest.SystemTestCase):
             self.assertEqual(licence.replace(b"\r\n", b"\n"), f.read())
 
     def test_readmes_speak_to_a_windows_user(self):
+        """Each read-me names every button, check box and menu entry as the
+        screen shows it, names both downloads, and holds no developer
+        command, no menu text with its "&" and none of the jargon that
+        once filled it."""
         labels = screen_texts()
         self.assertIn("設定(S)...", labels)
         self.assertIn("終了", labels)
