@@ -101,7 +101,7 @@ def screen_texts():
     """The texts a user sees on the program's controls and menu entries,
     as the screen shows them (the mnemonic's & dropped): the main dialog's
     labels and buttons, the settings dialog's buttons and check boxes, the
-    system menu's entries.  Read from the resource script, so that a
+    system menu's entries, the voice status line's texts.  Read from the resource script, so that a
     renamed control fails here until the read-mes follow."""
     with open(os.path.join(ROOT, "res", "NGauge.rc"), encoding="utf-8") as f:
         rc = f.read()
@@ -119,6 +119,10 @@ def screen_texts():
         m = re.search(r'^\s*%s\s+"([^"]+)"' % name, rc, re.M)
         assert m, "no %s in res/NGauge.rc" % name
         texts.add(m.group(1).replace("&", ""))
+    # The voice status line's texts, those without a placeholder (the one
+    # with an error code is named by its fixed part in the read-mes).
+    for m in re.finditer(r'^\s*IDS_VOICE_\w+\s+"([^"%]+)"\s*$', rc, re.M):
+        texts.add(m.group(1))
     return texts
 
 
