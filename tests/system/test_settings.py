@@ -485,9 +485,9 @@ class SettingsTest(systest.SystemTestCase):
         self.say("phrase こんにちは")
         wait_until(lambda: self.state().control(IDC_RESULT)["text"] == "こんにちは ",
                    "the phrase in the result box")
+        self.assertEqual(self.sim().settle()[seen:], [], "こんにちは moved the train")
         self.say("phrase 前進")
         self.assertEqual(self.sim().wait_more(seen), [FORWARD])
-        self.assertEqual(self.sim().settle()[seen + 1:], [], "こんにちは moved the train")
         d = self.open_settings()
         self.assertIn("前進", self.child(d, SHORTENED)["text"])
         self.assertEqual(self.child(d, WORDS[1])["text"], value)
