@@ -281,6 +281,7 @@ TEST_F(Resources, SettingsDialogTemplate) {
         {IDC_SETTINGS_BACKWARD_TRY, L"BUTTON", L"試す"},
         {IDC_SETTINGS_PHRASE, L"EDIT", L""},
         {IDC_SETTINGS_VERDICT, L"STATIC", nullptr},
+        {IDC_SETTINGS_SHORTENED, L"STATIC", L""},
         {IDOK, L"BUTTON", L"保存"},
         {IDCANCEL, L"BUTTON", L"キャンセル"},
     };
