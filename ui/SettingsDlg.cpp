@@ -265,7 +265,8 @@ void CSettingsDlg::OnOK() {
     // Only the fields the user changed: the others keep whatever the file
     // holds now, also what another program wrote there meanwhile.  The
     // angles are checked first, then the keywords, in row order.
-    const size_t cFields = m_shownTexts.size();
+    const size_t cFields = sizeof kFields / sizeof kFields[0];
+    assert(m_shownTexts.size() == cFields && m_fileTexts.size() == cFields);
     std::vector<std::wstring> stored(cFields);
     std::vector<bool> abChanged(cFields, false);
     for (SettingKind kind : {SETTING_ANGLE, SETTING_KEYWORDS}) {
