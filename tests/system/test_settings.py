@@ -372,6 +372,14 @@ class SettingsTest(systest.SystemTestCase):
     def test_another_programs_edit_is_kept(self):
         self.start(settings=saved(BEFORE, "shift_jis"))
         seen = len(self.sim().wait_count(2))
+        # An edit made before the dialog opens shows in it: the fields are
+        # read from the file, not from what the program read at its start.
+        self.write_file(saved(BEFORE.replace("STOP = 止,とまれ", "STOP = 止,ストップ"), "shift_jis"))
+        d = self.open_settings()
+        self.assertEqual(self.child(d, WORDS[0])["text"], "止,ストップ")
+        self.screen.key("Escape")
+        self.wait_closed()
+        self.write_file(saved(BEFORE, "shift_jis"))
         d = self.open_settings()
         # Meanwhile another program (an editor) rewrites FORWARD's keywords
         # and BACKWARD's angle; the user changes STOP's angle only.
@@ -412,6 +420,21 @@ class SettingsTest(systest.SystemTestCase):
         self.assertEqual(self.file_bytes(), data.replace(b"FORWARD=30", b"FORWARD=40"))
         self.click_control(IDC_FORWARD)
         self.assertEqual(self.sim().wait_more(seen), [position_packet(40)])
+
+    def test_shift_jis_long_keyword_survives_a_save(self):
+        # 300 of あ: 600 bytes, past the cut; the field shows it whole and
+        # a save of an angle leaves it as it is.
+        long_word = "あ" * 300
+        data = saved(BEFORE.replace("BACKWARD=後,バック", "BACKWARD=後," + long_word),
+                     "shift_jis")
+        self.start(settings=data)
+        d = self.open_settings()
+        self.assertEqual(self.child(d, WORDS[2])["text"], "後," + long_word)
+        self.assertIn("後進", self.child(d, SHORTENED)["text"])
+        self.set_text(d, ANGLES[2], "-50")
+        self.click(d, IDOK)
+        self.wait_closed()
+        self.assertEqual(self.file_bytes(), data.replace(b"BACKWARD=-45", b"BACKWARD=-50"))
 
     def test_a_file_without_cut_lists_says_nothing(self):
         self.start()
