@@ -25,11 +25,11 @@ void CTrainController::SelectFromText(const char* pszText) {
     // The lists are tried in a fixed order, so a phrase that names several
     // commands gives the earliest: STOP wins over everything.
     TrainCommand nCommand;
-    if (MatchWordList(m_ppStopWords, pszText))
+    if (MatchWordList(m_ppStopWords, pszText, CMD_STOP))
         nCommand = CMD_STOP;
-    else if (MatchWordList(m_ppForwardWords, pszText))
+    else if (MatchWordList(m_ppForwardWords, pszText, CMD_FORWARD))
         nCommand = CMD_FORWARD;
-    else if (MatchWordList(m_ppBackwardWords, pszText))
+    else if (MatchWordList(m_ppBackwardWords, pszText, CMD_BACKWARD))
         nCommand = CMD_BACKWARD;
     else
         return;
@@ -47,23 +47,32 @@ void CTrainController::SelectFromText(const char* pszText) {
     SendCommand(nCommand);
 }
 
-int CTrainController::SendCommand(TrainCommand nCommand) {
-    const unsigned char* pPacket;
+const unsigned char* CTrainController::PacketOf(TrainCommand nCommand) const {
     switch (nCommand) {
     case CMD_STOP:
-        pPacket = m_StopPacket;
-        break;
+        return m_StopPacket;
     case CMD_FORWARD:
-        pPacket = m_ForwardPacket;
-        break;
+        return m_ForwardPacket;
     case CMD_BACKWARD:
-        pPacket = m_BackwardPacket;
-        break;
+        return m_BackwardPacket;
     default:
-        // Not a command: there is no packet to send, and the command in
-        // force stays what it was.
-        return 0;
+        return nullptr;
     }
-    m_nCommand = nCommand;
+}
+
+int CTrainController::SendPosition(const unsigned char* pPacket, int nCommand) {
+    m_lastPosition.bSent = TRUE;
+    m_lastPosition.nCommand = nCommand;
+    memcpy(m_lastPosition.packet, pPacket, kPositionPacketSize);
     return WriteComPort(kPositionPacketSize, pPacket);
+}
+
+int CTrainController::SendCommand(TrainCommand nCommand) {
+    const unsigned char* pPacket = PacketOf(nCommand);
+    // Not a command: there is no packet to send, and the command in force
+    // stays what it was.
+    if (!pPacket)
+        return 0;
+    m_nCommand = nCommand;
+    return SendPosition(pPacket, nCommand);
 }
