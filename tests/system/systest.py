@@ -55,6 +55,11 @@ ABOUT_TITLE = "Sorvelのﾊﾞｰｼﾞｮﾝ情報"
 ABOUT_ENTRY = "Sorvel のﾊﾞｰｼﾞｮﾝ情報(&A)..."
 PORT_FAILED = "COMポートの初期化に失敗しました"
 VOICE_READY = "音声認識が可能です"
+# The beginnings of the boxes about dired.ini and the servo at exit.
+SETTINGS_HELD = "dired.ini をほかのプログラムが使っていて読めなかったため、既定の設定で動きます"
+COM_NO_NOT_STORED = "ポート番号を dired.ini に保存できませんでした。"
+COM_NO_READ_ONLY = "dired.ini は読み取り専用なので、ポート番号を保存しませんでした。"
+TORQUE_OFF_FAILED = "終了するときに、サーボのトルクをオフにする命令を COM ポートに送れませんでした。"
 
 IDOK, IDCANCEL = 1, 2
 IDC_RESULT, IDC_COMPORT = 1000, 1002
