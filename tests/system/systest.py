@@ -526,13 +526,14 @@ class SystemTestCase(unittest.TestCase):
         return None
 
     def start(self, ports=(1,), com_no=1, speech=False, settings=True, wait=True,
-              exe=None, workdir=None):
+              exe=None, workdir=None, before_spawn=None):
         """Simulators on `ports`, then NGauge.exe; by default waits for the
         dialog to show and returns its state.  Each start has a fresh current
         directory of its own, unless `workdir` names one (which is then used
         as it is, without writing settings); `settings` may also be the bytes
         of the dired.ini to start with; `exe` runs another copy of the
-        program."""
+        program; `before_spawn` is called right before the program starts
+        (once everything of an earlier run has gone)."""
         # A run that a failed subtest left going ends first: its program and
         # simulators would otherwise be forgotten, and outlive the test.
         self.finish_run()
@@ -556,6 +557,8 @@ class SystemTestCase(unittest.TestCase):
             self.bed.register_fake_recognizer(env, self.bed.paths.dll)
             env["NGAUGE_FAKE_RECOGNIZER"] = winebed.windows_path(self.speech_script)
         self.program_log = open(os.path.join(self.dir, "wine.log"), "wb")
+        if before_spawn:
+            before_spawn()
         self.program = self.bed.spawn(["wine", exe or self.bed.paths.exe], cwd=self.dir, env=env,
                                       stdin=subprocess.DEVNULL, stdout=self.program_log,
                                       stderr=subprocess.STDOUT)
