@@ -325,11 +325,20 @@ static bool IsHeld(DWORD dwError) {
     return dwError == ERROR_SHARING_VIOLATION || dwError == ERROR_LOCK_VIOLATION;
 }
 
-// One attempt of a save, made again while the file is held, for a while.
-template <typename Attempt> static BOOL WithRetries(Attempt attempt) {
+// A save: under the lock, the file read and handed to `store`, which puts
+// the new content in place; made again while the file is held, for a
+// while.
+template <typename Store> static BOOL SaveWithRetries(const char* pszFile, Store store) {
     const DWORD dwStart = GetTickCount();
     for (;;) {
-        if (attempt())
+        BOOL bOk;
+        {
+            CSaveLock lock(pszFile);
+            SettingsTarget target;
+            bOk = lock.Acquired() ? OpenTarget(pszFile, &target) && store(target)
+                                  : Fail(ERROR_SHARING_VIOLATION);
+        }
+        if (bOk)
             return TRUE;
         const DWORD dwError = GetLastError();
         if (!IsHeld(dwError) || GetTickCount() - dwStart >= kHeldRetryMs)
@@ -340,26 +349,14 @@ template <typename Attempt> static BOOL WithRetries(Attempt attempt) {
 
 BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const char* pszValue,
                               const char* pszFile) {
-    return WithRetries([&]() -> BOOL {
-        CSaveLock lock(pszFile);
-        SettingsTarget target;
-        if (!lock.Acquired())
-            return Fail(ERROR_SHARING_VIOLATION);
-        if (!OpenTarget(pszFile, &target))
-            return FALSE;
+    return SaveWithRetries(pszFile, [&](const SettingsTarget& target) -> BOOL {
         return StoreValues(target, {{pszSection, pszKey, pszValue}});
     });
 }
 
 BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
                                const char* pszFile) {
-    return WithRetries([&]() -> BOOL {
-        CSaveLock lock(pszFile);
-        SettingsTarget target;
-        if (!lock.Acquired())
-            return Fail(ERROR_SHARING_VIOLATION);
-        if (!OpenTarget(pszFile, &target))
-            return FALSE;
+    return SaveWithRetries(pszFile, [&](const SettingsTarget& target) -> BOOL {
         const bool bUnicode =
             DetectSettingsEncoding(target.bytes.data(), target.bytes.size()) != SETTINGS_ANSI;
         std::vector<EncodedValue> values;

@@ -377,21 +377,6 @@ DWORD WINAPI FailingGetFinalPathNameByHandleW(HANDLE hFile, LPWSTR pszPath, DWOR
     return GetFinalPathNameByHandleW(hFile, pszPath, cch, flags);
 }
 
-// The names of the files in a folder.
-std::vector<std::string> FilesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE hFind = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(fd.cFileName);
-    } while (FindNextFileA(hFind, &fd));
-    FindClose(hFind);
-    return names;
-}
-
 class SettingsPartWayFailure : public ::testing::TestWithParam<FailAt> {
   protected:
     void SetUp() override {
@@ -422,13 +407,13 @@ TEST_P(SettingsPartWayFailure, LeavesTheOriginalWhole) {
         EXPECT_FALSE(WriteProfileValueInPlace("COM", "COM_NO", "7", ".\\dired.ini"));
         EXPECT_EQ(GetLastError(), kFailErrors[GetParam()]);
         EXPECT_EQ(m_dir.ReadFile("dired.ini"), before);
-        EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
+        EXPECT_EQ(NamesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
         EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", -7), 1u);
     }
     // No file yet: none is made, and nothing else is left.
     DeleteFileA("dired.ini");
     EXPECT_FALSE(WriteProfileValueInPlace("COM", "COM_NO", "7", ".\\dired.ini"));
-    EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(m_dir.Path()), std::vector<std::string>{});
 
     // With the disk back, the same store goes through.
     g_settingsFileCalls = m_saved;
@@ -437,7 +422,7 @@ TEST_P(SettingsPartWayFailure, LeavesTheOriginalWhole) {
         ReadSettingsInt("COM", "COM_NO", 1);
         EXPECT_TRUE(WriteProfileValueInPlace("COM", "COM_NO", "7", ".\\dired.ini"));
         EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", -7), 7u);
-        EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
+        EXPECT_EQ(NamesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
     }
 }
 
@@ -461,11 +446,11 @@ TEST_P(SettingsPartWayFailure, SeveralValuesAllOrNone) {
         m_dir.WriteFile("dired.ini", before);
         EXPECT_FALSE(WriteProfileValuesInPlace(kSixValues, 6, ".\\dired.ini"));
         EXPECT_EQ(m_dir.ReadFile("dired.ini"), before);
-        EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
+        EXPECT_EQ(NamesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
     }
     DeleteFileA("dired.ini");
     EXPECT_FALSE(WriteProfileValuesInPlace(kSixValues, 6, ".\\dired.ini"));
-    EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(m_dir.Path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, SettingsPartWayFailure,

@@ -23,21 +23,6 @@ namespace {
 const char kBefore[] = "; mine\r\n[COM]\r\nCOM_NO=1\r\n";
 const char kAfter[] = "; mine\r\n[COM]\r\nCOM_NO=7\r\n";
 
-std::vector<std::string> FilesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE hFind = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (strcmp(fd.cFileName, ".") != 0 && strcmp(fd.cFileName, "..") != 0)
-            names.push_back(fd.cFileName);
-    } while (FindNextFileA(hFind, &fd));
-    FindClose(hFind);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 using Names = std::vector<std::string>;
 
 BOOL StoreSeven() {
@@ -61,7 +46,7 @@ TEST(SettingsFile, ReadOnlyIsNeverWritten) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_READ_ONLY));
         EXPECT_EQ(dir.ReadFile("dired.ini"), kBefore);
         EXPECT_TRUE(GetFileAttributesA("dired.ini") & FILE_ATTRIBUTE_READONLY);
-        EXPECT_EQ(FilesIn(dir.Path()), Names{"dired.ini"});
+        EXPECT_EQ(NamesIn(dir.Path()), Names{"dired.ini"});
         ASSERT_TRUE(SetFileAttributesA("dired.ini", FILE_ATTRIBUTE_NORMAL));
     }
 }
@@ -77,7 +62,7 @@ TEST(SettingsFile, HeldFileIsNotWrittenAndSaysSharingViolation) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         CloseHandle(hHold);
         EXPECT_EQ(dir.ReadFile("dired.ini"), kBefore);
-        EXPECT_EQ(FilesIn(dir.Path()), Names{"dired.ini"});
+        EXPECT_EQ(NamesIn(dir.Path()), Names{"dired.ini"});
     }
 }
 
@@ -87,8 +72,8 @@ TEST(SettingsFile, FolderInTheWayIsTold) {
     ASSERT_TRUE(CreateDirectoryA("dired.ini", nullptr));
     EXPECT_FALSE(StoreSeven());
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(FilesIn(dir.Path()), Names{"dired.ini"});
-    EXPECT_EQ(FilesIn(dir.Path() + "\\dired.ini"), Names{});
+    EXPECT_EQ(NamesIn(dir.Path()), Names{"dired.ini"});
+    EXPECT_EQ(NamesIn(dir.Path() + "\\dired.ini"), Names{});
     RemoveDirectoryA("dired.ini");
 }
 
@@ -146,7 +131,7 @@ TEST(SettingsFile, LinkStaysALinkAndItsTargetIsReplaced) {
     // Still a link: deleting it leaves the target.
     EXPECT_EQ(SettingsPathKey(g_tempPath.substr(0, g_tempPath.rfind(L'\\'))),
               SettingsPathKey(AnsiToWide(dir.Path() + "\\real")));
-    EXPECT_EQ(FilesIn(dir.Path() + "\\real"), Names{"settings.ini"});
+    EXPECT_EQ(NamesIn(dir.Path() + "\\real"), Names{"settings.ini"});
     ASSERT_TRUE(DeleteFileA("dired.ini"));
     EXPECT_EQ(dir.ReadFile("real\\settings.ini"), kAfter);
     DeleteFileA("real\\settings.ini");
@@ -182,7 +167,7 @@ TEST(SettingsFile, PlantedTemporaryNamesAreNeverOpened) {
         dir.WriteFile((stem + std::to_string(n) + ".ngauge-tmp").c_str(), "planted");
     ASSERT_TRUE(StoreSeven());
     EXPECT_EQ(dir.ReadFile("dired.ini"), kAfter);
-    EXPECT_EQ(FilesIn(dir.Path()).size(), 1u + 20u);
+    EXPECT_EQ(NamesIn(dir.Path()).size(), 1u + 20u);
     for (int n = next; n < next + 20; n++) {
         const std::string planted = stem + std::to_string(n) + ".ngauge-tmp";
         EXPECT_EQ(dir.ReadFile(planted.c_str()), "planted") << planted;
@@ -275,7 +260,7 @@ TEST(SettingsFile, LeftoversOfEndedRunsAreRemovedAndNothingElse) {
     Names expected = kept;
     expected.push_back(folder);
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(FilesIn(dir.Path()), expected);
+    EXPECT_EQ(NamesIn(dir.Path()), expected);
     EXPECT_EQ(dir.ReadFile("dired.ini"), kBefore);
 
     TerminateProcess(hLive, 0);
@@ -283,7 +268,7 @@ TEST(SettingsFile, LeftoversOfEndedRunsAreRemovedAndNothingElse) {
     CloseHandle(hLive);
     // Once that copy has gone, its file goes too.
     EXPECT_EQ(RemoveStaleTempFiles(".\\dired.ini"), 1);
-    for (const std::string& name : FilesIn(dir.Path())) {
+    for (const std::string& name : NamesIn(dir.Path())) {
         if (name == folder)
             RemoveDirectoryA(name.c_str());
         else
@@ -329,7 +314,7 @@ TEST(SettingsFile, TwoSaversAtOnceBothFinishAndLeaveOneWholeFile) {
     // No save undid the other's: each saver's last value is there.
     EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", -1), static_cast<unsigned>(kSaves)) << after;
     EXPECT_EQ(ReadSettingsInt("CONTROL", "STOP", -1), static_cast<unsigned>(kSaves)) << after;
-    EXPECT_EQ(FilesIn(dir.Path()), Names{"dired.ini"});
+    EXPECT_EQ(NamesIn(dir.Path()), Names{"dired.ini"});
 }
 
 // --- one program per file: the claim's name -------------------------------------------
