@@ -218,8 +218,12 @@ void CTrainController::ShutDown(BOOL bTellFailure) {
     // Said, so that the user can switch the servo off by hand; not at the
     // end of the session, which a box would hold up (and which may end
     // the process under it anyway).
-    if (!ClosePort() && bTellFailure)
+    // The box's own message loop delivers the recogniser's WM_APP: a phrase
+    // then is dropped, as during Init's boxes.
+    if (!ClosePort() && bTellFailure) {
+        CLifecycleScope scope(&m_bInLifecycle);
         AfxMessageBox(IDS_TORQUE_OFF_FAILED, MB_OK | MB_ICONWARNING);
+    }
     // Also when the session ends while a failure box of Init is up: the
     // start-up's recogniser reference goes with the speech references.
     ReleaseSpeech();

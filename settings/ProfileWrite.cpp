@@ -135,7 +135,8 @@ static BOOL WriteNewTemp(const std::wstring& target, const std::string& bytes,
 
 // The temporary file takes the file's place in one step.  ReplaceFileW
 // keeps what the file is (its attributes, owner and permissions; the
-// hidden attribute), and since `target` is the end of any link, a link
+// hidden attribute; where the permissions cannot be carried over, the
+// save still goes through, with the folder's), and since `target` is the end of any link, a link
 // stays a link.  Where there was no file, the temporary one is renamed,
 // never over a file made meanwhile.  On FALSE the file is untouched and
 // the temporary file gone.
@@ -155,7 +156,8 @@ static BOOL PutInPlace(const std::wstring& temp, const SettingsTarget& target) {
         if (dwKept)
             SetFileAttributesW(temp.c_str(), dwKept);
         if (calls.pReplaceFileW(target.path.c_str(), temp.c_str(), nullptr,
-                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+                                REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                nullptr, nullptr))
             return TRUE;
         dwError = GetLastError();
         if (dwError == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
