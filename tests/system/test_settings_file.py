@@ -14,6 +14,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 
 import systest
 from systest import (COM_NO_NOT_STORED, COM_NO_READ_ONLY, IDCANCEL, IDOK, MAIN_TITLE,
@@ -191,6 +192,25 @@ class SettingsFileTest(systest.SystemTestCase):
         self.probe.post_main(WM_COMMAND, IDCANCEL, 0)
         self.answer_box(TORQUE_OFF_FAILED)
         self.assertEqual(self.wait_exit(), 0)
+
+    def test_torque_off_failing_at_the_end_of_the_session_shows_no_box(self):
+        # Nobody would see it, and it would hold up the log-off.
+        self.start(ports=(1,))
+        self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
+        self.sim(1).stop()
+        ending = threading.Thread(target=lambda: subprocess.run(
+            ["wineboot", "--end-session"], env=self.bed.env, timeout=systest.DEADLINE,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        ending.start()
+        boxes = []
+        while self.program.poll() is None:
+            s = self.state()
+            boxes += [texts(d) for d in s.message_boxes()]
+            if boxes:
+                break
+        ending.join()
+        self.assertEqual(boxes, [])
+        self.wait_exit()
 
     # -- two copies ----------------------------------------------------------------------
 
