@@ -1,13 +1,30 @@
 // The one application object and its start-up.
 #include "app/NGaugeApp.h"
 
+#include "settings/Settings.h"
+#include "settings/SettingsOwner.h"
 #include "ui/NGaugeDlg.h"
+
+// How long a second copy waits for the first one's window, which may still
+// be coming up (its start-up waits for a held settings file, for one).
+static const DWORD kOwnerWindowWaitMs = 5000;
 
 // Constructed during static initialisation, before WinMain asks for it.
 // No name: the title is the executable's ("NGauge").
 CNGaugeApp theApp;
 
 BOOL CNGaugeApp::InitInstance() {
+    // One program per settings file, decided before anything else: a second
+    // copy on the same dired.ini opens no port and sends nothing (its exit
+    // would switch off the first copy's servo, its saves undo the first's),
+    // it only shows the copy that owns the file and ends.  Held until the
+    // program ends.
+    static CSettingsOwner s_owner;
+    if (!s_owner.Claim(kSettingsFile)) {
+        s_owner.ShowOwner(kOwnerWindowWaitMs);
+        return FALSE;
+    }
+
     Enable3dControlsStatic();
 
     CNGaugeDlg dlg;

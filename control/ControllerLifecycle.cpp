@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "framework/MessageBox.h"
 #include "framework/Wnd.h"
@@ -15,6 +16,7 @@
 #include "servo/SerialPort.h"
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
+#include "settings/SettingsFile.h"
 
 static const UINT kDefaultPort = 1;
 static const UINT kDefaultBaudRate = 115200;
@@ -60,6 +62,31 @@ class CLifecycleScope {
     BOOL m_bOuter;
 };
 
+// Start-up's reads of the settings file, from its first look at the file to
+// the end of Init: all of them see the file, or all the defaults.
+class CStartupReadScope {
+  public:
+    CStartupReadScope() : m_availability(BeginSettingsRead()) {}
+    ~CStartupReadScope() { EndSettingsRead(); }
+    CStartupReadScope(const CStartupReadScope&) = delete;
+    CStartupReadScope& operator=(const CStartupReadScope&) = delete;
+    SettingsAvailability m_availability;
+};
+
+// A port number that could not be stored: said, with the system's reason,
+// once the port change itself is done.
+static void TellPortNotStored(DWORD dwError) {
+    if (dwError == ERROR_FILE_READ_ONLY) {
+        AfxMessageBox(IDS_COM_NO_READ_ONLY, MB_OK);
+        return;
+    }
+    std::wstring reason = AfxSystemErrorText(dwError);
+    AfxMessageBox(
+        AfxFormatString2(IDS_COM_NO_NOT_STORED, reason.c_str(), std::to_wstring(dwError).c_str())
+            .c_str(),
+        MB_OK);
+}
+
 // Start-up's order of reads: STOP, FORWARD, BACKWARD.
 void CTrainController::LoadWordLists() {
     LoadWordList(&m_ppStopWords, "STOP", kDefaultStopWord);
@@ -88,6 +115,13 @@ BOOL CTrainController::Init(CWnd* pDlg) {
     CLifecycleScope scope(&m_bInLifecycle);
     InstallFaultGuard();
     m_hWndDlg = pDlg ? pDlg->GetSafeHwnd() : nullptr;
+
+    // What a save of an earlier run left when it was cut short; a copy
+    // still running keeps its own.
+    RemoveStaleTempFiles(kSettingsFile);
+    CStartupReadScope reads;
+    if (reads.m_availability == SETTINGS_FILE_HELD)
+        AfxMessageBox(IDS_SETTINGS_HELD_AT_START, MB_OK);
 
     LoadWordLists();
 
@@ -146,9 +180,11 @@ BOOL CTrainController::OpenPort(int port) {
     return TRUE;
 }
 
-void CTrainController::ClosePort() {
-    WriteComPort(kTorquePacketSize, kTorqueOffPacket);
-    CloseComPort();
+BOOL CTrainController::ClosePort() {
+    if (g_hComm == INVALID_HANDLE_VALUE)
+        return TRUE;
+    BOOL bSent = WriteComPortConfirmed(kTorquePacketSize, kTorqueOffPacket);
+    return CloseComPort() && bSent;
 }
 
 BOOL CTrainController::ChangePort(int port) {
@@ -161,17 +197,31 @@ BOOL CTrainController::ChangePort(int port) {
     // Written in place, so the rest of the user's file stays byte for byte.
     char szPort[16];
     std::snprintf(szPort, sizeof szPort, "%d", port);
-    WriteProfileValueInPlace("COM", "COM_NO", szPort, kSettingsFile);
+    BOOL bStored = WriteProfileValueInPlace("COM", "COM_NO", szPort, kSettingsFile);
+    DWORD dwError = bStored ? NO_ERROR : GetLastError();
 
+    // The servo first, whatever became of the number: the user asked for
+    // the port, and gets it.
     ClosePort();
-    return OpenPort(port);
+    BOOL bOpened = OpenPort(port);
+    if (!bStored)
+        TellPortNotStored(dwError);
+    return bOpened;
 }
 
-void CTrainController::ShutDown() {
+void CTrainController::ShutDown(BOOL bTellFailure) {
     if (m_bShutDown)
         return;
     m_bShutDown = TRUE;
-    ClosePort();
+    // Said, so that the user can switch the servo off by hand; not at the
+    // end of the session, which a box would hold up (and which may end
+    // the process under it anyway).
+    // The box's own message loop delivers the recogniser's WM_APP: a phrase
+    // then is dropped, as during Init's boxes.
+    if (!ClosePort() && bTellFailure) {
+        CLifecycleScope scope(&m_bInLifecycle);
+        AfxMessageBox(IDS_TORQUE_OFF_FAILED, MB_OK | MB_ICONWARNING);
+    }
     // Also when the session ends while a failure box of Init is up: the
     // start-up's recogniser reference goes with the speech references.
     ReleaseSpeech();

@@ -35,13 +35,19 @@ class CTrainController {
     // Start-up, port switching (ControllerLifecycle.cpp).
     BOOL Init(CWnd* pDlg);
     BOOL OpenPort(int port);
-    void ClosePort();
+    // TRUE when the torque-off packet went out and the port closed after
+    // it had left (or no port was open).
+    BOOL ClosePort();
+    // Stores the number, then moves to the port; a number that could not
+    // be stored is said in a box, after the move.  What OpenPort returns.
     BOOL ChangePort(int port);
     // The destructor's shut-down (torque off, port closed, recogniser
     // released, keyword lists freed), run early when the session ends and
     // the process may go before the dialog is destroyed.  Runs once; the
     // destructor then finds nothing left to do, and no port opens again.
-    void ShutDown();
+    // A torque off that did not go out is said in a box if `bTellFailure`
+    // (not at the end of the session).
+    void ShutDown(BOOL bTellFailure = TRUE);
 
     // Command selection (TrainController.cpp).
     void SelectFromText(const char* pszText);

@@ -1,9 +1,22 @@
-// The program's one user-facing message: a modal box with a string resource,
+// The program's user-facing messages: modal boxes with a string resource,
 // captioned with the application's title.
 #pragma once
 
 #include <windows.h>
 
+#include <string>
+
 // Shows string resource `nIDPrompt` in a modal box (MB_ICONEXCLAMATION is
 // added when `nType` names no icon) and returns the button pressed.
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK);
+
+// The same with a text of the caller's making.
+int AfxMessageBox(const WCHAR* pszText, UINT nType = MB_OK);
+
+// String resource `nID` with its inserts %1 and %2 replaced (FormatMessage's
+// rules; a null stands for an empty text).
+std::wstring AfxFormatString2(UINT nID, const WCHAR* psz1, const WCHAR* psz2);
+
+// The system's own text for error `dwError` in the user's language, on one
+// line; empty when the system has none.
+std::wstring AfxSystemErrorText(DWORD dwError);

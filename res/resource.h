@@ -31,6 +31,11 @@
 #define IDS_SETTINGS_FIELD_ANGLE 153     // %1 the command
 #define IDS_SETTINGS_FIELD_SEPARATOR 154 // between two fields' names
 #define IDS_SETTINGS_SHORTENED 155       // %1 the commands whose lists were cut
+// What went wrong with dired.ini or the servo outside the settings dialog.
+#define IDS_SETTINGS_HELD_AT_START 140 // dired.ini held by another program at start-up
+#define IDS_COM_NO_NOT_STORED 141      // %1 the system's reason, %2 its number
+#define IDS_COM_NO_READ_ONLY 142       // dired.ini has the read-only attribute
+#define IDS_TORQUE_OFF_FAILED 143      // the torque-off packet did not go out at exit
 
 #define IDM_ABOUTBOX 0x0010 // system-menu command of the About entry
 #define IDM_SETTINGS 0x0020 // system-menu command of the settings entry

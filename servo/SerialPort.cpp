@@ -66,30 +66,41 @@ int OpenComPort(unsigned int port, DWORD baudRate, BYTE byteSize, BYTE parity, B
     return COMPORT_OK;
 }
 
-int WriteComPort(int count, const unsigned char* pBytes) {
+// One write: the count the platform reports, or -1 when it failed or there
+// is nothing to write to.
+static int WritePort(int count, const unsigned char* pBytes) {
     if (g_hComm == INVALID_HANDLE_VALUE || count <= 0 || pBytes == nullptr)
-        return 0;
+        return -1;
     DWORD dwWritten = 0;
     if (!WriteFile(g_hComm, pBytes, static_cast<DWORD>(count), &dwWritten, nullptr)) {
-        // Nobody acts on a failed write: the caller only sees the count.
-        GetLastError();
         // A port that aborts on error refuses every later write until its
         // error state is cleared; the next packet (torque off, say) must go.
         DWORD dwErrors = 0;
         ClearCommError(g_hComm, &dwErrors, nullptr);
-        return 0;
+        return -1;
     }
     return static_cast<int>(dwWritten);
 }
 
-void CloseComPort() {
+int WriteComPort(int count, const unsigned char* pBytes) {
+    int written = WritePort(count, pBytes);
+    return written < 0 ? 0 : written;
+}
+
+BOOL WriteComPortConfirmed(int count, const unsigned char* pBytes) {
+    int written = WritePort(count, pBytes);
+    return written == count || written == 0;
+}
+
+BOOL CloseComPort() {
     if (g_hComm == INVALID_HANDLE_VALUE)
-        return;
+        return TRUE;
     // Some USB-serial drivers drop what is still queued when the handle
     // closes, and the last thing written is the torque-off packet.
-    FlushFileBuffers(g_hComm);
+    BOOL bFlushed = FlushFileBuffers(g_hComm);
     CloseHandle(g_hComm);
     g_hComm = INVALID_HANDLE_VALUE;
+    return bFlushed;
 }
 
 void WriteComPortInDistress(int count, const unsigned char* pBytes) {

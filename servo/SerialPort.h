@@ -31,8 +31,16 @@ int OpenComPort(unsigned int port, DWORD baudRate, BYTE byteSize, BYTE parity, B
 // reports written, or 0 on failure or when no port is open.
 int WriteComPort(int count, const unsigned char* pBytes);
 
-// Closes the open port, if any, once what was written has left.
-void CloseComPort();
+// The same, telling only whether the bytes went: TRUE when the platform
+// took the write.  A count reported short counts as a failure, but one of
+// none does not: Wine's serial layer reports none for every write to a
+// pseudo-terminal.  FALSE too when no port is open.
+BOOL WriteComPortConfirmed(int count, const unsigned char* pBytes);
+
+// Closes the open port, if any, once what was written has left.  FALSE
+// when that wait failed (the device gone): what was written last may not
+// have reached it.
+BOOL CloseComPort();
 
 // For a process that is going down (an unhandled fault): writes the bytes
 // to the open port and waits for them to leave, with nothing but the two

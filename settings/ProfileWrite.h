@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "settings/SettingsFile.h" // the file calls a test may make fail
+
 // The largest settings file that is read whole or edited: real ones are a
 // few kilobytes.  A larger one is treated as unreadable and never rewritten.
 constexpr DWORD kMaxSettingsFileSize = 8u << 20;
@@ -14,17 +16,36 @@ constexpr DWORD kMaxSettingsFileSize = 8u << 20;
 // Stands in for WritePrivateProfileStringA(pszSection, pszKey, pszValue,
 // pszFile) with a non-null key and value.  The value is set in the file's
 // bytes (settings/ProfileEdit.h), in the file's own encoding and line ends;
-// the new content goes to a temporary file in the same folder, is read
-// back there the way the program reads that file (the platform's reader
-// for a file in the ANSI code page, the program's own for a UTF file), and
-// only then takes the old file's place in one step.  Where an ANSI file's
-// reader would not see the value so (it parses some odd file otherwise
-// than the edit does), the platform's writer does the job instead, on a
-// copy that replaces the file in the same way; a UTF file is never handed
-// to the platform's writer, which does not keep its text.  With no file
-// yet, the platform's writer makes it; a file that cannot be read or is
-// larger than kMaxSettingsFileSize is left untouched.
-// Returns TRUE when the value was stored; on FALSE the file is as it was.
+// the new content goes to a fresh temporary file beside the file
+// (settings/SettingsFile.h), is read back there the way the program reads
+// that file (the platform's reader for a file in the ANSI code page, the
+// program's own for a UTF file), and only then takes the old file's place
+// in one step, with ReplaceFileW, which keeps its attributes, owner and
+// permissions.  Where `pszFile` is a symbolic link, its target is what is
+// read and replaced: the link stays.  Where an ANSI file's reader would
+// not see the value so (it parses some odd file otherwise than the edit
+// does), the platform's writer does the job instead, on the temporary
+// copy; a UTF file is never handed to the platform's writer, which does
+// not keep its text.  With no file yet, one is made the same way, through
+// a temporary file renamed to the file's name.
+//
+// Returns TRUE when the value was stored.  On FALSE the file is as it was,
+// no temporary file is left, and GetLastError() tells why:
+//   ERROR_FILE_READ_ONLY      the file has the read-only attribute; seen
+//                             before anything is written, and never
+//                             overridden
+//   ERROR_SHARING_VIOLATION,  another program holds the file (after
+//   ERROR_LOCK_VIOLATION      trying again for a second)
+//   ERROR_FILE_TOO_LARGE      larger than kMaxSettingsFileSize: never
+//                             rewritten
+//   ERROR_INVALID_DATA        the value would not read back as written
+//   ERROR_NO_UNICODE_TRANSLATION  (several values) a value the file's
+//                             encoding has no form of
+//   anything else             as the system gave it: ERROR_DISK_FULL,
+//                             ERROR_ACCESS_DENIED (a folder under the name,
+//                             no permission), ERROR_ALREADY_EXISTS (a file
+//                             made under the name while a new one was
+//                             being written), ...
 BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const char* pszValue,
                               const char* pszFile);
 
@@ -44,25 +65,11 @@ struct ProfileSetting {
 // yet, one is made in the ANSI code page, in the same way (through a
 // temporary file): a failure leaves no file behind.  A value the ANSI code
 // page has no form of cannot go into an ANSI file: FALSE then.  Returns
-// TRUE when every value was stored; on FALSE the file is as it was.
+// TRUE when every value was stored; on FALSE the file is as it was, with
+// the reasons of WriteProfileValueInPlace in GetLastError().
 BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
                                const char* pszFile);
 
 // The whole file in `pBytes`; FALSE when it is missing, cannot be read, or
 // is too large to be a settings file (kMaxSettingsFileSize).
 BOOL ReadProfileFile(const char* pszFile, std::string* pBytes);
-
-// The file calls the writer makes on the temporary file and to replace the
-// original, so that a test can make one of them fail part-way (a full disk,
-// a pulled stick) and see the original survive.  Defaults to the
-// platform's own functions.
-struct SettingsFileCalls {
-    HANDLE(WINAPI* pCreateFileW)
-    (LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
-    BOOL(WINAPI* pWriteFile)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
-    BOOL(WINAPI* pFlushFileBuffers)(HANDLE);
-    BOOL(WINAPI* pCloseHandle)(HANDLE);
-    BOOL(WINAPI* pMoveFileExW)(LPCWSTR, LPCWSTR, DWORD);
-    BOOL(WINAPI* pDeleteFileW)(LPCWSTR);
-};
-extern SettingsFileCalls g_settingsFileCalls;

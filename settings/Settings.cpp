@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include <cassert>
 #include <cstring>
 #include <string>
 
 #include "settings/ProfileEdit.h"
 #include "settings/ProfileWrite.h"
+#include "settings/SettingsFile.h"
 #include "settings/TextEncoding.h"
 
 // Relative on purpose: the file of the current directory, not the one
@@ -18,6 +20,47 @@ const char kSettingsFile[] = ".\\dired.ini";
 const char kDefaultStopWord[] = "\x8E\x7E";
 const char kDefaultForwardWord[] = "\x91\x4F";
 const char kDefaultBackwardWord[] = "\x8C\xE3";
+
+// Between BeginSettingsRead and EndSettingsRead: the program's own handle
+// on the file, or the word that the file stayed held and every read gives
+// its default.
+static HANDLE g_hStartupHold = INVALID_HANDLE_VALUE;
+static BOOL g_bStartupDefaults = FALSE;
+
+static const DWORD kHeldPollMs = 50;
+
+SettingsAvailability BeginSettingsRead() {
+    assert(g_hStartupHold == INVALID_HANDLE_VALUE && !g_bStartupDefaults);
+    const std::wstring name = AnsiToWide(kSettingsFile);
+    const DWORD dwStart = GetTickCount();
+    for (;;) {
+        // Read access and every sharing: the profile functions, editors
+        // and the program's own writer go on as ever, but nobody can open
+        // the file for himself alone while the handle is open.
+        HANDLE hFile = g_settingsFileCalls.pCreateFileW(
+            name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, 0, nullptr);
+        if (hFile != INVALID_HANDLE_VALUE) {
+            g_hStartupHold = hFile;
+            return SETTINGS_FILE_READY;
+        }
+        const DWORD dwError = GetLastError();
+        if (dwError != ERROR_SHARING_VIOLATION && dwError != ERROR_LOCK_VIOLATION)
+            return SETTINGS_FILE_MISSING;
+        if (GetTickCount() - dwStart >= kSettingsHeldWaitMs) {
+            g_bStartupDefaults = TRUE;
+            return SETTINGS_FILE_HELD;
+        }
+        Sleep(kHeldPollMs);
+    }
+}
+
+void EndSettingsRead() {
+    if (g_hStartupHold != INVALID_HANDLE_VALUE)
+        g_settingsFileCalls.pCloseHandle(g_hStartupHold);
+    g_hStartupHold = INVALID_HANDLE_VALUE;
+    g_bStartupDefaults = FALSE;
+}
 
 // The file's bytes when it is one the program reads itself (UTF-8 or
 // UTF-16); FALSE for a file in the ANSI code page, and when there is no
@@ -112,6 +155,13 @@ static std::string ReadAnsiWordValue(const char* pszKey, const char* pszDefault)
 }
 
 char** ReadWordSetting(const char* pszKey, const char* pszDefault, WordSetting* pSetting) {
+    if (g_bStartupDefaults) {
+        if (pSetting) {
+            pSetting->text = AnsiToWide(pszDefault);
+            pSetting->bShortened = false;
+        }
+        return SplitWordList(pszDefault, AnsiWordSyntax(), nullptr);
+    }
     std::string file;
     std::u16string value;
     bool bShortened = false;
@@ -140,6 +190,8 @@ void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault) 
 }
 
 unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault) {
+    if (g_bStartupDefaults)
+        return static_cast<unsigned int>(nDefault);
     std::string file;
     std::u16string value;
     if (ReadUnicodeSettings(&file)) {

@@ -69,3 +69,18 @@ std::wstring AnsiToWide(const std::string& text);
 // An integer of the file as GetPrivateProfileIntA gives it, and for a file
 // in the ANSI code page by that very call.
 unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault);
+
+// Start-up's first look at the file, before any of its reads.  Another
+// program may hold dired.ini for a moment (an editor or a sync tool saving
+// it, a virus scanner): this tries again for up to kSettingsHeldWaitMs.
+// Until EndSettingsRead, every read gives the same answer: the file's,
+// held open by this program so that nobody can lock it half-way through,
+// or, when it stayed held, the defaults, for every key alike.
+enum SettingsAvailability {
+    SETTINGS_FILE_READY,   // there and readable
+    SETTINGS_FILE_MISSING, // not there (or not a file one can open): the defaults, as always
+    SETTINGS_FILE_HELD,    // held by another program the whole time: the defaults
+};
+constexpr unsigned kSettingsHeldWaitMs = 2000;
+SettingsAvailability BeginSettingsRead();
+void EndSettingsRead();

@@ -154,8 +154,9 @@ LRESULT CNGaugeDlg::OnApp(WPARAM, LPARAM) {
 void CNGaugeDlg::OnEndSession(BOOL bEnding) {
     if (!bEnding)
         return;
+    // No box about a torque off that failed: nobody would see it.
     if (m_pController)
-        m_pController->ShutDown();
+        m_pController->ShutDown(FALSE);
     // The settings dialog goes without taking the servo anywhere: the
     // torque is off now, and nothing may follow it.
     if (m_pSettingsDlg)

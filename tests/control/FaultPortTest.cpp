@@ -228,14 +228,44 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
     EXPECT_EQ(Quiet(3), "");
 }
 
-TEST_F(FaultPort, DeviceGoneThenShutDownReturns) {
-    ASSERT_TRUE(m_hub.Map(1));
-    ASSERT_TRUE(Start());
-    EXPECT_EQ(Port(1, 19), Join({kTorqueOn, kStop}));
-    ASSERT_TRUE(m_hub.Unmap(1)); // link gone and the pty closed
-    m_dialog.m_window.Click(IDC_BACKWARD);
-    Stop(); // torque off into the void, then close: both must return
-    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+// "終了するときに、サーボのトルクをオフにする命令を COM ポートに送れませんでした。" and more.
+const wchar_t kTorqueOffFailedStart[] =
+    L"\x7D42\x4E86\x3059\x308B\x3068\x304D\x306B\x3001\x30B5\x30FC\x30DC\x306E\x30C8\x30EB"
+    L"\x30AF\x3092\x30AA\x30D5\x306B\x3059\x308B\x547D\x4EE4\x3092 COM \x30DD\x30FC\x30C8"
+    L"\x306B\x9001\x308C\x307E\x305B\x3093\x3067\x3057\x305F\x3002";
+
+TEST_F(FaultPort, DeviceGoneThenShutDownReturnsAndSaysSo) {
+    // The program's end with the device gone: torque off into the void,
+    // then close, both must return, and the user is told that the servo
+    // may still hold its torque.  At the end of the session nothing is
+    // said; when the packet went out, nothing either.
+    struct Case {
+        bool bDeviceGone;
+        BOOL bTell;
+        size_t cBoxes;
+    } const kCases[] = {{true, TRUE, 1}, {true, FALSE, 0}, {false, TRUE, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "gone " << c.bDeviceGone << ", tell " << c.bTell);
+        ASSERT_TRUE(m_hub.Map(1));
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Port(1, 19), Join({kTorqueOn, kStop}));
+        if (c.bDeviceGone) {
+            ASSERT_TRUE(m_hub.Unmap(1)); // link gone and the pty closed
+        }
+        m_dialog.m_window.Click(IDC_BACKWARD);
+        CMessageBoxWatcher watcher;
+        m_pController->ShutDown(c.bTell);
+        EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+        Stop();
+        std::vector<std::wstring> texts = watcher.Texts();
+        ASSERT_EQ(texts.size(), c.cBoxes);
+        if (c.cBoxes) {
+            EXPECT_EQ(texts[0].rfind(kTorqueOffFailedStart, 0), 0u);
+        }
+        if (!c.bDeviceGone) {
+            EXPECT_EQ(Quiet(1), Join({kBackward, kTorqueOff}));
+        }
+    }
 }
 
 TEST_F(FaultPort, ThousandSwitchesKeepHandlesAndMemoryFlat) {

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "framework/Wnd.h"
 #include "servo/SerialPort.h"
+#include "settings/ProfileWrite.h"
 #include "tests/testbed/FakeRecognizerBed.h"
 #include "tests/testbed/ControllerTestDialog.h"
 #include "tests/testbed/Fixtures.h"
@@ -317,5 +321,169 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
     m_pController->ReturnToMark(m_pController->MarkPosition());
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
 }
+
+// --- dired.ini held, read-only, or not to be written ----------------------------------
+
+// UTF-16 text of a UTF-8 literal, to compare with a box's text.
+std::wstring Wide(const char* pszUtf8) {
+    std::wstring out(strlen(pszUtf8) + 1, L'\0');
+    int c = MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, &out[0], static_cast<int>(out.size()));
+    out.resize(c > 0 ? static_cast<size_t>(c - 1) : 0);
+    return out;
+}
+
+bool StartsWith(const std::wstring& text, const char* pszUtf8) {
+    return text.rfind(Wide(pszUtf8), 0) == 0;
+}
+
+const char kHeldSettings[] = "[COM]\r\nCOM_NO=3\r\n[CONTROL]\r\nSTOP=15\r\n";
+const char kStopAt15[] = "FA AF 01 00 1E 02 01 96 00 8A";
+
+// The open the start-up makes of dired.ini, watched: the first time it
+// finds the file held, the holder lets go.
+HANDLE g_hHold = INVALID_HANDLE_VALUE;
+int g_cHeldOpens = 0;
+
+HANDLE WINAPI ReleasingCreateFileW(LPCWSTR path, DWORD access, DWORD share,
+                                   LPSECURITY_ATTRIBUTES sa, DWORD disposition, DWORD flags,
+                                   HANDLE hTemplate) {
+    HANDLE h = CreateFileW(path, access, share, sa, disposition, flags, hTemplate);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION &&
+        g_hHold != INVALID_HANDLE_VALUE) {
+        g_cHeldOpens++;
+        CloseHandle(g_hHold);
+        g_hHold = INVALID_HANDLE_VALUE;
+        SetLastError(ERROR_SHARING_VIOLATION);
+    }
+    return h;
+}
+
+HANDLE HoldExclusively(const char* pszName) {
+    return CreateFileA(pszName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+}
+
+TEST_F(Lifecycle, FileHeldAtStartIsWaitedForThenRead) {
+    m_dir.WriteFile("dired.ini", kHeldSettings);
+    ASSERT_TRUE(m_hub.Map(3));
+    g_hHold = HoldExclusively("dired.ini");
+    ASSERT_NE(g_hHold, INVALID_HANDLE_VALUE);
+    g_cHeldOpens = 0;
+    const SettingsFileCalls saved = g_settingsFileCalls;
+    g_settingsFileCalls.pCreateFileW = ReleasingCreateFileW;
+    CMessageBoxWatcher watcher;
+    BOOL bOpened = Start();
+    g_settingsFileCalls = saved;
+    if (g_hHold != INVALID_HANDLE_VALUE)
+        CloseHandle(g_hHold);
+    g_hHold = INVALID_HANDLE_VALUE;
+
+    // Found held once, let go, then read: the file's port and angle, no box.
+    EXPECT_EQ(g_cHeldOpens, 1);
+    EXPECT_TRUE(bOpened);
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), Join(kTorqueOn, kStopAt15));
+    EXPECT_EQ(watcher.Texts().size(), 0u);
+}
+
+TEST_F(Lifecycle, FileHeldThroughoutGivesOneBoxAndTheDefaultsAndKeepsTheFile) {
+    m_dir.WriteFile("dired.ini", kHeldSettings);
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(m_hub.Map(2));
+    ASSERT_TRUE(m_hub.Map(3));
+    HANDLE hHold = HoldExclusively("dired.ini");
+    ASSERT_NE(hHold, INVALID_HANDLE_VALUE);
+    {
+        CMessageBoxWatcher watcher;
+        EXPECT_TRUE(Start());
+        // Let go while the program runs: what start-up read stays.
+        CloseHandle(hHold);
+        std::vector<std::wstring> texts = watcher.Texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_TRUE(StartsWith(texts[0],
+                               "dired.ini をほかのプログラムが使っていて読めなかったため、"
+                               "既定の設定で動きます"));
+    }
+    // The defaults, every one of them: COM1, STOP at 0.
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), Join(kTorqueOn, kStopAtZero));
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
+    EXPECT_EQ(m_pController->GetAngle(CMD_STOP), 0);
+
+    // A port change now stores its number and nothing of the defaults.
+    EXPECT_TRUE(m_pController->ChangePort(2));
+    EXPECT_EQ(m_dir.ReadFile("dired.ini"), "[COM]\r\nCOM_NO=2\r\n[CONTROL]\r\nSTOP=15\r\n");
+}
+
+// A port number that cannot be stored: the port moves all the same, then a
+// box names dired.ini and the reason; the file is as it was.
+enum StoreFault { STORE_READ_ONLY, STORE_HELD, STORE_FOLDER, STORE_DISK_FULL };
+const char* const kStoreFaultNames[] = {"ReadOnly", "Held", "FolderInTheWay", "DiskFull"};
+
+BOOL WINAPI DiskFullWriteFile(HANDLE, LPCVOID, DWORD, LPDWORD pcbDone, LPOVERLAPPED) {
+    *pcbDone = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+class LifecycleStoreFault : public Lifecycle, public ::testing::WithParamInterface<StoreFault> {};
+
+TEST_P(LifecycleStoreFault, PortMovesAndTheBoxSaysWhy) {
+    const std::string before = "[COM]\r\nCOM_NO=1\r\n";
+    const StoreFault fault = GetParam();
+    if (fault == STORE_FOLDER) {
+        ASSERT_TRUE(CreateDirectoryA("dired.ini", nullptr));
+    } else {
+        m_dir.WriteFile("dired.ini", before);
+    }
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(m_hub.Map(3));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), Join(kTorqueOn, kStopAtZero));
+
+    HANDLE hHold = INVALID_HANDLE_VALUE;
+    const SettingsFileCalls saved = g_settingsFileCalls;
+    if (fault == STORE_READ_ONLY) {
+        ASSERT_TRUE(SetFileAttributesA("dired.ini", FILE_ATTRIBUTE_READONLY));
+    }
+    if (fault == STORE_HELD)
+        hHold = HoldExclusively("dired.ini");
+    if (fault == STORE_DISK_FULL)
+        g_settingsFileCalls.pWriteFile = DiskFullWriteFile;
+    std::vector<std::wstring> texts;
+    {
+        CMessageBoxWatcher watcher;
+        EXPECT_TRUE(m_pController->ChangePort(3));
+        texts = watcher.Texts();
+    }
+    g_settingsFileCalls = saved;
+    if (hHold != INVALID_HANDLE_VALUE)
+        CloseHandle(hHold);
+    SetFileAttributesA("dired.ini", FILE_ATTRIBUTE_NORMAL);
+
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), kTorqueOn);
+    ASSERT_EQ(texts.size(), 1u);
+    if (fault == STORE_READ_ONLY) {
+        EXPECT_TRUE(StartsWith(texts[0],
+                               "dired.ini は読み取り専用なので、ポート番号を保存しませんでした。"));
+    } else {
+        EXPECT_TRUE(StartsWith(texts[0], "ポート番号を dired.ini に保存できませんでした。"));
+        const DWORD kErrors[] = {0, ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED, ERROR_DISK_FULL};
+        const std::wstring code = L"\xFF08\x30A8\x30E9\x30FC " + std::to_wstring(kErrors[fault]) +
+                                  L"\xFF09"; // （エラー N）
+        EXPECT_NE(texts[0].find(code), std::wstring::npos);
+    }
+    if (fault == STORE_FOLDER) {
+        EXPECT_TRUE(RemoveDirectoryA("dired.ini"));
+    } else {
+        EXPECT_EQ(m_dir.ReadFile("dired.ini"), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LifecycleStoreFault,
+                         ::testing::Values(STORE_READ_ONLY, STORE_HELD, STORE_FOLDER,
+                                           STORE_DISK_FULL),
+                         [](const auto& info) {
+                             return std::string(kStoreFaultNames[info.param]);
+                         });
 
 } // namespace

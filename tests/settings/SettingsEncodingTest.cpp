@@ -304,13 +304,21 @@ INSTANTIATE_TEST_SUITE_P(Files, SettingsEncodingsStore, ::testing::ValuesIn(kSto
 
 // Stand-ins for the writer's file calls, each failing at its own point the
 // way a full disk or a pulled stick would; the others are the real ones.
-enum FailAt { FAIL_CREATE, FAIL_HALF_WRITTEN, FAIL_FLUSH, FAIL_CLOSE, FAIL_REPLACE };
-const char* const kFailNames[] = {"Create", "HalfWritten", "Flush", "Close", "Replace"};
+enum FailAt { FAIL_CREATE, FAIL_HALF_WRITTEN, FAIL_FLUSH, FAIL_CLOSE, FAIL_REPLACE, FAIL_RESOLVE };
+const char* const kFailNames[] = {"Create", "HalfWritten", "Flush", "Close", "Replace", "Resolve"};
+// The reason each gives, which the writer must hand on to its caller.
+const DWORD kFailErrors[] = {ERROR_DISK_FULL,
+                             ERROR_DISK_FULL,
+                             ERROR_DEVICE_NOT_CONNECTED,
+                             ERROR_DEVICE_NOT_CONNECTED,
+                             ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+                             ERROR_NOT_SUPPORTED};
 FailAt g_failAt;
 
 HANDLE WINAPI FailingCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
                                  DWORD disposition, DWORD flags, HANDLE hTemplate) {
-    if (g_failAt == FAIL_CREATE) {
+    // Only the new file fails: the settings file itself is still read.
+    if (g_failAt == FAIL_CREATE && disposition == CREATE_NEW) {
         SetLastError(ERROR_DISK_FULL);
         return INVALID_HANDLE_VALUE;
     }
@@ -352,19 +360,26 @@ BOOL WINAPI FailingMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     return MoveFileExW(from, to, flags);
 }
 
-// The names of the files in a folder.
-std::vector<std::string> FilesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE hFind = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(fd.cFileName);
-    } while (FindNextFileA(hFind, &fd));
-    FindClose(hFind);
-    return names;
+// The new file cannot take the old one's place (a stick pulled, a file
+// opened meanwhile without sharing): both ways, the rename of a new file
+// and the replacement of an existing one.
+BOOL WINAPI FailingReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                                LPVOID exclude, LPVOID reserved) {
+    if (g_failAt == FAIL_REPLACE) {
+        SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+        return FALSE;
+    }
+    return ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+}
+
+// Where the file really is cannot be told: nothing may be written.
+DWORD WINAPI FailingGetFinalPathNameByHandleW(HANDLE hFile, LPWSTR pszPath, DWORD cch,
+                                              DWORD flags) {
+    if (g_failAt == FAIL_RESOLVE) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
+    return GetFinalPathNameByHandleW(hFile, pszPath, cch, flags);
 }
 
 class SettingsPartWayFailure : public ::testing::TestWithParam<FailAt> {
@@ -372,8 +387,10 @@ class SettingsPartWayFailure : public ::testing::TestWithParam<FailAt> {
     void SetUp() override {
         m_saved = g_settingsFileCalls;
         g_failAt = GetParam();
-        g_settingsFileCalls = {FailingCreateFileW, FailingWriteFile,   FailingFlushFileBuffers,
-                               FailingCloseHandle, FailingMoveFileExW, DeleteFileW};
+        g_settingsFileCalls = {FailingCreateFileW,      FailingWriteFile,
+                               FailingFlushFileBuffers, FailingCloseHandle,
+                               FailingMoveFileExW,      DeleteFileW,
+                               FailingReplaceFileW,     FailingGetFinalPathNameByHandleW};
     }
     void TearDown() override { g_settingsFileCalls = m_saved; }
 
@@ -393,10 +410,15 @@ TEST_P(SettingsPartWayFailure, LeavesTheOriginalWhole) {
         m_dir.WriteFile("dired.ini", before);
         ReadSettingsInt("COM", "COM_NO", 1);
         EXPECT_FALSE(WriteProfileValueInPlace("COM", "COM_NO", "7", ".\\dired.ini"));
+        EXPECT_EQ(GetLastError(), kFailErrors[GetParam()]);
         EXPECT_EQ(m_dir.ReadFile("dired.ini"), before);
-        EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
+        EXPECT_EQ(NamesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
         EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", -7), 1u);
     }
+    // No file yet: none is made, and nothing else is left.
+    DeleteFileA("dired.ini");
+    EXPECT_FALSE(WriteProfileValueInPlace("COM", "COM_NO", "7", ".\\dired.ini"));
+    EXPECT_EQ(NamesIn(m_dir.Path()), std::vector<std::string>{});
 
     // With the disk back, the same store goes through.
     g_settingsFileCalls = m_saved;
@@ -405,7 +427,7 @@ TEST_P(SettingsPartWayFailure, LeavesTheOriginalWhole) {
         ReadSettingsInt("COM", "COM_NO", 1);
         EXPECT_TRUE(WriteProfileValueInPlace("COM", "COM_NO", "7", ".\\dired.ini"));
         EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", -7), 7u);
-        EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
+        EXPECT_EQ(NamesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
     }
 }
 
@@ -429,16 +451,16 @@ TEST_P(SettingsPartWayFailure, SeveralValuesAllOrNone) {
         m_dir.WriteFile("dired.ini", before);
         EXPECT_FALSE(WriteProfileValuesInPlace(kSixValues, 6, ".\\dired.ini"));
         EXPECT_EQ(m_dir.ReadFile("dired.ini"), before);
-        EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
+        EXPECT_EQ(NamesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
     }
     DeleteFileA("dired.ini");
     EXPECT_FALSE(WriteProfileValuesInPlace(kSixValues, 6, ".\\dired.ini"));
-    EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(m_dir.Path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, SettingsPartWayFailure,
                          ::testing::Values(FAIL_CREATE, FAIL_HALF_WRITTEN, FAIL_FLUSH, FAIL_CLOSE,
-                                           FAIL_REPLACE),
+                                           FAIL_REPLACE, FAIL_RESOLVE),
                          [](const auto& info) { return std::string(kFailNames[info.param]); });
 
 // All six stored in each encoding: only those values change, Japanese

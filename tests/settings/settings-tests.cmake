@@ -19,6 +19,9 @@ if(WIN32)
   ngauge_test(settings_encodings ${CMAKE_CURRENT_LIST_DIR}/SettingsEncodingTest.cpp
     LIBS ngauge_settings)
   ngauge_test(fault_settings ${CMAKE_CURRENT_LIST_DIR}/FaultSettingsTest.cpp LIBS ngauge_settings)
+  # The settings file as a file: read-only, held, links, attributes, the
+  # temporary files, two savers at once.
+  ngauge_test(settings_file ${CMAKE_CURRENT_LIST_DIR}/SettingsFileTest.cpp LIBS ngauge_settings)
   # The real program on every file of corpus/ (and the large ones
   # big_settings.py makes): one test for the whole corpus, so that one Wine
   # server serves it.

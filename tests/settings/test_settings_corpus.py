@@ -192,6 +192,15 @@ class SettingsCorpusTest(systest.SystemTestCase):
         self.assertEqual(self.sim(TARGET).wait_count(1), [TORQUE_ON])
         if port is not FAILS:
             self.sim(port).wait_count(3)
+        if name in UNCHANGED:
+            # Not stored, and said so once the port has moved: the box names
+            # the file and the system's reason (invalid data, 13).
+            s = self.wait_state(lambda s: s.message_boxes(), "the box about COM_NO")
+            text = "".join(texts(s.message_boxes()[0]))
+            self.assertIn(systest.COM_NO_NOT_STORED, text)
+            self.assertIn("13）", text)
+            self.probe.ask("post %d %d %d 0" % (s.message_boxes()[0]["hwnd"], WM_COMMAND, IDOK))
+            self.wait_state(lambda s: not s.message_boxes(), "the box to go")
 
         # Stored before the port is closed: the file is final now.
         with open(self.settings_path, "rb") as f:

@@ -16,15 +16,20 @@ if(WIN32)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_link_options(ngauge_probe_hook PRIVATE -Wl,--kill-at)
   target_link_libraries(ngauge_probe_hook PRIVATE user32)
+  # A program that holds a file for itself alone, as another program would.
+  add_executable(ngauge_holder ${CMAKE_CURRENT_LIST_DIR}/holder.cpp)
+  set_target_properties(ngauge_holder PROPERTIES OUTPUT_NAME ngauge-holder
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_options(ngauge_holder PRIVATE -municode)
   # The stand-in recogniser for the speech cases.
-  add_dependencies(ngauge_probe ngauge_probe_hook NGauge ngauge_fake_recognizer)
+  add_dependencies(ngauge_probe ngauge_probe_hook ngauge_holder NGauge ngauge_fake_recognizer)
 
   # The main paths (start-up, buttons and voice, port change, the settings
   # dialog, the ways out and the session's end) run in the win64 tree too.
   foreach(group start commands ports exit session settings)
     ngauge_program_test(system.${group} ${CMAKE_CURRENT_LIST_DIR}/test_${group}.py WIN64)
   endforeach()
-  foreach(group about sent placement)
+  foreach(group about sent placement settings_file)
     ngauge_program_test(system.${group} ${CMAKE_CURRENT_LIST_DIR}/test_${group}.py)
   endforeach()
 endif()

@@ -55,6 +55,11 @@ ABOUT_TITLE = "Sorvelのﾊﾞｰｼﾞｮﾝ情報"
 ABOUT_ENTRY = "Sorvel のﾊﾞｰｼﾞｮﾝ情報(&A)..."
 PORT_FAILED = "COMポートの初期化に失敗しました"
 VOICE_READY = "音声認識が可能です"
+# The beginnings of the boxes about dired.ini and the servo at exit.
+SETTINGS_HELD = "dired.ini をほかのプログラムが使っていて読めなかったため、既定の設定で動きます"
+COM_NO_NOT_STORED = "ポート番号を dired.ini に保存できませんでした。"
+COM_NO_READ_ONLY = "dired.ini は読み取り専用なので、ポート番号を保存しませんでした。"
+TORQUE_OFF_FAILED = "終了するときに、サーボのトルクをオフにする命令を COM ポートに送れませんでした。"
 
 IDOK, IDCANCEL = 1, 2
 IDC_RESULT, IDC_COMPORT = 1000, 1002
@@ -521,13 +526,14 @@ class SystemTestCase(unittest.TestCase):
         return None
 
     def start(self, ports=(1,), com_no=1, speech=False, settings=True, wait=True,
-              exe=None, workdir=None):
+              exe=None, workdir=None, before_spawn=None):
         """Simulators on `ports`, then NGauge.exe; by default waits for the
         dialog to show and returns its state.  Each start has a fresh current
         directory of its own, unless `workdir` names one (which is then used
         as it is, without writing settings); `settings` may also be the bytes
         of the dired.ini to start with; `exe` runs another copy of the
-        program."""
+        program; `before_spawn` is called right before the program starts
+        (once everything of an earlier run has gone)."""
         # A run that a failed subtest left going ends first: its program and
         # simulators would otherwise be forgotten, and outlive the test.
         self.finish_run()
@@ -551,6 +557,8 @@ class SystemTestCase(unittest.TestCase):
             self.bed.register_fake_recognizer(env, self.bed.paths.dll)
             env["NGAUGE_FAKE_RECOGNIZER"] = winebed.windows_path(self.speech_script)
         self.program_log = open(os.path.join(self.dir, "wine.log"), "wb")
+        if before_spawn:
+            before_spawn()
         self.program = self.bed.spawn(["wine", exe or self.bed.paths.exe], cwd=self.dir, env=env,
                                       stdin=subprocess.DEVNULL, stdout=self.program_log,
                                       stderr=subprocess.STDOUT)

@@ -27,6 +27,10 @@ class CTempCurrentDir {
     std::string m_strOldDir;
 };
 
+// The names in a folder, files and folders alike (not "." and ".."), in
+// order: what a save left behind, for one.
+std::vector<std::string> NamesIn(const std::string& dir);
+
 // A top-level window holding the controls of the main dialog that the
 // controller drives: result box 1000 (disabled), port list 1002 (COM0 to
 // COM20 and a blank entry), radio buttons 1003 to 1005 and status text 1007

@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""dired.ini as a file, through the real NGauge.exe: held by another program
+at start-up or at a port change, read-only, a symbolic link, temporary
+names planted in advance, what a crashed run left, a servo that cannot be
+reached at exit, and two copies of the program on one file or on two.
+
+Another program's hold is made by ngauge-holder.exe (tests/system/holder.cpp),
+which opens the file for itself alone, as an editor or a virus scanner
+does for a moment: under Wine every other open then fails, the profile
+functions' own included."""
+
+import os
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+
+import systest
+from systest import (COM_NO_NOT_STORED, COM_NO_READ_ONLY, IDCANCEL, IDOK, MAIN_TITLE,
+                     SETTINGS_HELD, STOP, TORQUE_OFF, TORQUE_OFF_FAILED, TORQUE_ON, WM_COMMAND,
+                     State, position_packet, texts)
+
+DEFAULT_STOP = position_packet(0)
+
+
+class Holder:
+    """ngauge-holder.exe holding one file until released."""
+
+    def __init__(self, test, path):
+        exe = os.path.join(os.path.dirname(test.bed.paths.probe), "ngauge-holder.exe")
+        self.proc = test.bed.spawn(["wine", exe, os.path.basename(path)], cwd=os.path.dirname(path),
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        line = self.proc.stdout.readline().decode().strip()
+        test.assertEqual(line, "held")
+
+    def release(self):
+        self.proc.stdin.write(b"go\n")
+        self.proc.stdin.close()
+        line = self.proc.stdout.readline().decode().strip()
+        self.proc.wait(timeout=systest.DEADLINE)
+        self.proc.stdout.close()
+        return line
+
+
+class SettingsFileTest(systest.SystemTestCase):
+
+    def answer_box(self, beginning):
+        """The one box up, whose text starts with `beginning`: answered OK.
+        Returns its text."""
+        s = self.wait_state(lambda s: s.message_boxes(), "a box starting %r" % beginning)
+        boxes = s.message_boxes()
+        self.assertEqual(len(boxes), 1)
+        text = "".join(texts(boxes[0]))
+        self.assertIn(beginning, text)
+        self.probe.ask("post %d %d %d 0" % (boxes[0]["hwnd"], WM_COMMAND, IDOK))
+        self.wait_state(lambda s: not s.message_boxes(), "the box to go", may_end=True)
+        return text
+
+    def fresh_dir(self, com_no=1):
+        """A current directory with the usual settings, for a start that
+        must find it prepared (start(workdir=...))."""
+        self.dir = tempfile.mkdtemp(dir=self.root)
+        self.write_settings(com_no)
+
+    def read(self, name="dired.ini"):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+    def close_and_check(self, port):
+        self.probe.post_main(WM_COMMAND, IDCANCEL, 0)
+        self.assert_gone()
+        self.assert_ends_with_torque_off(port)
+
+    # -- held ----------------------------------------------------------------------------
+
+    def test_held_at_start_runs_on_the_defaults_and_keeps_the_file(self):
+        # The file says COM3 and STOP at 5 degrees; held throughout the
+        # start-up, the program says so and runs on COM1 with STOP at 0.
+        # Held before the program's first look: the holder starts first.
+        self.fresh_dir(com_no=3)
+        before = self.read()
+        holders = []
+        self.start(ports=(1, 2, 3), workdir=self.dir, wait=False,
+                   before_spawn=lambda: holders.append(Holder(self, self.settings_path)))
+        holder = holders[0]
+        text = self.answer_box(SETTINGS_HELD)
+        self.assertIn("dired.ini", text)
+        self.wait_state(State.main_visible, "the main dialog")
+        self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, DEFAULT_STOP])
+        self.assertEqual(self.sim(3).settle(), [], "COM3, the file's port")
+        self.assertEqual(holder.release(), "released")
+
+        # A port change now stores its number and nothing else: the
+        # defaults in use are not written over the user's values.
+        self.choose_port(2)
+        self.assertEqual(self.sim(2).wait_count(1), [TORQUE_ON])
+        self.assertEqual(self.read(), before.replace(b"COM_NO=3", b"COM_NO=2"))
+        self.close_and_check(2)
+
+    def test_held_at_a_port_change_is_told_and_the_port_moves(self):
+        self.start(ports=(1, 3))
+        before = self.read()
+        self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
+        holder = Holder(self, self.settings_path)
+        self.choose_port(3)
+        self.assertEqual(self.sim(3).wait_count(1), [TORQUE_ON])
+        text = self.answer_box(COM_NO_NOT_STORED)
+        self.assertIn("32）", text)  # ERROR_SHARING_VIOLATION
+        holder.release()
+        self.assertEqual(self.read(), before)
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(
+            ["dired.ini", "wine.log", "sim-com1.log", "sim-com3.log"]))
+        self.close_and_check(3)
+
+    # -- read-only -----------------------------------------------------------------------
+
+    def test_read_only_file_is_never_written(self):
+        self.start(ports=(1, 3))
+        before = self.read()
+        os.chmod(self.settings_path, 0o444)
+        self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
+        self.choose_port(3)
+        self.assertEqual(self.sim(3).wait_count(1), [TORQUE_ON])
+        self.answer_box(COM_NO_READ_ONLY)
+        self.assertEqual(self.read(), before)
+        self.assertEqual(stat.S_IMODE(os.stat(self.settings_path).st_mode), 0o444)
+        self.close_and_check(3)
+
+    # -- links and planted names -----------------------------------------------------------
+
+    def test_link_stays_a_link_and_planted_names_are_gone_round(self):
+        # dired.ini a link to real/settings.ini; every temporary name the
+        # first save could take planted as a link to a file of the user's.
+        self.fresh_dir()
+        before = self.read()
+        real = os.path.join(self.dir, "real")
+        os.mkdir(real)
+        target = os.path.join(real, "settings.ini")
+        os.rename(self.settings_path, target)
+        os.chmod(target, 0o640)
+        os.symlink(os.path.join("real", "settings.ini"), self.settings_path)
+        victim = os.path.join(self.dir, "victim.txt")
+        with open(victim, "wb") as f:
+            f.write(b"victim")
+
+        self.start(ports=(1, 3), workdir=self.dir)
+        pid = self.state().main["pid"]
+        planted = ["settings.ini.%d-%d.ngauge-tmp" % (pid, n) for n in range(1, 21)]
+        for name in planted:
+            os.symlink(victim, os.path.join(real, name))
+        self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
+        self.choose_port(3)
+        self.assertEqual(self.sim(3).wait_count(1), [TORQUE_ON])
+
+        self.assertTrue(os.path.islink(self.settings_path), "dired.ini is still a link")
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), before.replace(b"COM_NO=1", b"COM_NO=3"))
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), b"victim")
+        self.assertEqual(sorted(os.listdir(real)), sorted(["settings.ini"] + planted))
+        for name in planted:
+            self.assertTrue(os.path.islink(os.path.join(real, name)))
+        self.close_and_check(3)
+
+    # -- what a crashed run left ---------------------------------------------------------
+
+    def test_leftovers_of_an_ended_run_are_removed_at_start(self):
+        # 4294967290 names no process.  Only the names of this program go;
+        # another file's, and the name an earlier version used, stay.
+        self.fresh_dir()
+        names = {"dired.ini.4294967290-1.ngauge-tmp": False,
+                 "dired.ini.4294967290-2.ngauge-tmp": False,
+                 "dired.ini.4294967290.tmp": True,
+                 "notes.ini.4294967290-1.ngauge-tmp": True}
+        for name in names:
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(b"[COM]\r\nCOM_NO=9\r\n")
+        self.start(ports=(1,), workdir=self.dir)
+        self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
+        for name, kept in names.items():
+            self.assertEqual(os.path.exists(os.path.join(self.dir, name)), kept, name)
+        self.close_and_check(1)
+
+    # -- the servo at exit ---------------------------------------------------------------
+
+    def test_torque_off_that_cannot_go_out_at_exit_is_told(self):
+        self.start(ports=(1,))
+        self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
+        self.sim(1).stop()  # the adapter pulled: writes to COM1 fail
+        self.probe.post_main(WM_COMMAND, IDCANCEL, 0)
+        self.answer_box(TORQUE_OFF_FAILED)
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_torque_off_failing_at_the_end_of_the_session_shows_no_box(self):
+        # Nobody would see it, and it would hold up the log-off.
+        self.start(ports=(1,))
+        self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
+        self.sim(1).stop()
+        ending = threading.Thread(target=lambda: subprocess.run(
+            ["wineboot", "--end-session"], env=self.bed.env, timeout=systest.DEADLINE,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        ending.start()
+        boxes = []
+        while self.program.poll() is None:
+            s = self.state()
+            boxes += [texts(d) for d in s.message_boxes()]
+            if boxes:
+                break
+        ending.join()
+        self.assertEqual(boxes, [])
+        self.wait_exit()
+
+    # -- two copies ----------------------------------------------------------------------
+
+    def test_a_second_copy_on_the_same_file_shows_the_first_and_ends(self):
+        # A on COM1 in one folder; C on A's file, by the same folder and
+        # through a link from a third folder with other case in its name.
+        self.start(ports=(1, 3))
+        a_hwnd = self.state().main["hwnd"]
+        a_dir = self.dir
+        b_dir = os.path.join(self.root, "b")
+        os.mkdir(b_dir)
+        with open(os.path.join(b_dir, "dired.ini"), "wb") as f:
+            f.write(systest.settings_text(3).replace("\n", "\r\n").encode("cp932"))
+        link_dir = os.path.join(self.root, "Link")
+        os.mkdir(link_dir)
+        os.symlink(os.path.join(a_dir, "DIRED.ini"), os.path.join(link_dir, "dired.ini"))
+        os.symlink("dired.ini", os.path.join(a_dir, "DIRED.ini"))
+        self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
+
+        b_seen = 0
+        for where in (a_dir, link_dir):
+            # B, on a file of its own in another folder, runs beside A and
+            # comes to the front.
+            b = self.spawn_copy(b_dir)
+            s = self.wait_state(lambda s: len(self.mains(s)) == 2, "two main dialogs")
+            self.assertEqual(self.sim(3).wait_count(b_seen + 2)[b_seen:], [TORQUE_ON, STOP])
+            b_hwnd = [d["hwnd"] for d in self.mains(s) if d["hwnd"] != a_hwnd][0]
+            self.wait_state(lambda s: s.raw.get("foreground") == b_hwnd, "B in front")
+
+            # C ends at once, A comes to the front, and neither servo hears
+            # anything more.
+            c = self.spawn_copy(where)
+            self.assertEqual(c.wait(timeout=systest.DEADLINE), 0, "the second copy's exit code")
+            self.wait_state(lambda s: s.raw.get("foreground") == a_hwnd, "A in front")
+            s = self.state()
+            self.assertEqual(len(self.mains(s)), 2)
+            self.assertEqual([d for d in s.dialogs if d["title"] != MAIN_TITLE], [], "a box")
+            self.assertEqual(self.sim(1).settle(), [TORQUE_ON, STOP])
+
+            self.probe.ask("post %d %d %d 0" % (b_hwnd, WM_COMMAND, IDCANCEL))
+            self.assertEqual(b.wait(timeout=systest.DEADLINE), 0)
+            self.assertEqual(self.sim(3).wait_count(b_seen + 3)[b_seen + 2:], [TORQUE_OFF])
+            b_seen += 3
+
+        self.close_and_check(1)
+        self.assertEqual(self.sim(1).hexes(), [TORQUE_ON, STOP, TORQUE_OFF])
+
+    def mains(self, s):
+        return [d for d in s.dialogs if d["title"] == MAIN_TITLE]
+
+    def spawn_copy(self, workdir):
+        log = open(os.path.join(workdir, "wine-%d.log" % len(os.listdir(workdir))), "wb")
+        self.addCleanup(log.close)
+        return self.bed.spawn(["wine", self.bed.paths.exe], cwd=workdir, env=dict(self.bed.env),
+                              stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+
+
+if __name__ == "__main__":
+    sys.exit(systest.main())
