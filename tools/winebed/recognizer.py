@@ -19,7 +19,7 @@ def fake_recognizer_dll():
 def register_fake_recognizer(env, dll=None):
     subprocess.run(["wine", "regsvr32", "/s", windows_path(dll or fake_recognizer_dll())],
                    env=env, check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+                   stderr=subprocess.DEVNULL, start_new_session=True)
 
 
 def unregister_fake_recognizer(env):
@@ -27,4 +27,4 @@ def unregister_fake_recognizer(env):
     registered it itself may have crashed before taking it away)."""
     subprocess.run(["wine", "reg", "delete", FAKE_RECOGNIZER_KEY, "/f"], env=env,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+                   stderr=subprocess.DEVNULL, start_new_session=True)
