@@ -180,11 +180,12 @@ class Target:
         self.settings = os.path.join(self.workdir, "dired.ini")
 
 
-def take_run_lock(prefix):
+def take_run_lock(prefix, workdir):
     """The prefix's run lock, held until this process ends (however it
-    ends); None with a Refused when another run holds it."""
-    path = os.path.join(prefix, "ngauge-run.lock")
-    os.makedirs(prefix, exist_ok=True)
+    ends); Refused when another run holds it."""
+    # Beside the prefix, which may not be made yet.
+    path = prefix.rstrip("/") + ".run-lock"
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     f = open(path, "a+")
     try:
         fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
@@ -199,7 +200,7 @@ def take_run_lock(prefix):
                       "scripts/run --dir /tmp/ngauge-2-run" % (prefix, holder))
     f.seek(0)
     f.truncate()
-    f.write("process %d, NGauge in %s\n" % (os.getpid(), os.getcwd()))
+    f.write("process %d, NGauge in %s\n" % (os.getpid(), workdir))
     f.flush()
     return f
 
@@ -615,8 +616,8 @@ def run(args, signals):
                           % dll)
         script = os.path.join(target.workdir, "recognizer.txt")
 
+    lock = take_run_lock(target.prefix, target.workdir)
     port = choose_port(args, target.settings)
-    lock = take_run_lock(target.prefix)
     if script:
         # A fresh script: phrases of an earlier run must not come back.
         open(script, "w").close()
