@@ -28,9 +28,11 @@ import json
 import os
 import re
 import secrets
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -614,7 +616,10 @@ def run(args, signals):
         if not os.path.exists(dll):
             raise Refused("--speech needs the stand-in recogniser %s (scripts/build makes it)"
                           % dll)
-        script = os.path.join(target.workdir, "recognizer.txt")
+        # The stand-in's script and its report go beside the program, but
+        # not into a folder of the user's own (--exe).
+        script_dir = target.workdir if target.sample else tempfile.mkdtemp(prefix="ngauge-run-")
+        script = os.path.join(script_dir, "recognizer.txt")
 
     lock = take_run_lock(target.prefix, target.workdir)
     port = choose_port(args, target.settings)
@@ -663,6 +668,8 @@ def run(args, signals):
             close(bed, program, watcher, sim, signals)
     if script:
         say("Speech: the stand-in recogniser is unregistered again")
+        if not target.sample:
+            shutil.rmtree(os.path.dirname(script), ignore_errors=True)
     lock.close()
     if program is None:
         return 130 if interrupted else 1
