@@ -577,12 +577,16 @@ def close(bed, program, watcher, sim, signals):
     signals.closing = True
     if program and program.poll() is None:
         say(CLOSING)
-        if watcher:
-            # A message box showing would hold the closing up.
-            watcher.press()
-            watcher.close_program()
         deadline = time.monotonic() + CLOSE_WAIT
+        asked = 0.0
         while program.poll() is None and time.monotonic() < deadline:
+            # Asked again every second: a program still starting has no
+            # window to ask yet, and a message box showing would hold the
+            # closing up.
+            if watcher and time.monotonic() - asked >= 1.0:
+                watcher.press()
+                watcher.close_program()
+                asked = time.monotonic()
             time.sleep(0.05)
         if program.poll() is None:
             say("!! NGauge did not close within %d s: ending it; its torque off may not "

@@ -276,7 +276,8 @@ class RunScriptTest(unittest.TestCase):
         self.assertEqual(run.proc.wait(timeout=WAIT), 130)
         rest = run.rest()
         self.assertIn("final: torque off, goal position +0.0°", rest)
-        self.assertFalse([l for l in rest if "STILL ON" in l or "Traceback" in l], rest)
+        self.assertFalse([l for l in rest if "STILL ON" in l or "Traceback" in l or
+                          "X connection" in l], rest)
 
     def test_ends_only_its_own_program_and_refuses_a_second_run(self):
         # Another copy in the same prefix, on a port that does not exist:
