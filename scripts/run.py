@@ -279,6 +279,18 @@ class LinkGuard:
 # --- the simulator -------------------------------------------------------------------
 
 
+def item_when_there(cond, items, index, timeout):
+    """items[index] once a reader has added it, waiting on cond (the
+    caller holds it) at most `timeout` seconds; None when it did not come."""
+    deadline = time.monotonic() + timeout
+    while len(items) <= index:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return None
+        cond.wait(left)
+    return items[index]
+
+
 class Simulator:
     """ngauge-servo-sim on the pty that is the port; its lines go to the
     terminal as they come, and are noted: positions for the phrases, the
@@ -342,14 +354,8 @@ class Simulator:
     def position_after(self, count, timeout):
         """The first position sent after the first `count`, waiting at most
         `timeout` seconds for it; None when none came."""
-        deadline = time.monotonic() + timeout
         with self.cond:
-            while len(self.positions) <= count:
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    return None
-                self.cond.wait(left)
-            return self.positions[count]
+            return item_when_there(self.cond, self.positions, count, timeout)
 
     def stop(self, bed):
         bed.end(self.proc)
@@ -438,14 +444,8 @@ class Watcher:
             seen = len(self.looks)
         if not self._send("look"):
             return None
-        deadline = time.monotonic() + timeout
         with self.lock:
-            while len(self.looks) <= seen:
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    return None
-                self.looked.wait(left)
-            return self.looks[seen]
+            return item_when_there(self.looked, self.looks, seen, timeout)
 
     def stop(self, bed):
         bed.end(self.proc)
@@ -622,14 +622,26 @@ def run(args, signals):
                           % dll)
         # The stand-in's script and its report go beside the program, but
         # not into a folder of the user's own (--exe).
-        script_dir = target.workdir if target.sample else tempfile.mkdtemp(prefix="ngauge-run-")
-        script = os.path.join(script_dir, "recognizer.txt")
+        script = os.path.join(target.workdir, "recognizer.txt")
 
     lock = take_run_lock(target.prefix, target.workdir)
     port = choose_port(args, target.settings)
-    if script:
-        # A fresh script: phrases of an earlier run must not come back.
-        open(script, "w").close()
+    if script and not target.sample:
+        script = os.path.join(tempfile.mkdtemp(prefix="ngauge-run-"), "recognizer.txt")
+    try:
+        if script:
+            # A fresh script: phrases of an earlier run must not come back.
+            open(script, "w").close()
+        return run_on(args, signals, target, port, script)
+    finally:
+        if script and not target.sample:
+            shutil.rmtree(os.path.dirname(script), ignore_errors=True)
+        lock.close()
+
+
+def run_on(args, signals, target, port, script):
+    """The run itself, once the port is chosen and the prefix is this
+    run's; the exit code."""
     token = "%d-%s" % (os.getpid(), secrets.token_hex(4))
     program = watcher = sim = guard = None
     interrupted = False
@@ -672,9 +684,6 @@ def run(args, signals):
             close(bed, program, watcher, sim, signals)
     if script:
         say("Speech: the stand-in recogniser is unregistered again")
-        if not target.sample:
-            shutil.rmtree(os.path.dirname(script), ignore_errors=True)
-    lock.close()
     if program is None:
         return 130 if interrupted else 1
     return 130 if interrupted else program.returncode
