@@ -257,7 +257,7 @@ class LinkGuard:
 
     def _run(self):
         dosdevices = winebed.dosdevices(self.bed.prefix)
-        while not self.stop.wait(0.2):
+        while not self.stop.wait(0.05):
             for name, target in foreign_links(dosdevices, self.ours):
                 link = os.path.join(dosdevices, name)
                 if name in self.ours:
@@ -400,6 +400,10 @@ class Watcher:
                 with self.lock:
                     self.looks.append(event["look"])
                     self.looked.notify_all()
+        # Gone: a look asked for now gets no answer.
+        with self.lock:
+            self.looks.append(None)
+            self.looked.notify_all()
 
     def _shown(self, box):
         buttons = ", ".join(b["text"].replace("&", "") for b in box["buttons"])
@@ -655,8 +659,13 @@ def run_on(args, signals, target, port, script):
             sim = Simulator(bed, target, port, args.json)
             watcher = Watcher(bed, target, token, args.dismiss_boxes)
             ours = {"com%d" % port: sim.pty}
-            # Right before the start: no port may lead anywhere but to the
-            # simulator or nowhere.
+            # The watcher's first answer: its Wine process is up, and with it
+            # the server and the mount manager that maps serial ports as a
+            # server starts.  Then, right before the start: no port may lead
+            # anywhere but to the simulator or nowhere.
+            if watcher.look(timeout=30) is None:
+                raise Refused("not starting NGauge: %s did not answer (has the prefix's Wine "
+                              "server gone?); try again" % os.path.basename(target.watcher))
             astray = foreign_links(winebed.dosdevices(bed.prefix), ours)
             if astray:
                 raise Refused("not starting NGauge: %s. A port must lead to the simulator or "
