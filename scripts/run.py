@@ -700,7 +700,7 @@ def run_on(args, signals, target, port, script):
 
 def main():
     signals = Signals()
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(prog="scripts/run", description=__doc__.splitlines()[0])
     parser.add_argument("--json", action="store_true", help="show packets as JSON lines")
     parser.add_argument("--port", help="COM port of the simulator, 1 to 20 (default: the one "
                         "dired.ini names)")
