@@ -1,10 +1,18 @@
-"""The run script's port choice: the COM port a dired.ini names, as
-NGauge.exe reads it through GetPrivateProfileIntA and then keeps the low
-16 bits of."""
+"""The run script's choices: the COM port a dired.ini names, as NGauge.exe
+reads it through GetPrivateProfileIntA and then keeps the low 16 bits of;
+what the script does with ports no Windows has; which COM links could
+reach a real serial port; what a typed phrase did."""
 
+import os
+import shutil
+import sys
+import tempfile
 import unittest
 
 from winebed.dired import com_port
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "scripts"))
+import run  # noqa: E402  (scripts/run.py)
 
 
 def sjis(text):
@@ -56,6 +64,150 @@ class RunPortTest(unittest.TestCase):
         for what, data, port in CASES:
             with self.subTest(what):
                 self.assertEqual(com_port(data), port)
+
+
+# (what, COM_NO's value or None for no file, the port the simulator goes
+# on or None when the run is refused, texts the note or refusal must hold)
+SETTINGS_CASES = [
+    ("no file", None, 1, []),
+    ("plain", "3", 3, []),
+    ("the last listed port", "20", 20, []),
+    ("0, which the port list offers", "0", None,
+     ["COM_NO=0", "COM0", "ports start at COM1", "COM_NO=1 to COM_NO=20"]),
+    ("a port name instead of a number", "COM4", None,
+     ["COM_NO=COM4", "port 0", "ports start at COM1", "not COM3"]),
+    ("negative", "-1", None, ["port 65535", "COM65535"]),
+    ("past 16 bits, wrapping to 0", "65536", None, ["port 0"]),
+    ("past what Wine names", "257", None, ["COM257"]),
+    ("past 16 bits, wrapping to a port", "65539", 3, ["COM_NO=65539", "reads as 3"]),
+    ("digits then garbage", "12abc", 12, ["COM_NO=12abc", "reads as 12"]),
+    ("past the list", "25", 25, ["past the program's port list", "COM25"]),
+    ("the last port Wine names", "256", 256, ["past the program's port list"]),
+    ("hex", "0x10", 16, ["reads as 16"]),
+]
+
+OPTION_CASES = [
+    ("3", 3), ("COM3", 3), ("com12", 12), (" 7 ", 7), ("256", 256),
+    ("0", None), ("COM0", None), ("-1", None), ("257", None), ("x", None), ("", None),
+    ("3.5", None), ("COM 3", None),
+]
+
+
+def settings_bytes(com_no):
+    return None if com_no is None else sjis("[COM]\nCOM_NO=%s\n" % com_no)
+
+
+class RunPortChoiceTest(unittest.TestCase):
+    def test_ports_from_dired_ini(self):
+        for what, com_no, port, texts in SETTINGS_CASES:
+            with self.subTest(what):
+                try:
+                    got, notes = run.port_of_settings(settings_bytes(com_no), "dired.ini")
+                    said = " ".join(notes)
+                except run.Refused as e:
+                    got, said = None, str(e)
+                self.assertEqual(got, port, said)
+                for text in texts:
+                    self.assertIn(text, said)
+                if not texts:
+                    self.assertEqual(said, "")
+
+    def test_port_option(self):
+        for text, port in OPTION_CASES:
+            with self.subTest(text):
+                try:
+                    got = run.port_of_option(text)
+                except run.Refused as e:
+                    got = None
+                    self.assertIn("--port", str(e))
+                self.assertEqual(got, port)
+
+
+class ComLinkTest(unittest.TestCase):
+    """Which COM links could reach something other than the simulator."""
+
+    def setUp(self):
+        self.prefix = tempfile.mkdtemp(prefix="ngauge-links-")
+        self.addCleanup(shutil.rmtree, self.prefix, True)
+        self.dosdevices = os.path.join(self.prefix, "dosdevices")
+        os.makedirs(self.dosdevices)
+        os.makedirs(os.path.join(self.prefix, "ngauge-no-port"))
+        for n in run.WINE_PORTS:
+            self.link("com%d" % n, "../ngauge-no-port")
+
+    def link(self, name, target):
+        path = os.path.join(self.dosdevices, name)
+        if os.path.lexists(path):
+            os.unlink(path)
+        if target is not None:
+            os.symlink(target, path)
+
+    def astray(self, ours=None):
+        return run.foreign_links(self.dosdevices, ours or {})
+
+    def test_blocked_ports_and_the_simulator_are_fine(self):
+        pty = os.path.join(self.prefix, "pts-3")
+        open(pty, "w").close()
+        self.link("com3", pty)
+        self.assertEqual(self.astray({"com3": pty}), [])
+
+    def test_every_other_way_to_a_device(self):
+        pty = os.path.join(self.prefix, "pts-3")
+        open(pty, "w").close()
+        cases = [
+            # (what, link name, its target or None to remove it, what it reaches)
+            ("a real serial port", "com1", "/dev/null", "/dev/null"),
+            ("a missing link: Wine's fallback", "com5", None, "/dev/ttyS4"),
+            ("a dangling link: Wine's fallback", "com6", "/nonexistent/ttyUSB0", "/dev/ttyS5"),
+            ("a port beyond Wine's fallbacks, mapped", "com300", "/dev/null", "/dev/null"),
+            ("the simulator's port led elsewhere", "com3", "/dev/null", "/dev/null"),
+        ]
+        for what, name, target, reaches in cases:
+            with self.subTest(what):
+                self.setUp()
+                self.link(name, target)
+                found = self.astray({"com3": pty})
+                self.assertEqual([n for n, _ in found], [name], found)
+                self.assertIn(reaches, found[0][1])
+
+
+class PhraseOutcomeTest(unittest.TestCase):
+    """What the terminal says a typed phrase did, from what the program
+    showed and sent afterwards."""
+
+    LISTS = [["止", "ストップ"], ["前", "すすめ"], ["後", "バック"]]
+
+    def look(self, result="", checked=(1, 0, 0), listen=None, tester=None, status="音声認識が可能です"):
+        return {"main": True, "result": result, "checked": list(checked), "listen": listen,
+                "status": status, "tester": tester}
+
+    def test_outcomes(self):
+        cases = [
+            # (what, phrase, position sent, look, rules, texts the line holds)
+            ("a command sent", "前進", "goal position +30.0°",
+             self.look("前進 ", (0, 1, 0)), "", ["FORWARD (前進)", "+30.0° sent"]),
+            ("no keyword", "こんにちは", None, self.look("こんにちは "), "", ["no keyword"]),
+            ("the command in force", "前進", None, self.look("前進 ", (0, 1, 0)), "",
+             ["FORWARD (前進) is in force already"]),
+            ("kept from acting by the voice rules", "前進して", None, self.look("前進して "),
+             "MATCH=WHOLE", ["keyword of FORWARD", "MATCH=WHOLE", "nothing sent"]),
+            ("voice paused", "前進", None, self.look("前進 ", listen=0), "", ["voice is paused"]),
+            ("the settings dialog's tester", "前進", None,
+             self.look("", tester={"phrase": "前進 ", "verdict": "前進（前）"}), "",
+             ["phrase tester", "前進（前）"]),
+            ("the phrase never shown", "前進", None, self.look("ストップ "), "",
+             ["cannot tell", "ストップ", "音声認識が可能です"]),
+            ("dictation not running", "前進", None, self.look("", status=None), "",
+             ["cannot tell", "dictation is not running"]),
+            ("a keyword, yet nothing sent", "前進", None, self.look("前進 "), "",
+             ["cannot tell", "keyword of FORWARD"]),
+            ("the dialog unreadable", "前進", None, None, "", ["cannot tell"]),
+        ]
+        for what, phrase, position, look, rules, texts in cases:
+            with self.subTest(what):
+                line = run.phrase_outcome(phrase, position, look, self.LISTS, rules)
+                for text in texts:
+                    self.assertIn(text, line)
 
 
 if __name__ == "__main__":

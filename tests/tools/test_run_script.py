@@ -16,10 +16,14 @@ import threading
 import time
 import unittest
 
+import winebed
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RUN = os.path.join(ROOT, "scripts", "run.py")
 WAIT = 60.0
 BOX_TEXT = "COMポートの初期化に失敗しました"
+WM_SYSCOMMAND = 0x0112
+IDM_SETTINGS = 0x0020  # the system menu's settings entry
 
 
 def sjis(text):
@@ -40,14 +44,21 @@ BACKWARD=-30
 """
 
 
+def run_env():
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)  # a headless machine, as on a fresh server
+    env["PYTHONPATH"] = os.path.join(ROOT, "tools")
+    return env
+
+
 class Run:
-    """scripts/run.py with its terminal replaced by pipes."""
+    """scripts/run.py with its terminal replaced by pipes (workdir None:
+    the arguments say where)."""
 
     def __init__(self, workdir, *args):
-        env = dict(os.environ)
-        env.pop("DISPLAY", None)  # a headless machine, as on a fresh server
-        env["PYTHONPATH"] = os.path.join(ROOT, "tools")
-        self.proc = subprocess.Popen([sys.executable, RUN, "--dir", workdir] + list(args),
+        env = run_env()
+        where = ["--dir", workdir] if workdir else []
+        self.proc = subprocess.Popen([sys.executable, RUN] + where + list(args),
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, env=env,
                                      start_new_session=True)
@@ -83,6 +94,10 @@ class Run:
         self.proc.stdin.write((line + "\n").encode("utf-8"))
         self.proc.stdin.flush()
 
+    def signal(self):
+        """Ctrl-C, as the terminal sends it, and nothing more."""
+        os.killpg(self.proc.pid, signal.SIGINT)
+
     def interrupt(self):
         """Ctrl-C, as the terminal sends it; returns the exit code."""
         os.killpg(self.proc.pid, signal.SIGINT)
@@ -115,10 +130,30 @@ class RunScriptTest(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="ngauge-run-")
         self.addCleanup(shutil.rmtree, self.dir, True)
 
-    def start_run(self, *args):
-        run = Run(self.dir, *args)
+    def start_run(self, *args, workdir=True):
+        run = Run(self.dir if workdir is True else workdir, *args)
         self.addCleanup(run.end)
         return run
+
+    def run_to_end(self, *args):
+        """scripts/run.py run to its end: (exit code, its output)."""
+        proc = subprocess.run([sys.executable, RUN, "--dir", self.dir] + list(args),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, env=run_env(), timeout=WAIT)
+        return proc.returncode, proc.stdout.decode("utf-8", "replace")
+
+    def other_program(self, com_no):
+        """NGauge.exe started apart from the run script, in a folder of its
+        own, in the same prefix (as a second copy started by hand)."""
+        other = tempfile.mkdtemp(prefix="ngauge-other-")
+        self.addCleanup(shutil.rmtree, other, True)
+        with open(os.path.join(other, "dired.ini"), "wb") as f:
+            f.write(sjis(SETTINGS % com_no))
+        proc = winebed.spawn(["wine", os.environ["NGAUGE_EXE"]], cwd=other,
+                             env=winebed.wine_env(), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        self.addCleanup(winebed.end, proc)
+        return proc
 
     def settings(self, com_no):
         with open(os.path.join(self.dir, "dired.ini"), "wb") as f:
@@ -174,14 +209,128 @@ class RunScriptTest(unittest.TestCase):
         run.type("前進")
         run.expect("[speech] heard: 前進")
         run.expect("goal position +30.0°")
+        run.expect("[speech] 前進 → FORWARD (前進): goal position +30.0° sent")
+        run.type("前進")
+        run.expect("[speech] 前進 → FORWARD (前進) is in force already: nothing sent")
+        run.type("こんにちは")
+        run.expect("[speech] こんにちは → no keyword in it: nothing sent")
         run.type("後ろへ")
         run.expect("goal position -30.0°")
+        run.expect("[speech] 後ろへ → BACKWARD (後進): goal position -30.0° sent")
+        # With the settings dialog open, a phrase goes to its tester.
+        probe = winebed.spawn(["wine", os.environ["NGAUGE_PROBE"]], env=winebed.wine_env(),
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+        self.addCleanup(winebed.end, probe)
+        probe.stdin.write(b"post-main %d %d 0\n" % (WM_SYSCOMMAND, IDM_SETTINGS))
+        probe.stdin.flush()
+        self.assertIn(b'"ok": true', probe.stdout.readline())
+        deadline = time.monotonic() + WAIT
+        while True:
+            run.type("前進")
+            line = run.expect("[speech] 前進 →")
+            if "phrase tester" in line or time.monotonic() > deadline:
+                break
+        self.assertIn("went to the settings dialog's phrase tester", line)
+        self.assertIn("前進", line.split("tester", 1)[1])
+        probe.stdin.close()
         self.assertEqual(run.interrupt(), 130)
         rest = run.rest()
         self.assertIn("final: torque off, goal position -30.0°", rest)
         self.assertTrue([l for l in rest if "unregistered" in l], rest)
         with open(os.path.join(self.dir, "recognizer.txt"), encoding="utf-8") as f:
-            self.assertEqual(f.read(), "phrase 前進\nphrase 後ろへ\n")
+            self.assertTrue(f.read().startswith(
+                "phrase 前進\nphrase 前進\nphrase こんにちは\nphrase 後ろへ\nphrase 前進\n"))
+
+
+    def test_ports_no_windows_has_are_refused_plainly(self):
+        cases = [
+            # (COM_NO in dired.ini, arguments, what the refusal must say)
+            ("0", [], ["COM_NO=0", "ports start at COM1", "COM_NO=1 to COM_NO=20"]),
+            ("COM4", [], ["COM_NO=COM4", "port 0", "not COM3"]),
+            ("-1", [], ["COM65535"]),
+            ("1", ["--port", "0"], ["--port 0", "COM1"]),
+            ("1", ["--port", "COMx"], ["--port COMx", "1 to 20"]),
+        ]
+        for com_no, args, texts in cases:
+            with self.subTest(com_no=com_no, args=args):
+                with open(os.path.join(self.dir, "dired.ini"), "wb") as f:
+                    f.write(sjis(SETTINGS.replace("COM_NO=%d", "COM_NO=" + com_no)))
+                code, out = self.run_to_end(*args)
+                self.assertEqual(code, 2, out)
+                self.assertNotIn("Traceback", out)
+                self.assertIn("scripts/run: ", out)
+                for text in texts:
+                    self.assertIn(text, out)
+
+    def test_more_ctrl_c_during_the_shut_down_does_not_stop_the_torque_off(self):
+        self.settings(1)
+        run = self.start_run()
+        run.expect("torque on")
+        run.expect("goal position +0.0°")
+        run.signal()
+        run.expect("closing NGauge (torque off)")
+        for _ in range(3):
+            run.signal()
+            time.sleep(0.05)
+        self.assertEqual(run.proc.wait(timeout=WAIT), 130)
+        rest = run.rest()
+        self.assertIn("final: torque off, goal position +0.0°", rest)
+        self.assertFalse([l for l in rest if "STILL ON" in l or "Traceback" in l or
+                          "X connection" in l], rest)
+
+    def test_ends_only_its_own_program_and_refuses_a_second_run(self):
+        # Another copy in the same prefix, on a port that does not exist:
+        # it shows its failure box and waits there.
+        other = self.other_program(9)
+        self.settings(1)
+        run = self.start_run()
+        run.expect("torque on")
+        run.expect("goal position +0.0°")
+        second = tempfile.mkdtemp(prefix="ngauge-run-second-")
+        self.addCleanup(shutil.rmtree, second, True)
+        proc = subprocess.run([sys.executable, RUN, "--dir", second], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=run_env(),
+                              timeout=WAIT)
+        out = proc.stdout.decode("utf-8", "replace")
+        self.assertEqual(proc.returncode, 2, out)
+        self.assertIn("another scripts/run is running", out)
+        self.assertNotIn("Servo simulator", out)
+        self.assertEqual(run.interrupt(), 130)
+        rest = run.rest()
+        self.assertIn("final: torque off, goal position +0.0°", rest)
+        # The other copy's box was never this run's to relay.
+        self.assertFalse([l for l in rest if BOX_TEXT in l], rest)
+        time.sleep(1)
+        self.assertIsNone(other.poll(), "the other NGauge.exe was ended too")
+
+    def test_exe_runs_another_copy_from_its_own_folder(self):
+        folder = os.path.join(self.dir, "NGauge 1.0")
+        os.makedirs(folder)
+        exe = os.path.join(folder, "NGauge.exe")
+        shutil.copyfile(os.environ["NGAUGE_EXE"], exe)
+        with open(os.path.join(folder, "dired.ini"), "wb") as f:
+            f.write(sjis(SETTINGS.replace("FORWARD=30", "FORWARD=45") % 6))
+        run = self.start_run("--exe", exe, "--speech", workdir=None)
+        # Its own folder's dired.ini, read as its current directory's.
+        self.assertIn("COM6", run.expect("Servo simulator on"))
+        self.assertIn(folder, run.expect("Starting NGauge.exe in"))
+        run.expect("torque on")
+        run.expect("goal position +0.0°")
+        run.type("前進")
+        run.expect("goal position +45.0°")
+        # A port led astray while it runs (as Wine's mount manager does when
+        # the prefix's server starts again) is put back at once.
+        dosdevices = winebed.dosdevices(winebed.prefix_dir())
+        astray = os.path.join(dosdevices, "com5")
+        os.unlink(astray)
+        os.symlink("/dev/null", astray)
+        run.expect("!! COM5 led to /dev/null: put back")
+        self.assertEqual(os.path.basename(os.path.realpath(astray)), "ngauge-no-port")
+        self.assertEqual(run.interrupt(), 130)
+        self.assertIn("final: torque off, goal position +45.0°", run.rest())
+        # Nothing of the run's own was left in the user's folder.
+        self.assertEqual(sorted(os.listdir(folder)), ["NGauge.exe", "dired.ini"])
 
 
 class WineRunTest(unittest.TestCase):

@@ -109,7 +109,9 @@ class Bed:
         up() brought up; safe to call more than once."""
         if self.env is None:
             return
-        processes.end_all()
+        # The display goes last: a Windows process still connected when it
+        # goes prints "X connection to :N broken" wherever its output goes.
+        processes.end_all(keep=(self.xvfb,))
         if self.hub:
             self.hub.stop()
             self.hub = None
@@ -117,8 +119,11 @@ class Bed:
             unregister_fake_recognizer(self.env)
             clear_com_links(self.prefix)
         if self.own_server:
-            server_down(self.env)
-            clear_com_links(self.prefix)
+            # Windows programs someone else started in the prefix (by hand,
+            # or another run's) keep running, and so does their server.
+            if not processes.leftovers(self.prefix, keep=_fixture_pids(self.prefix)):
+                server_down(self.env)
+                clear_com_links(self.prefix)
             self.own_server = False
         if self.xvfb and self.display != "fixture-start":
             processes.end(self.xvfb)

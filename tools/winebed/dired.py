@@ -36,9 +36,10 @@ def decode(data):
     return data.decode("cp932", "replace")
 
 
-def profile_value(text, section, key):
+def profile_value(text, section, key, chars=_VALUE_CHARS):
     """The value of `key` in the first `section`, as the profile functions
-    return it, or None when there is none."""
+    return it into a buffer of `chars` characters, or None when there is
+    none."""
     in_section = False
     seen_section = False
     for line in text.replace("\r\n", "\n").replace("\r", "\n").split("\n"):
@@ -60,7 +61,7 @@ def profile_value(text, section, key):
         value = value.strip()
         if len(value) >= 2 and value[0] in "'\"" and value[-1] == value[0]:
             value = value[1:-1]
-        return value[:_VALUE_CHARS - 1]
+        return value[:chars - 1]
     return None
 
 
@@ -99,10 +100,22 @@ def com_port(data):
     return profile_int(decode(data), "COM", "COM_NO", DEFAULT_PORT) & 0xFFFF
 
 
-def com_port_of_file(path):
+def read_settings(path):
+    """The bytes of a settings file, or None when there is none."""
     try:
         with open(path, "rb") as f:
-            data = f.read()
+            return f.read()
     except FileNotFoundError:
-        data = None
-    return com_port(data)
+        return None
+
+
+def com_port_of_file(path):
+    return com_port(read_settings(path))
+
+
+def com_no_text(data):
+    """COM_NO's value as the program's reader sees it before reading a
+    number from it (None: no file, or no such key)."""
+    if data is None:
+        return None
+    return profile_value(decode(data), "COM", "COM_NO")

@@ -20,7 +20,7 @@ def fake_recognizer_dll():
 def register_fake_recognizer(env, dll=None):
     subprocess.run(["wine", "regsvr32", "/s", windows_path(dll or fake_recognizer_dll())],
                    env=env, check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+                   stderr=subprocess.DEVNULL, start_new_session=True)
 
 
 def unregister_fake_recognizer(env):
@@ -33,4 +33,4 @@ def unregister_fake_recognizer(env):
     view = ["/reg:64"] if env.get("WINEARCH") == "win64" else []
     subprocess.run(["wine", "reg", "delete", FAKE_RECOGNIZER_KEY, "/f"] + view, env=env,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+                   stderr=subprocess.DEVNULL, start_new_session=True)
