@@ -5,11 +5,8 @@ WM_QUERYENDSESSION and WM_ENDSESSION to the program's windows and then ends
 the process, whether or not its dialog was ever destroyed.  The servo must
 get the torque-off packet as the last bytes, once."""
 
-import os
 import subprocess
 import sys
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import systest  # noqa: E402
 from systest import (DEADLINE, FORWARD, IDC_FORWARD, IDM_ABOUTBOX, MAIN_TITLE, STOP,  # noqa: E402
