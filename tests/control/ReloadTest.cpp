@@ -1,0 +1,68 @@
+// The controller taking the settings file again, as the settings dialog has
+// it do after 保存: the next phrase is matched against the file's new
+// keywords and the next command sends the new angle, while the reload
+// itself sends nothing.  On the test window and a pty COM port, with the
+// file in a temporary current directory.
+#include "control/TrainController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "servo/SerialPort.h"
+#include "tests/testbed/ControllerTestDialog.h"
+#include "tests/testbed/Fixtures.h"
+#include "tests/testbed/PtyHub.h"
+
+namespace {
+
+const char kTorqueOn[] = "FA AF 01 00 24 01 01 01 24";
+const char kStopAt0[] = "FA AF 01 00 1E 02 01 00 00 1C";
+const char kStopAt15[] = "FA AF 01 00 1E 02 01 96 00 8A";
+const char kForwardAtMinus90[] = "FA AF 01 00 1E 02 01 7C FC 9C";
+
+// As saved: new angles, and 進め for FORWARD in place of the default 前
+// (Shift_JIS).
+const char kSaved[] = "[CONTROL]\r\nSTOP=15\r\nFORWARD=-90\r\nBACKWARD=150\r\n"
+                      "[WORD]\r\nFORWARD=\x90\x69\x82\xDF\r\n";
+const char kOldForwardPhrase[] = "\x91\x4F ";         // 前
+const char kNewForwardPhrase[] = "\x90\x69\x82\xDF "; // 進め
+
+class Reload : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        m_dialog.Stop();
+        CloseComPort();
+    }
+    CTempCurrentDir m_dir;
+    CPtyHub m_hub;
+    CControllerTestDialog m_dialog;
+};
+
+TEST_F(Reload, TakesTheFilesNewKeywordsAndAngles) {
+    m_dir.WriteFile("dired.ini", "[CONTROL]\r\nFORWARD=90\r\n");
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(m_dialog.Start());
+    CTrainController* pController = m_dialog.m_pController.get();
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), std::string(kTorqueOn) + " " + kStopAt0);
+
+    m_dir.WriteFile("dired.ini", kSaved);
+    pController->ReloadSettings();
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
+    EXPECT_EQ(pController->GetAngle(CMD_STOP), 15);
+    EXPECT_EQ(pController->GetAngle(CMD_FORWARD), -90);
+    EXPECT_EQ(pController->GetAngle(CMD_BACKWARD), 150);
+
+    // The default keyword has gone with the old list; the new one selects.
+    pController->SelectFromText(kOldForwardPhrase);
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
+    pController->SelectFromText(kNewForwardPhrase);
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), kForwardAtMinus90);
+    EXPECT_EQ(m_dialog.m_window.Checks(), "010");
+
+    // A command sends its new angle's packet.
+    pController->SendCommand(CMD_STOP);
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), kStopAt15);
+}
+
+} // namespace
