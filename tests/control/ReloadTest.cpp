@@ -10,16 +10,20 @@
 #include <string>
 
 #include "servo/SerialPort.h"
+#include "servo/ServoPackets.h"
 #include "tests/testbed/ControllerTestDialog.h"
 #include "tests/testbed/Fixtures.h"
 #include "tests/testbed/PtyHub.h"
 
 namespace {
 
-const char kTorqueOn[] = "FA AF 01 00 24 01 01 01 24";
-const char kStopAt0[] = "FA AF 01 00 1E 02 01 00 00 1C";
-const char kStopAt15[] = "FA AF 01 00 1E 02 01 96 00 8A";
-const char kForwardAtMinus90[] = "FA AF 01 00 1E 02 01 7C FC 9C";
+// The packet that turns the servo to `nAngle` (its building has tests of
+// its own; here only which angle is in use matters).
+std::string PositionHex(int nAngle) {
+    unsigned char packet[kPositionPacketSize];
+    BuildPositionPacket(packet, nAngle);
+    return HexBytes(ToBytes(packet, sizeof packet));
+}
 
 // As saved: new angles, and 進め for FORWARD in place of the default 前
 // (Shift_JIS).
@@ -44,7 +48,8 @@ TEST_F(Reload, TakesTheFilesNewKeywordsAndAngles) {
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(m_dialog.Start());
     CTrainController* pController = m_dialog.m_pController.get();
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), std::string(kTorqueOn) + " " + kStopAt0);
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)),
+              HexBytes(ToBytes(kTorqueOnPacket, kTorquePacketSize)) + " " + PositionHex(0));
 
     m_dir.WriteFile("dired.ini", kSaved);
     pController->ReloadSettings();
@@ -57,12 +62,12 @@ TEST_F(Reload, TakesTheFilesNewKeywordsAndAngles) {
     pController->SelectFromText(kOldForwardPhrase);
     EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
     pController->SelectFromText(kNewForwardPhrase);
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), kForwardAtMinus90);
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), PositionHex(-90));
     EXPECT_EQ(m_dialog.m_window.Checks(), "010");
 
     // A command sends its new angle's packet.
     pController->SendCommand(CMD_STOP);
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), kStopAt15);
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), PositionHex(15));
 }
 
 } // namespace
