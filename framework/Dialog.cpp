@@ -172,8 +172,9 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPA
         bHandled = pDlg->OnWndMsg(message, wParam, lParam, &lResult);
     } catch (...) {
         // An exception cannot unwind through the system's frames that
-        // called us (in this 32-bit build it would end the process on the
-        // spot, with no shut-down): it stops here.
+        // called us (in the 32-bit build it would end the process on the
+        // spot, with no shut-down; in the 64-bit one the system may swallow
+        // it and go on in a half-done state): it stops here.
         pDlg->m_bDefault = bOuterDefault;
         pDlg->OnHandlerFailed();
         SetWindowLongPtrW(hWnd, DWLP_MSGRESULT, 0);

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Make dist/NGauge-<version>-win32.zip from a built tree.
+"""Make dist/NGauge-<version>-win32.zip and -win64.zip from the built trees.
 
-The zip holds what a Windows user needs and nothing of the build machine:
+One zip per Windows tree, win32 (i686) and win64 (x86_64), each holding
+the same files but for the program's bitness: what a Windows user needs
+and nothing of the build machine:
 
   NGauge.exe            stripped; built with the source and build folders
                         mapped away, so no path of this machine is inside
@@ -12,9 +14,13 @@ The zip holds what a Windows user needs and nothing of the build machine:
                         byte-order mark and CR LF, which every Notepad opens
   LICENSE.txt           the licence, CR LF
 
-Beside the zip, not in it, goes the unstripped NGauge.exe with its debug
+Beside each zip, not in it, goes its unstripped NGauge.exe with its debug
 information, for reading crash reports.  The version comes from the CMake
 project (the configure step writes it into the build tree).
+
+Every entry is an ordinary file of mode 0644 made on Unix, so that unzip
+on Linux and macOS unpacks it as such (a zip from Python otherwise says
+nothing of its mode, and some tools then make files nobody may read).
 """
 
 import argparse
@@ -24,6 +30,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 import unicodedata
 import zipfile
 
@@ -102,12 +109,29 @@ def text_width(text):
     return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
 
 
-def build_package(build, dist):
-    win32 = os.path.join(build, "win32")
-    exe = os.path.join(win32, "NGauge.exe")
-    with open(os.path.join(win32, "ngauge-version.txt")) as f:
+# Each Windows tree and the MinGW-w64 target whose strip fits its program.
+TREES = (("win32", "i686-w64-mingw32"), ("win64", "x86_64-w64-mingw32"))
+
+# The Unix mode of every entry, in the high half of external_attr: a
+# regular file (S_IFREG) readable by all, writable by its owner.
+FILE_ATTR = 0o100644 << 16
+ZIP_UNIX = 3  # create_system: the mode above is a Unix one
+
+
+def zip_entry(name, when):
+    info = zipfile.ZipInfo(name, date_time=when)
+    info.compress_type = zipfile.ZIP_DEFLATED
+    info.create_system = ZIP_UNIX
+    info.external_attr = FILE_ATTR
+    return info
+
+
+def build_package(build, dist, tree, target):
+    tree_dir = os.path.join(build, tree)
+    exe = os.path.join(tree_dir, "NGauge.exe")
+    with open(os.path.join(tree_dir, "ngauge-version.txt")) as f:
         version = f.read().strip()
-    name = "NGauge-%s-win32" % version
+    name = "NGauge-%s-%s" % (version, tree)
     os.makedirs(dist, exist_ok=True)
 
     # The unstripped program stays beside the zip.
@@ -118,7 +142,7 @@ def build_package(build, dist):
     # time of the strip): a crash dump names a module by its time stamp
     # and size, and that must lead to the debug copy.
     env = dict(os.environ, SOURCE_DATE_EPOCH=str(pe_time_stamp(exe)))
-    subprocess.check_call(["i686-w64-mingw32-strip", "-o", stripped, exe], env=env)
+    subprocess.check_call([target + "-strip", "-o", stripped, exe], env=env)
 
     with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
         readme = f.read()
@@ -127,13 +151,16 @@ def build_package(build, dist):
 
     zip_path = os.path.join(dist, name + ".zip")
     tmp_zip = zip_path + ".tmp"
+    when = time.localtime()[:6]
+    with open(stripped, "rb") as f:
+        program = f.read()
     with zipfile.ZipFile(tmp_zip, "w", zipfile.ZIP_DEFLATED) as z:
-        z.write(stripped, "NGauge.exe")
-        z.writestr("dired.ini", sample_settings())
+        z.writestr(zip_entry("NGauge.exe", when), program)
+        z.writestr(zip_entry("dired.ini", when), sample_settings())
         for file_name, heading in README_SECTIONS:
             text = crlf(readme_section(readme, heading))
-            z.writestr(file_name, b"\xef\xbb\xbf" + text.encode("utf-8"))
-        z.writestr("LICENSE.txt", crlf(licence).encode("ascii"))
+            z.writestr(zip_entry(file_name, when), b"\xef\xbb\xbf" + text.encode("utf-8"))
+        z.writestr(zip_entry("LICENSE.txt", when), crlf(licence).encode("ascii"))
     os.replace(tmp_zip, zip_path)
     os.remove(stripped)
     return zip_path, debug_copy
@@ -144,14 +171,15 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, os.environ.get("NGAUGE_BUILD") or "build"),
                         help="the build root (default: build, or $NGAUGE_BUILD)")
     parser.add_argument("--dist", default=os.path.join(ROOT, "dist"),
-                        help="where the zip goes (default: dist)")
+                        help="where the zips go (default: dist)")
     args = parser.parse_args()
-    zip_path, debug_copy = build_package(args.build, args.dist)
-    with zipfile.ZipFile(zip_path) as z:
-        for info in z.infolist():
-            print("  %9d  %s" % (info.file_size, info.filename))
-    print("%s (%d bytes)" % (os.path.relpath(zip_path, ROOT), os.path.getsize(zip_path)))
-    print("%s (unstripped, for crash reports)" % os.path.relpath(debug_copy, ROOT))
+    for tree, target in TREES:
+        zip_path, debug_copy = build_package(args.build, args.dist, tree, target)
+        with zipfile.ZipFile(zip_path) as z:
+            for info in z.infolist():
+                print("  %9d  %s" % (info.file_size, info.filename))
+        print("%s (%d bytes)" % (os.path.relpath(zip_path, ROOT), os.path.getsize(zip_path)))
+        print("%s (unstripped, for crash reports)" % os.path.relpath(debug_copy, ROOT))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@
 
 #include <cstdio>
 
-// DCBlength is 28 on the 32-bit platform the program is built for.
+// DCBlength is 28 in the 32-bit and the 64-bit program alike: the
+// structure holds no pointer.
 static_assert(sizeof(DCB) == 28, "DCB must be the 28-byte structure");
 
 HANDLE g_hComm = INVALID_HANDLE_VALUE;

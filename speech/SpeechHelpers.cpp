@@ -1,6 +1,7 @@
 // Our own equivalents of the few speech SDK helpers the dictation code uses.
 #include "speech/SpeechHelpers.h"
 
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 
@@ -8,9 +9,12 @@
 
 // --- CSpEvent --------------------------------------------------------------
 
-// The platform's record: two 16-bit fields, the stream number and offset,
-// then wParam and lParam.
-static_assert(sizeof(SPEVENT) == 24);
+// The platform's record: two 16-bit fields, the 32-bit stream number, the
+// 64-bit offset, then wParam and lParam, which are pointer-sized (24 bytes
+// in a 32-bit program, 32 in a 64-bit one).
+static_assert(offsetof(SPEVENT, wParam) == 16);
+static_assert(offsetof(SPEVENT, lParam) == 16 + sizeof(WPARAM));
+static_assert(sizeof(SPEVENT) == 16 + sizeof(WPARAM) + sizeof(LPARAM));
 
 CSpEvent::CSpEvent() {
     std::memset(static_cast<SPEVENT*>(this), 0, sizeof(SPEVENT));

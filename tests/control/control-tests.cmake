@@ -1,9 +1,9 @@
-# Keyword matching in both trees; the controller under Wine: command
+# Keyword matching in every tree; the controller under Wine: command
 # selection, its life (start-up, port switching, shut-down) and port faults,
 # each on the test bed's controller window and pty COM ports.
 ngauge_test(word_match ${CMAKE_CURRENT_LIST_DIR}/WordMatchTest.cpp
   LIBS ngauge_word_match ngauge_settings_core)
-# The settings dialog's decisions, in both trees.
+# The settings dialog's decisions, in every tree.
 ngauge_test(settings_form ${CMAKE_CURRENT_LIST_DIR}/SettingsFormTest.cpp
   LIBS ngauge_settings_form)
 if(WIN32)

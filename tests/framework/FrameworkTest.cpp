@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,9 +119,13 @@ class CProbeDlg : public CDialog {
     HCURSOR OnQueryDragIcon() { return LoadCursor(nullptr, IDC_CROSS); }
     LRESULT OnApp(WPARAM wParam, LPARAM lParam) {
         m_appCalls.emplace_back(wParam, lParam);
-        return 42;
+        return m_lAppResult;
     }
 
+  public:
+    LRESULT m_lAppResult = 42;
+
+  private:
     static const CMsgMapEntry<CProbeDlg> kMessageMap[];
 };
 
@@ -357,6 +362,58 @@ TEST(Dialog, NestedDialogIsOwnedByTheMainWindow) {
     EXPECT_NE(hOwner, nullptr);
     EXPECT_FALSE(bMainEnabledDuring);
     EXPECT_TRUE(bMainEnabledAfter);
+}
+
+// --- Pointer-sized values --------------------------------------------------
+
+// Memory at an address above 4 GB, where a pointer cut to 32 bits points
+// elsewhere.  Wine's 64-bit heap and stacks lie below 2 GB, so a cut
+// pointer would go unnoticed there; on 64-bit Windows they are often
+// above 4 GB.
+void* AllocateAbove4Gb(size_t cb) {
+    for (unsigned long long at = 0x1000000000ull; at < 0x100000000000ull; at *= 2) {
+        if (void* p = VirtualAlloc(reinterpret_cast<void*>(at), cb, MEM_RESERVE | MEM_COMMIT,
+                                   PAGE_READWRITE))
+            return p;
+    }
+    return nullptr;
+}
+
+// Should the dialog lose its object (a pointer cut to the low 32 bits of
+// these addresses is null), its own time-out never runs: this one, of the
+// thread, ends its modal loop.
+void CALLBACK EndLostDialog(HWND, UINT, UINT_PTR, DWORD) {
+    PostQuitMessage(kTimedOut);
+}
+
+// The dialog object, a message's parameters and its result through
+// DWLP_MSGRESULT, each carrying bits above the 32nd: whatever goes through
+// a 32-bit LONG, a DWL_ index or an int on the way loses them.
+TEST(Dialog, PointersAndMessageValuesKeepTheirUpperBits) {
+    if (sizeof(void*) < 8)
+        GTEST_SKIP() << "a 32-bit program has no upper bits to lose";
+    void* pMemory = AllocateAbove4Gb(sizeof(CProbeDlg));
+    ASSERT_NE(pMemory, nullptr);
+    ASSERT_GT(reinterpret_cast<UINT_PTR>(pMemory), 0xFFFFFFFFull);
+    auto* pDlg = new (pMemory) CProbeDlg;
+    const WPARAM wWide = static_cast<WPARAM>(0x123456789ull);
+    const LPARAM lWide = static_cast<LPARAM>(-0x23456789Aull);
+    pDlg->m_lAppResult = static_cast<LRESULT>(0x7654321FEDCull);
+    LRESULT lApp = 0;
+    pDlg->m_steps = {[&](CProbeDlg& d) {
+        lApp = SendMessageW(d.m_hWnd, WM_APP, wWide, lWide);
+        d.EndDialog(IDOK);
+    }};
+    UINT_PTR idGuard = SetTimer(nullptr, 0, 60000, EndLostDialog);
+    EXPECT_EQ(pDlg->DoModal(), IDOK);
+    KillTimer(nullptr, idGuard);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    ASSERT_EQ(pDlg->m_appCalls.size(), 1u);
+    EXPECT_EQ(pDlg->m_appCalls[0], std::make_pair(wWide, lWide));
+    EXPECT_EQ(lApp, pDlg->m_lAppResult);
+    pDlg->~CProbeDlg();
+    VirtualFree(pMemory, 0, MEM_RELEASE);
 }
 
 // --- The message box -------------------------------------------------------

@@ -33,13 +33,25 @@ struct Settings {
     int nPort, nBaudRate;
     std::vector<std::string> stop, forward, backward;
     int nStopAngle, nForwardAngle, nBackwardAngle;
+    int nListen;
+    std::string match, call;
     bool operator==(const Settings&) const = default;
 };
 
 void PrintTo(const Settings& s, std::ostream* os) {
     *os << "port " << s.nPort << ", baud " << s.nBaudRate << ", words " << s.stop.size() << "/"
         << s.forward.size() << "/" << s.backward.size() << ", angles " << s.nStopAngle << "/"
-        << s.nForwardAngle << "/" << s.nBackwardAngle;
+        << s.nForwardAngle << "/" << s.nBackwardAngle << ", listen " << s.nListen << ", match \""
+        << s.match << "\", call \"" << s.call << "\"";
+}
+
+// A text of section VOICE, or `pszDefault` when the key is missing.  The
+// sample is in the ANSI code page, which the program reads through the
+// platform's own profile functions: this is that call.
+std::string VoiceText(const char* pszKey, const char* pszDefault) {
+    char szValue[512];
+    GetPrivateProfileStringA("VOICE", pszKey, pszDefault, szValue, sizeof szValue, kSettingsFile);
+    return szValue;
 }
 
 // The settings of the current directory's dired.ini, as the controller
@@ -54,12 +66,26 @@ Settings Read(const char* pszWordDefault, int nIntDefault) {
     s.nStopAngle = static_cast<int>(ReadSettingsInt("CONTROL", "STOP", nIntDefault));
     s.nForwardAngle = static_cast<int>(ReadSettingsInt("CONTROL", "FORWARD", nIntDefault));
     s.nBackwardAngle = static_cast<int>(ReadSettingsInt("CONTROL", "BACKWARD", nIntDefault));
+    s.nListen = static_cast<int>(ReadSettingsInt("VOICE", "LISTEN", nIntDefault));
+    s.match = VoiceText("MATCH", pszWordDefault);
+    s.call = VoiceText("CALL", pszWordDefault);
     return s;
 }
 
 // The program's defaults: port 1 at 115200 bit/s, the keywords 止, 前 and
-// 後 (Shift_JIS), every angle 0.
-const Settings kDefaults = {1, 115200, {"\x8E\x7E"}, {"\x91\x4F"}, {"\x8C\xE3"}, 0, 0, 0};
+// 後 (Shift_JIS), every angle 0; voice on, a keyword anywhere in the
+// phrase, no call word.
+const Settings kDefaults = {.nPort = 1,
+                            .nBaudRate = 115200,
+                            .stop = {"\x8E\x7E"},
+                            .forward = {"\x91\x4F"},
+                            .backward = {"\x8C\xE3"},
+                            .nStopAngle = 0,
+                            .nForwardAngle = 0,
+                            .nBackwardAngle = 0,
+                            .nListen = 1,
+                            .match = "ANY",
+                            .call = ""};
 
 TEST(SampleSettings, EveryKeyIsThereAndHoldsItsDefault) {
     ASSERT_NE(GetFileAttributesA(kSettingsFile), INVALID_FILE_ATTRIBUTES)

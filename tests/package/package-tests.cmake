@@ -3,8 +3,9 @@
 # It needs the native tree's servo simulator, as the system tests do, and
 # two Windows helpers: a reading of the sample dired.ini through the
 # program's own settings functions, and the resources test, run again on
-# the packaged copy of the program.
-if(WIN32)
+# the packaged copy of the program.  Both zips are checked from the win32
+# tree (scripts/build has built the win64 one's program by then).
+if(WIN32 AND NOT NGAUGE_WIN64)
   add_executable(ngauge_sample_settings_check ${CMAKE_CURRENT_LIST_DIR}/SampleSettingsCheck.cpp)
   set_target_properties(ngauge_sample_settings_check PROPERTIES
     OUTPUT_NAME ngauge-sample-settings-check)

@@ -1,4 +1,4 @@
-# Packets in both trees (and their fuzz target, native); the serial port
+# Packets in every tree (and their fuzz target, native); the serial port
 # module under Wine, on COM ports the test bed maps to pseudo-terminals.
 ngauge_test(servo_packets ${CMAKE_CURRENT_LIST_DIR}/ServoPacketsTest.cpp LIBS ngauge_servo_packets)
 # The goal-position builder and the checksum against a reference computed

@@ -1,4 +1,4 @@
-# Keyword lists and setting COM_NO in place, in both trees (and fuzzed,
+# Keyword lists and setting COM_NO in place, in every tree (and fuzzed,
 # native); dired.ini through the platform's profile functions under Wine;
 # and the real program on a corpus of malformed settings files.
 ngauge_test(word_list ${CMAKE_CURRENT_LIST_DIR}/WordListTest.cpp LIBS ngauge_settings_core)
@@ -11,7 +11,7 @@ ngauge_fuzzer(word_list ${CMAKE_CURRENT_LIST_DIR}/WordListFuzz.cpp
 ngauge_fuzzer(profile_edit ${CMAKE_CURRENT_LIST_DIR}/ProfileEditFuzz.cpp
   LIBS ngauge_settings_core RUNS 50000)
 # Settings files in UTF-8 and UTF-16: telling the encoding, and the
-# program's own reader, in both trees.
+# program's own reader, in every tree.
 ngauge_test(text_encoding ${CMAKE_CURRENT_LIST_DIR}/TextEncodingTest.cpp LIBS ngauge_settings_core)
 ngauge_test(profile_read ${CMAKE_CURRENT_LIST_DIR}/ProfileReadTest.cpp LIBS ngauge_settings_core)
 if(WIN32)

@@ -130,9 +130,9 @@ class Speech : public SpeechBase {
     }
 
     std::string HwndText() const {
-        char sz[16];
-        std::snprintf(sz, sizeof sz, "%08lx",
-                      static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(m_window.Hwnd())));
+        char sz[24];
+        std::snprintf(sz, sizeof sz, "%08llx",
+                      static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(m_window.Hwnd())));
         return sz;
     }
 

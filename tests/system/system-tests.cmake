@@ -19,7 +19,12 @@ if(WIN32)
   # The stand-in recogniser for the speech cases.
   add_dependencies(ngauge_probe ngauge_probe_hook NGauge ngauge_fake_recognizer)
 
-  foreach(group start commands ports about exit sent session placement settings)
+  # The main paths (start-up, buttons and voice, port change, the settings
+  # dialog, the ways out and the session's end) run in the win64 tree too.
+  foreach(group start commands ports exit session settings)
+    ngauge_program_test(system.${group} ${CMAKE_CURRENT_LIST_DIR}/test_${group}.py WIN64)
+  endforeach()
+  foreach(group about sent placement)
     ngauge_program_test(system.${group} ${CMAKE_CURRENT_LIST_DIR}/test_${group}.py)
   endforeach()
 endif()

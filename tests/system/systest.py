@@ -145,7 +145,7 @@ class Paths:
     def check(self):
         for p in (self.exe, self.probe, self.sim):
             if not os.path.exists(p):
-                raise RuntimeError("%s is missing: build both trees first (scripts/build)" % p)
+                raise RuntimeError("%s is missing: build the trees first (scripts/build)" % p)
 
 
 def wait_until(fn, what, timeout=DEADLINE, interval=0.05):

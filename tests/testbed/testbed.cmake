@@ -24,5 +24,10 @@ add_library(ngauge_fake_recognizer SHARED
 set_target_properties(ngauge_fake_recognizer PROPERTIES
   PREFIX "" OUTPUT_NAME fakereco
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-target_link_options(ngauge_fake_recognizer PRIVATE -Wl,--enable-stdcall-fixup)
+# The .def names the exports undecorated; in the 32-bit DLL the compiler's
+# stdcall names carry an @n, which the linker matches up with them.  A
+# 64-bit DLL has one calling convention and no decoration.
+if(NOT NGAUGE_WIN64)
+  target_link_options(ngauge_fake_recognizer PRIVATE -Wl,--enable-stdcall-fixup)
+endif()
 target_link_libraries(ngauge_fake_recognizer PRIVATE ngauge_headers_root ole32 uuid advapi32 user32)

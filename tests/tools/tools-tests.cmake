@@ -19,9 +19,12 @@ if(NOT WIN32)
   add_test(NAME native.run_port COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/test_run_port.py)
   set_tests_properties(native.run_port PROPERTIES
     ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tools)
-else()
+elseif(NOT NGAUGE_WIN64)
+  # scripts/run runs the win32 tree's program.
   ngauge_program_test(run_script ${CMAKE_CURRENT_LIST_DIR}/test_run_script.py)
   set_property(TEST win32.run_script APPEND PROPERTY ENVIRONMENT
     NGAUGE_BUILD_WIN32=${CMAKE_BINARY_DIR})
+endif()
+if(WIN32)
   add_dependencies(ngauge-boxes NGauge ngauge_fake_recognizer)
 endif()

@@ -7,7 +7,7 @@ brought up, however the code inside ended.
       ...
 
 Displays:
-  "fixture"   the one the CTest fixture brought up (win32.bed.start), with
+  "fixture"   the one the CTest fixture brought up (<tree>.bed.start), with
               its server; when there is none, a display and server of our
               own for as long as the bed is up
   "own"       always a display and server of our own (the benchmarks)
@@ -156,7 +156,8 @@ class Bed:
 # --- the CTest fixture's bed ----------------------------------------------------
 
 def start():
-    """Brings up the fixture's bed and leaves it up (win32.bed.start).  A
+    """Brings up the fixture's bed and leaves it up (win32.bed.start,
+    win64.bed.start).  A
     bed left up by an interrupted run is taken down first, so that starting
     is always safe and leaves exactly one server and display."""
     stop()
@@ -182,7 +183,7 @@ def _fixture_pids(prefix):
 
 
 def leftovers():
-    """The check at the end of a run (win32.bed.leftovers): every process of
+    """The check at the end of a run (<tree>.bed.leftovers): every process of
     the prefix that a test started and did not end.  Names them, ends them,
     and fails if there were any."""
     prefix = os.path.abspath(prefix_dir())
@@ -194,7 +195,7 @@ def leftovers():
 
 
 def stop():
-    """Takes the fixture's bed down (win32.bed.stop): its server with every
+    """Takes the fixture's bed down (<tree>.bed.stop): its server with every
     Windows program of the prefix, and its display."""
     prefix = prefix_dir()
     env = wine_env(prefix)

@@ -24,6 +24,16 @@ def prefix_dir():
     return os.environ.get("NGAUGE_WINEPREFIX") or os.path.join(build_root(), "wine-prefix")
 
 
+def wine_arch():
+    """win32 (the default: the win32 tree's prefix) or win64, which the
+    win64 tree's tests ask for (NGAUGE_WINEARCH).  A prefix is made for one
+    of them and used only with it: a win32 prefix cannot run a 64-bit
+    program, and Wine refuses a win64 prefix named as win32."""
+    arch = os.environ.get("NGAUGE_WINEARCH") or "win32"
+    assert arch in ("win32", "win64"), arch
+    return arch
+
+
 def display_file(prefix):
     """Where the fixture's bed notes its display name."""
     return os.path.join(prefix, "ngauge-display")
@@ -49,7 +59,7 @@ def wine_env(prefix=None):
     env = dict(os.environ)
     env.update({
         "WINEPREFIX": prefix,
-        "WINEARCH": "win32",
+        "WINEARCH": wine_arch(),
         "WINEDEBUG": os.environ.get("NGAUGE_WINEDEBUG", "-all"),
         # No Mono or Gecko download prompts while the prefix is made.
         "WINEDLLOVERRIDES": "mscoree,mshtml=",

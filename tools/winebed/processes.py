@@ -125,7 +125,10 @@ def leftovers(prefix, keep=()):
         if b") Z " in stat:
             continue  # a zombie waiting for its parent: it runs nothing
         environ = _read("/proc/%s/environ" % name).split(b"\0")
-        if any(e in marks for e in environ) or prefix in cmdline:
+        # The prefix as a whole path: build/wine-prefix is not a part of
+        # build/wine-prefix64, the other tree's prefix.
+        if any(e in marks for e in environ) or prefix + b"/" in cmdline \
+                or prefix + b"\0" in cmdline:
             found.append((int(name), cmdline.replace(b"\0", b" ").decode(errors="replace").strip()))
     return found
 

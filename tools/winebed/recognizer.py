@@ -11,7 +11,8 @@ FAKE_RECOGNIZER_KEY = r"HKCR\CLSID\{41B89B6B-9399-11D2-9623-00C04F8EE628}"
 
 
 def fake_recognizer_dll():
-    """NGAUGE_FAKE_RECOGNIZER_DLL, or the one the win32 tree built."""
+    """NGAUGE_FAKE_RECOGNIZER_DLL (each Windows tree's tests name their
+    own), or the one the win32 tree built."""
     return os.environ.get("NGAUGE_FAKE_RECOGNIZER_DLL") or os.path.join(
         build_root(), "win32", "tests", "fakereco.dll")
 
@@ -24,7 +25,12 @@ def register_fake_recognizer(env, dll=None):
 
 def unregister_fake_recognizer(env):
     """Remove the stand-in's registration, whoever made it (a test that
-    registered it itself may have crashed before taking it away)."""
-    subprocess.run(["wine", "reg", "delete", FAKE_RECOGNIZER_KEY, "/f"], env=env,
+    registered it itself may have crashed before taking it away).
+
+    In a win64 prefix `wine reg` is the 32-bit reg.exe, which sees the
+    32-bit view of HKCR; the 64-bit stand-in is registered in the 64-bit
+    view, which it must be told to use."""
+    view = ["/reg:64"] if env.get("WINEARCH") == "win64" else []
+    subprocess.run(["wine", "reg", "delete", FAKE_RECOGNIZER_KEY, "/f"] + view, env=env,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)

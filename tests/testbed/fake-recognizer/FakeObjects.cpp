@@ -256,9 +256,11 @@ STDMETHODIMP CFakeContext::SetNotifyWindowMessage(HWND hWnd, UINT Msg, WPARAM wP
                                                   LPARAM lParam) {
     CFakeLock lock;
     m_pRecognizer->Poll();
-    FakeLogCall("SetNotifyWindowMessage hwnd=%08lx msg=0x%04x wparam=%lu lparam=%ld",
-                static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(hWnd)), Msg,
-                static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+    // unsigned long is 32 bits on 64-bit Windows too: the handle and the
+    // message parameters go through the widest integers, whole.
+    FakeLogCall("SetNotifyWindowMessage hwnd=%08llx msg=0x%04x wparam=%llu lparam=%lld",
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hWnd)), Msg,
+                static_cast<unsigned long long>(wParam), static_cast<long long>(lParam));
     HRESULT hr = m_pRecognizer->Script().FailureFor("SetNotifyWindowMessage");
     if (FAILED(hr))
         return hr;

@@ -111,6 +111,9 @@ static bool SetValue(HKEY hKey, const wchar_t* pszName, const wchar_t* pszValue)
            ERROR_SUCCESS;
 }
 
+// The registration lands in the view of HKCR of the process's own
+// bitness, the one a program of that bitness looks in: a 64-bit stand-in
+// in the 64-bit view, out of sight of 32-bit programs.
 extern "C" HRESULT WINAPI DllRegisterServer() {
     wchar_t szPath[MAX_PATH];
     DWORD cch = GetModuleFileNameW(g_hFakeModule, szPath, MAX_PATH);
