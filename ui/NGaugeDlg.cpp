@@ -77,7 +77,9 @@ BOOL CNGaugeDlg::DestroyWindow() {
 void CNGaugeDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg dlgAbout;
+        m_pAboutDlg = &dlgAbout;
         dlgAbout.DoModal();
+        m_pAboutDlg = nullptr;
     } else if ((nID & 0xFFF0) == IDM_SETTINGS) {
         if (m_pController) {
             CSettingsDlg dlgSettings(m_pController, this);
@@ -150,7 +152,8 @@ LRESULT CNGaugeDlg::OnApp(WPARAM, LPARAM) {
 // soon as this returns, without the window ever being destroyed.  So the
 // controller's shut-down runs now (torque off as the last bytes); the
 // destruction that may still follow finds it done.  Should the process
-// live on, the dialog ends by itself.
+// live on, it ends by itself: the dialog ends, and so does the settings
+// dialog or About box it runs, whose loop it waits in.
 void CNGaugeDlg::OnEndSession(BOOL bEnding) {
     if (!bEnding)
         return;
@@ -161,5 +164,7 @@ void CNGaugeDlg::OnEndSession(BOOL bEnding) {
     // torque is off now, and nothing may follow it.
     if (m_pSettingsDlg)
         m_pSettingsDlg->EndDialog(IDCANCEL);
+    if (m_pAboutDlg)
+        m_pAboutDlg->EndDialog(IDCANCEL);
     EndDialog(IDCANCEL);
 }

@@ -38,5 +38,7 @@ class CNGaugeDlg : public CDialog {
     // The settings dialog while it runs, so that the end of the session
     // can end it too.
     CSettingsDlg* m_pSettingsDlg = nullptr;
+    // The About box while it runs, for the same reason.
+    CDialog* m_pAboutDlg = nullptr;
     static const CMsgMapEntry<CNGaugeDlg> kMessageMap[];
 };

@@ -7,11 +7,16 @@
 //
 // The faults are made on purpose in a child process of this test program
 // (started with --fault-child KIND), which runs the same controller code on
-// COM1; the real program has no such switch.
+// COM1; the real program has no such switch.  The exceptions stopped at the
+// boundary are thrown in a child too: when the boundary is missing, the
+// child either ends at once (std::terminate) or never ends (a dialog that
+// outlives its failed handler), and the test says which instead of dying
+// with it or hanging until CTest gives up.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -48,9 +53,60 @@ LONG WINAPI EndQuietly(EXCEPTION_POINTERS*) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+constexpr UINT kThrowMessage = WM_APP + 5;
+
+// The main dialog with a handler that fails the way a handler can: out of
+// memory.
+class CThrowingDlg : public CNGaugeDlg {
+  public:
+    BOOL OnInitDialog() override {
+        BOOL b = CNGaugeDlg::OnInitDialog();
+        if (m_bThrowInInit)
+            throw std::bad_alloc();
+        PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_FORWARD, BN_CLICKED), 0);
+        PostMessageW(m_hWnd, kThrowMessage, 0, 0);
+        return b;
+    }
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+        if (message == kThrowMessage) {
+            m_bReached = TRUE;
+            throw std::bad_alloc();
+        }
+        return CNGaugeDlg::OnWndMsg(message, wParam, lParam, pResult);
+    }
+    BOOL m_bThrowInInit = FALSE;
+    BOOL m_bReached = FALSE;
+};
+
+// Runs the throwing dialog to its end and writes what came of it to
+// outcome.txt in the current directory, which the test shares.
+[[noreturn]] void RunThrowingDialog(BOOL bInInit) {
+    CWinApp app;
+    CThrowingDlg dlg;
+    app.m_pMainWnd = &dlg;
+    dlg.m_bThrowInInit = bInInit;
+    INT_PTR nResult = dlg.DoModal();
+    app.m_pMainWnd = nullptr;
+    char szOutcome[128];
+    std::snprintf(szOutcome, sizeof szOutcome, "DoModal %d, handler %s, controller %s, port %s",
+                  static_cast<int>(nResult), dlg.m_bReached ? "reached" : "not reached",
+                  dlg.m_pController ? "kept" : "gone",
+                  g_hComm == INVALID_HANDLE_VALUE ? "closed" : "open");
+    FILE* f = std::fopen("outcome.txt", "wb");
+    if (!f)
+        ExitProcess(92);
+    std::fputs(szOutcome, f);
+    std::fclose(f);
+    ExitProcess(0);
+}
+
 [[noreturn]] void RunChild(const char* pszKind) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(EndQuietly);
+    if (std::strcmp(pszKind, "throw-in-handler") == 0)
+        RunThrowingDialog(FALSE);
+    if (std::strcmp(pszKind, "throw-in-init") == 0)
+        RunThrowingDialog(TRUE);
     CControllerTestDialog dialog;
     if (!dialog.Start())
         ExitProcess(90);
@@ -72,7 +128,13 @@ struct CChildSwitch {
     }
 } g_childSwitch;
 
-// Runs this program as a child of the given kind; its exit code.
+// How long a child may take: each ends within a second or two when all is
+// well, so reaching this means it never would.
+constexpr DWORD kChildDeadlineMs = 20000;
+constexpr DWORD kChildTimedOut = 0xFFFFFFFE;
+
+// Runs this program as a child of the given kind; its exit code, or
+// kChildTimedOut (the child ended by force) past the deadline.
 DWORD RunFaultChild(const char* pszKind) {
     char szPath[MAX_PATH];
     GetModuleFileNameA(nullptr, szPath, MAX_PATH);
@@ -82,8 +144,8 @@ DWORD RunFaultChild(const char* pszKind) {
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return 0xFFFFFFFF;
-    DWORD dwCode = 0xFFFFFFFE;
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
+    DWORD dwCode = kChildTimedOut;
+    if (WaitForSingleObject(pi.hProcess, kChildDeadlineMs) == WAIT_OBJECT_0)
         GetExitCodeProcess(pi.hProcess, &dwCode);
     else
         TerminateProcess(pi.hProcess, 1);
@@ -130,53 +192,30 @@ TEST_F(FaultGuard, AFaultOrAnUncatchableExceptionStillSendsTorqueOff) {
 
 // --- the boundary ----------------------------------------------------------------
 
-constexpr UINT kThrowMessage = WM_APP + 5;
-
-// The main dialog with a handler that fails the way a handler can: out of
-// memory.
-class CThrowingDlg : public CNGaugeDlg {
-  public:
-    BOOL OnInitDialog() override {
-        BOOL b = CNGaugeDlg::OnInitDialog();
-        if (m_bThrowInInit)
-            throw std::bad_alloc();
-        PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_FORWARD, BN_CLICKED), 0);
-        PostMessageW(m_hWnd, kThrowMessage, 0, 0);
-        return b;
-    }
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
-        if (message == kThrowMessage) {
-            m_bReached = TRUE;
-            throw std::bad_alloc();
-        }
-        return CNGaugeDlg::OnWndMsg(message, wParam, lParam, pResult);
-    }
-    BOOL m_bThrowInInit = FALSE;
-    BOOL m_bReached = FALSE;
-};
-
 TEST_F(FaultGuard, AnExceptionFromAHandlerEndsTheDialogWithTorqueOff) {
     struct {
-        const char* where;
-        BOOL bInInit;
+        const char* kind;
+        const char* outcome;
         std::string bytes;
     } cases[] = {
-        {"a message handler", FALSE, Join({kTorqueOn, kStopAt0, kForwardAt90, kTorqueOff})},
-        {"OnInitDialog", TRUE, Join({kTorqueOn, kStopAt0, kTorqueOff})},
+        {"throw-in-handler", "DoModal -1, handler reached, controller gone, port closed",
+         Join({kTorqueOn, kStopAt0, kForwardAt90, kTorqueOff})},
+        {"throw-in-init", "DoModal -1, handler not reached, controller gone, port closed",
+         Join({kTorqueOn, kStopAt0, kTorqueOff})},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.where);
+        SCOPED_TRACE(c.kind);
         m_dir.WriteFile("dired.ini", kSettings);
         ASSERT_TRUE(m_hub.Map(1));
-        CWinApp app;
-        CThrowingDlg dlg;
-        app.m_pMainWnd = &dlg;
-        dlg.m_bThrowInInit = c.bInInit;
-        EXPECT_EQ(dlg.DoModal(), -1);
-        app.m_pMainWnd = nullptr;
-        EXPECT_EQ(dlg.m_bReached, !c.bInInit);
-        EXPECT_EQ(dlg.m_pController, nullptr);
-        EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+        DWORD dwCode = RunFaultChild(c.kind);
+        ASSERT_NE(dwCode, kChildTimedOut)
+            << "the dialog was still running " << kChildDeadlineMs / 1000
+            << " s after its handler threw: the dialog procedure's exception boundary "
+               "stopped the exception but did not end the dialog";
+        ASSERT_NE(dwCode, 3u) << "the exception went past the dialog procedure and ended the "
+                                 "process (std::terminate): no exception boundary stopped it";
+        ASSERT_EQ(dwCode, 0u);
+        EXPECT_EQ(m_dir.ReadFile("outcome.txt"), c.outcome);
         EXPECT_EQ(HexBytes(m_hub.Settle(1)), c.bytes);
         m_hub.Unmap(1);
     }

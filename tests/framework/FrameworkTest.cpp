@@ -12,6 +12,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/Dialog.h"
@@ -73,7 +74,7 @@ class CProbeDlg : public CDialog {
         m_listAtInit = ComboItems(Item(IDC_COMPORT));
         BOOL bFocus = CDialog::OnInitDialog();
         // A dialog that never ends would hang the run: give up after a while.
-        SetTimer(m_hWnd, 1, 60000, nullptr);
+        SetTimer(m_hWnd, 1, m_nDeadlineMs, nullptr);
         PostMessageW(m_hWnd, kStepMessage, 0, 0);
         return bFocus;
     }
@@ -88,6 +89,8 @@ class CProbeDlg : public CDialog {
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
     std::vector<Step> m_steps;
+    // Past this the dialog ends itself with kTimedOut.
+    UINT m_nDeadlineMs = 60000;
     std::vector<std::string> m_listAtInit, m_listAtDestroy;
     int m_nDestroyCalls = 0;
     BOOL m_bWindowAtDestroy = FALSE;
@@ -96,12 +99,14 @@ class CProbeDlg : public CDialog {
     std::vector<std::pair<WPARAM, LPARAM>> m_appCalls;
 
   private:
-    // Each step runs after the messages its predecessor posted.
+    // Each step runs after the messages its predecessor posted.  Nothing is
+    // posted after the last one, so that it can leave the loop waiting.
     LRESULT OnStep(WPARAM wParam, LPARAM) {
         size_t i = static_cast<size_t>(wParam);
         if (i < m_steps.size()) {
             m_steps[i](*this);
-            PostMessageW(m_hWnd, kStepMessage, i + 1, 0);
+            if (i + 1 < m_steps.size())
+                PostMessageW(m_hWnd, kStepMessage, i + 1, 0);
         }
         return 0;
     }
@@ -302,6 +307,34 @@ TEST(Dialog, EndsOnEveryWayOutAndDestroysWhileTheControlsExist) {
         EXPECT_FALSE(IsWindow(hWnd)) << c.pszName;
         EXPECT_EQ(dlg.m_hWnd, nullptr) << c.pszName;
     }
+}
+
+// A message sent from another thread (or process: an accessibility tool's
+// click) is handled inside GetMessage, which then goes on waiting; the loop
+// would see that the dialog has ended only when some posted message came.
+// The dialog's own EndDialog must wake it.
+TEST(Dialog, EndsOnACommandSentFromAnotherThread) {
+    CProbeDlg dlg;
+    dlg.m_nDeadlineMs = 10000;
+    std::thread sender;
+    dlg.m_steps = {
+        // Everything the dialog's showing queued (paint included) is handled
+        // first, so that nothing but the sent command is left to wake it.
+        [](CProbeDlg&) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+        },
+        [&](CProbeDlg& d) {
+            HWND hWnd = d.m_hWnd;
+            sender = std::thread([hWnd] { SendMessageW(hWnd, WM_COMMAND, IDOK, 0); });
+        },
+    };
+    INT_PTR nResult = dlg.DoModal();
+    sender.join();
+    ASSERT_NE(nResult, kTimedOut) << "the command was handled, but the modal loop went on "
+                                     "waiting until the dialog's deadline: nothing woke it";
+    EXPECT_EQ(nResult, IDOK);
 }
 
 // A dialog run from the main window is owned by it and keeps it disabled.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -149,8 +151,17 @@ TEST(SplitWordList, WordsAreSeparateCopies) {
     FreeWordList(ppWords);
 }
 
+// A controller frees lists it may never have read (a start-up cut short).
+// In a child process, so that a walk through the null pointer fails this
+// test by name: the child must get past the call and end normally.
 TEST(FreeWordList, NullListIsIgnored) {
-    FreeWordList(nullptr);
+    EXPECT_EXIT(
+        {
+            FreeWordList(nullptr);
+            std::fputs("returned", stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "returned");
 }
 
 } // namespace

@@ -23,6 +23,9 @@
 //                         sends it; {"ok": true|false}
 //   move-main X Y         moves the main dialog's top-left corner to X, Y
 //                         (screen coordinates); {"ok": true|false}
+//   end-session-main      ends the session for the main dialog from inside
+//                         its process (WM_QUERYENDSESSION, WM_ENDSESSION),
+//                         which then lives on; {"ok": true|false}
 //   quit                  ends the probe (so does the end of input)
 //
 // MAIN is the dialog titled "Nゲージコントロール" with its process and
@@ -35,7 +38,8 @@
 // hex; window handles are plain numbers.
 //
 // The system menu is read by ngauge-probe-hook.dll (probehook.cpp), which
-// a hook loads into NGauge.exe: no other process can read a menu.
+// a hook loads into NGauge.exe: no other process can read a menu.  The same
+// DLL sends the session's end from inside NGauge.exe.
 #include <windows.h>
 
 #include <cstdio>
@@ -179,6 +183,7 @@ std::string Children(HWND hWnd) {
 // --- the system menu, read through ngauge-probe-hook.dll -------------------
 
 const wchar_t kProbeMenuMessage[] = L"NGaugeProbeSystemMenu";
+const wchar_t kProbeEndSessionMessage[] = L"NGaugeProbeEndSession";
 
 std::wstring g_strMenuReply;
 bool g_bMenuReplied = false;
@@ -241,27 +246,38 @@ std::string MenuItem(const std::wstring& line) {
     return s;
 }
 
+// Sends `message` to the window with ngauge-probe-hook.dll hooked into its
+// thread, so that the hook acts on it inside the window's process; false
+// when the hook could not be set or the message was not handled.
+bool SendThroughHook(HWND hWnd, UINT message, WPARAM wParam) {
+    HMODULE hModule = HookModule();
+    auto pfnHook = hModule ? reinterpret_cast<HOOKPROC>(
+                                 reinterpret_cast<void*>(GetProcAddress(hModule, "ProbeHookProc")))
+                           : nullptr;
+    if (!pfnHook || !hWnd)
+        return false;
+    HHOOK hHook = SetWindowsHookExW(WH_CALLWNDPROC, pfnHook, hModule,
+                                    GetWindowThreadProcessId(hWnd, nullptr));
+    if (!hHook)
+        return false;
+    bool bOk = false;
+    Send(hWnd, message, wParam, 0, &bOk);
+    UnhookWindowsHookEx(hHook);
+    return bOk;
+}
+
 // The system menu as the window's own process sees it: a list of items, or
 // null when the window has none or could not be asked.
 std::string SystemMenu(HWND hWnd) {
     static const UINT s_nMessage = RegisterWindowMessageW(kProbeMenuMessage);
-    HMODULE hModule = HookModule();
     HWND hReply = ReplyWindow();
-    auto pfnHook = hModule ? reinterpret_cast<HOOKPROC>(
-                                 reinterpret_cast<void*>(GetProcAddress(hModule, "ProbeHookProc")))
-                           : nullptr;
-    if (!pfnHook || !hReply)
-        return "null";
-    HHOOK hHook = SetWindowsHookExW(WH_CALLWNDPROC, pfnHook, hModule,
-                                    GetWindowThreadProcessId(hWnd, nullptr));
-    if (!hHook)
+    if (!hReply)
         return "null";
     g_bMenuReplied = false;
     g_strMenuReply.clear();
     // The hook answers with WM_COPYDATA while this call waits, and a thread
     // waiting in SendMessage takes the messages sent to it.
-    Send(hWnd, s_nMessage, reinterpret_cast<WPARAM>(hReply), 0);
-    UnhookWindowsHookEx(hHook);
+    SendThroughHook(hWnd, s_nMessage, reinterpret_cast<WPARAM>(hReply));
     if (!g_bMenuReplied || g_strMenuReply == L"none\n")
         return "null";
     std::string s = "[";
@@ -427,6 +443,10 @@ std::string Command(char* pszLine) {
         return State();
     if (std::strcmp(pszCommand, "post-main") == 0)
         return Post(FindMain(), pszRest ? pszRest : const_cast<char*>(""));
+    if (std::strcmp(pszCommand, "end-session-main") == 0) {
+        static const UINT s_nMessage = RegisterWindowMessageW(kProbeEndSessionMessage);
+        return "{\"ok\": " + Bool(SendThroughHook(FindMain(), s_nMessage, 0)) + "}";
+    }
     if (std::strcmp(pszCommand, "move-main") == 0) {
         char* pszX = std::strtok(pszRest, " \t");
         char* pszY = std::strtok(nullptr, " \t");

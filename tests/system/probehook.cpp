@@ -13,6 +13,12 @@
 // The reply is UTF-16 text, one line per item: the command ID, the type
 // flags (MFT_*), the state flags (MFS_*), the text, separated by tabs; or
 // the single line "none" when the window has no system menu.
+//
+// The same way, kProbeEndSessionMessage has the hook end the session for
+// the dialog from inside its own process: WM_QUERYENDSESSION, then
+// WM_ENDSESSION (ending, a log-off), each sent on the dialog's own thread
+// as the system sends them.  Unlike `wineboot --end-session`, nothing ends
+// the process afterwards: it must end by itself.
 #include <windows.h>
 
 #include <cwchar>
@@ -21,6 +27,7 @@
 namespace {
 
 const wchar_t kProbeMenuMessage[] = L"NGaugeProbeSystemMenu";
+const wchar_t kProbeEndSessionMessage[] = L"NGaugeProbeEndSession";
 
 std::wstring MenuText(HWND hWnd) {
     HMENU hMenu = GetSystemMenu(hWnd, FALSE);
@@ -49,7 +56,12 @@ std::wstring MenuText(HWND hWnd) {
 extern "C" __declspec(dllexport) LRESULT CALLBACK
     ProbeHookProc(int nCode, WPARAM wParam, LPARAM lParam) {
     static const UINT s_nMessage = RegisterWindowMessageW(kProbeMenuMessage);
+    static const UINT s_nEndSession = RegisterWindowMessageW(kProbeEndSessionMessage);
     const CWPSTRUCT* pMsg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (nCode == HC_ACTION && pMsg && pMsg->message == s_nEndSession) {
+        if (SendMessageW(pMsg->hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF))
+            SendMessageW(pMsg->hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    }
     if (nCode == HC_ACTION && pMsg && pMsg->message == s_nMessage && pMsg->wParam) {
         std::wstring text = MenuText(pMsg->hwnd);
         COPYDATASTRUCT cds = {};

@@ -3,10 +3,7 @@
 work area, the About box in the middle of the main dialog, and never off
 the work area, even when the main dialog has been moved to its edge."""
 
-import os
 import sys
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import systest  # noqa: E402
 from systest import IDM_ABOUTBOX, IDOK, WM_COMMAND, WM_SYSCOMMAND, State  # noqa: E402

@@ -7,10 +7,7 @@ no key, no click, no posted message, and the pointer is kept off its
 windows (a pointer over a new window brings it mouse messages, which would
 wake its loop all the same)."""
 
-import os
 import sys
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import systest  # noqa: E402
 from systest import (BM_CLICK, FORWARD, IDC_FORWARD, IDCANCEL, IDM_ABOUTBOX, IDOK,  # noqa: E402

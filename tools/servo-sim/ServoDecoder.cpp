@@ -167,6 +167,55 @@ void CServoDecoder::EmitPacket(ServoEvent* pEvent, size_t cbPacket) {
     m_nStart += cbPacket;
 }
 
+// A header with its fixed part is at the front.  True with the event when
+// that settles it: a good packet, noise before a good packet that starts
+// inside it, or a bad packet.  False while its packet is incomplete, or
+// while a header inside it may yet complete a good one.
+bool CServoDecoder::NextAtHeader(ServoEvent* pEvent) {
+    size_t cbHeld = m_buffer.size() - m_nStart;
+    assert(cbHeld >= kFixedPart);
+    size_t cbPacket = PacketSize(&m_buffer[m_nStart]);
+    size_t cbNeeded;
+    StartKind nFront = ClassifyAt(m_nStart, &cbNeeded);
+    if (nFront == START_GOOD) {
+        EmitPacket(pEvent, cbPacket);
+        return true;
+    }
+    // Bad or incomplete: was the header only noise before a good packet?
+    UpdateStarts();
+    size_t end = m_nStart + std::min(cbPacket, cbHeld);
+    auto good = m_goodStarts.lower_bound(m_nStart + 1);
+    if (good != m_goodStarts.end() && *good < end) {
+        m_nJunkUntil = *good;
+        m_nJunkKind = SERVO_EVENT_JUNK;
+        EmitJunk(pEvent, m_nJunkUntil - m_nStart);
+        return true;
+    }
+    if (nFront == START_OPEN)
+        return false;
+    // A bad packet, unless a header inside it may yet complete a good one.
+    // A good packet further on settles that too: such a header would span
+    // it and so be noise itself.
+    auto open = m_openStarts.lower_bound(m_nStart + 1);
+    if (good == m_goodStarts.end() && !m_bFinished && open != m_openStarts.end() && *open < end)
+        return false;
+    EmitPacket(pEvent, cbPacket);
+    return true;
+}
+
+// After Finish, what is held at the front can complete no more: a packet
+// that never arrived whole, up to the next header, which gets its own
+// chance.  A lone FA at the very end is too little to call a packet and
+// stays junk.
+void CServoDecoder::EmitCutShort(ServoEvent* pEvent) {
+    assert(m_bFinished && m_nStart < m_buffer.size());
+    m_nJunkUntil = FindHeader(m_nStart + 1, m_buffer.size());
+    bool bHeader = m_buffer.size() - m_nStart >= 2 && m_buffer[m_nStart] == kServoHeader0 &&
+                   m_buffer[m_nStart + 1] == kServoHeader1;
+    m_nJunkKind = bHeader ? SERVO_EVENT_TRUNCATED : SERVO_EVENT_JUNK;
+    EmitJunk(pEvent, m_nJunkUntil - m_nStart, m_nJunkKind);
+}
+
 bool CServoDecoder::Next(ServoEvent* pEvent) {
     size_t cbHeld = m_buffer.size() - m_nStart;
     if (cbHeld == 0)
@@ -185,46 +234,10 @@ bool CServoDecoder::Next(ServoEvent* pEvent) {
     }
 
     // A header (or its first byte) is at the front.
-    if (cbHeld >= kFixedPart) {
-        size_t cbPacket = PacketSize(&m_buffer[m_nStart]);
-        size_t cbNeeded;
-        StartKind nFront = ClassifyAt(m_nStart, &cbNeeded);
-        if (nFront == START_GOOD) {
-            EmitPacket(pEvent, cbPacket);
-            return true;
-        }
-        // Bad or incomplete: was the header only noise before a good packet?
-        UpdateStarts();
-        size_t end = m_nStart + std::min(cbPacket, cbHeld);
-        auto good = m_goodStarts.lower_bound(m_nStart + 1);
-        if (good != m_goodStarts.end() && *good < end) {
-            m_nJunkUntil = *good;
-            m_nJunkKind = SERVO_EVENT_JUNK;
-            EmitJunk(pEvent, m_nJunkUntil - m_nStart);
-            return true;
-        }
-        // A bad packet, unless a header inside it may yet complete a good
-        // one.  A good packet further on settles that too: such a header
-        // would span it and so be noise itself.
-        if (nFront == START_NOTHING) {
-            auto open = m_openStarts.lower_bound(m_nStart + 1);
-            if (good == m_goodStarts.end() && !m_bFinished && open != m_openStarts.end() &&
-                *open < end)
-                return false;
-            EmitPacket(pEvent, cbPacket);
-            return true;
-        }
-    }
+    if (cbHeld >= kFixedPart && NextAtHeader(pEvent))
+        return true;
     if (!m_bFinished)
         return false;
-
-    // Cut short by the end of input: a packet that never arrived whole, up to
-    // the next header, which gets its own chance.  A lone FA at the very end
-    // is too little to call a packet and stays junk.
-    m_nJunkUntil = FindHeader(m_nStart + 1, m_buffer.size());
-    bool bHeader = cbHeld >= 2 && m_buffer[m_nStart] == kServoHeader0 &&
-                   m_buffer[m_nStart + 1] == kServoHeader1;
-    m_nJunkKind = bHeader ? SERVO_EVENT_TRUNCATED : SERVO_EVENT_JUNK;
-    EmitJunk(pEvent, m_nJunkUntil - m_nStart, m_nJunkKind);
+    EmitCutShort(pEvent);
     return true;
 }

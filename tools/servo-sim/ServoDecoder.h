@@ -101,6 +101,8 @@ class CServoDecoder {
     size_t FindHeader(size_t from, size_t limit) const;
     void EmitJunk(ServoEvent* pEvent, size_t cbJunk, ServoEventKind nKind = SERVO_EVENT_JUNK);
     void EmitPacket(ServoEvent* pEvent, size_t cbPacket);
+    bool NextAtHeader(ServoEvent* pEvent);
+    void EmitCutShort(ServoEvent* pEvent);
 
     std::vector<unsigned char> m_buffer;
     // m_xor[i] is the XOR of m_buffer[0..i), so that any checksum is two

@@ -213,6 +213,84 @@ void ReadUntilStopped(int fd, CServoDecoder& decoder, bool bJson, const sigset_t
     }
 }
 
+// The stop signals are blocked from here on and taken only while waiting
+// for input: *pWaitMask is the mask to wait with.
+void TakeStopSignals(sigset_t* pWaitMask) {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, pWaitMask);
+    sigdelset(pWaitMask, SIGINT);
+    sigdelset(pWaitMask, SIGTERM);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    // A reader of our output that goes away must not kill us silently
+    // before the link is removed.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// Where the bytes come from, and what to undo once they stop.
+struct Input {
+    int fd = STDIN_FILENO;
+    PtyLink pty;        // --pty
+    int nDeviceFd = -1; // --device
+    struct termios savedTermios;
+    bool bRestoreTermios = false;
+};
+
+// --device: an existing tty, set raw until CloseInput puts it back.
+bool OpenDevice(const char* pszPath, Input* pIn) {
+    pIn->nDeviceFd = open(pszPath, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (pIn->nDeviceFd < 0) {
+        std::fprintf(stderr, "ngauge-servo-sim: %s: %s\n", pszPath, std::strerror(errno));
+        return false;
+    }
+    if (!isatty(pIn->nDeviceFd)) {
+        std::fprintf(stderr, "ngauge-servo-sim: %s is not a tty\n", pszPath);
+        close(pIn->nDeviceFd);
+        pIn->nDeviceFd = -1;
+        return false;
+    }
+    pIn->bRestoreTermios = MakeRaw(pIn->nDeviceFd, &pIn->savedTermios);
+    pIn->fd = pIn->nDeviceFd;
+    // Scripts wait for this line before they write.
+    std::fprintf(stderr, "ngauge-servo-sim: reading %s\n", pszPath);
+    return true;
+}
+
+// False (after a message, with nothing left open) when the input cannot be
+// set up.  --decode reads standard input as it is.
+bool OpenInput(const Options& opts, Input* pIn) {
+    if (opts.nMode == INPUT_PTY) {
+        if (!OpenPtyLink(opts.pszPath, &pIn->pty)) {
+            ClosePtyLink(&pIn->pty);
+            return false;
+        }
+        pIn->fd = pIn->pty.nMaster;
+        std::fprintf(stderr, "ngauge-servo-sim: %s -> %s\n", opts.pszPath,
+                     pIn->pty.slavePath.c_str());
+        return true;
+    }
+    if (opts.nMode == INPUT_DEVICE)
+        return OpenDevice(opts.pszPath, pIn);
+    return true;
+}
+
+void CloseInput(Input* pIn) {
+    // Does nothing unless --pty made the link.
+    ClosePtyLink(&pIn->pty);
+    if (pIn->nDeviceFd >= 0) {
+        if (pIn->bRestoreTermios)
+            tcsetattr(pIn->nDeviceFd, TCSANOW, &pIn->savedTermios);
+        close(pIn->nDeviceFd);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -223,65 +301,19 @@ int main(int argc, char** argv) {
         return rc < 0 ? 0 : rc;
     }
 
-    // The stop signals are taken only while waiting for input.
-    sigset_t stopSignals, waitMask;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGTERM);
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    // A reader of our output that goes away must not kill us silently
-    // before the link is removed.
-    signal(SIGPIPE, SIG_IGN);
+    sigset_t waitMask;
+    TakeStopSignals(&waitMask);
 
-    PtyLink pty;
-    int fd = STDIN_FILENO;
-    int nDeviceFd = -1;
-    struct termios savedTermios;
-    bool bRestoreTermios = false;
-    if (opts.nMode == INPUT_PTY) {
-        if (!OpenPtyLink(opts.pszPath, &pty)) {
-            ClosePtyLink(&pty);
-            return 1;
-        }
-        fd = pty.nMaster;
-        std::fprintf(stderr, "ngauge-servo-sim: %s -> %s\n", opts.pszPath, pty.slavePath.c_str());
-    } else if (opts.nMode == INPUT_DEVICE) {
-        nDeviceFd = open(opts.pszPath, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-        if (nDeviceFd < 0) {
-            std::fprintf(stderr, "ngauge-servo-sim: %s: %s\n", opts.pszPath, std::strerror(errno));
-            return 1;
-        }
-        if (!isatty(nDeviceFd)) {
-            std::fprintf(stderr, "ngauge-servo-sim: %s is not a tty\n", opts.pszPath);
-            close(nDeviceFd);
-            return 1;
-        }
-        bRestoreTermios = MakeRaw(nDeviceFd, &savedTermios);
-        fd = nDeviceFd;
-        // Scripts wait for this line before they write.
-        std::fprintf(stderr, "ngauge-servo-sim: reading %s\n", opts.pszPath);
-    }
+    Input in;
+    if (!OpenInput(opts, &in))
+        return 1;
 
     CServoDecoder decoder;
-    ReadUntilStopped(fd, decoder, opts.bJson, waitMask);
+    ReadUntilStopped(in.fd, decoder, opts.bJson, waitMask);
     decoder.Finish();
     Drain(decoder, opts.bJson);
     PrintLine(opts.bJson ? FormatFinalJson(decoder.State()) : FormatFinalText(decoder.State()));
 
-    if (opts.nMode == INPUT_PTY)
-        ClosePtyLink(&pty);
-    if (nDeviceFd >= 0) {
-        if (bRestoreTermios)
-            tcsetattr(nDeviceFd, TCSANOW, &savedTermios);
-        close(nDeviceFd);
-    }
+    CloseInput(&in);
     return 0;
 }

@@ -1,0 +1,73 @@
+// The controller taking the settings file again, as the settings dialog has
+// it do after 保存: the next phrase is matched against the file's new
+// keywords and the next command sends the new angle, while the reload
+// itself sends nothing.  On the test window and a pty COM port, with the
+// file in a temporary current directory.
+#include "control/TrainController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "servo/SerialPort.h"
+#include "servo/ServoPackets.h"
+#include "tests/testbed/ControllerTestDialog.h"
+#include "tests/testbed/Fixtures.h"
+#include "tests/testbed/PtyHub.h"
+
+namespace {
+
+// The packet that turns the servo to `nAngle` (its building has tests of
+// its own; here only which angle is in use matters).
+std::string PositionHex(int nAngle) {
+    unsigned char packet[kPositionPacketSize];
+    BuildPositionPacket(packet, nAngle);
+    return HexBytes(ToBytes(packet, sizeof packet));
+}
+
+// As saved: new angles, and 進め for FORWARD in place of the default 前
+// (Shift_JIS).
+const char kSaved[] = "[CONTROL]\r\nSTOP=15\r\nFORWARD=-90\r\nBACKWARD=150\r\n"
+                      "[WORD]\r\nFORWARD=\x90\x69\x82\xDF\r\n";
+const char kOldForwardPhrase[] = "\x91\x4F ";         // 前
+const char kNewForwardPhrase[] = "\x90\x69\x82\xDF "; // 進め
+
+class Reload : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        m_dialog.Stop();
+        CloseComPort();
+    }
+    CTempCurrentDir m_dir;
+    CPtyHub m_hub;
+    CControllerTestDialog m_dialog;
+};
+
+TEST_F(Reload, TakesTheFilesNewKeywordsAndAngles) {
+    m_dir.WriteFile("dired.ini", "[CONTROL]\r\nFORWARD=90\r\n");
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(m_dialog.Start());
+    CTrainController* pController = m_dialog.m_pController.get();
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)),
+              HexBytes(ToBytes(kTorqueOnPacket, kTorquePacketSize)) + " " + PositionHex(0));
+
+    m_dir.WriteFile("dired.ini", kSaved);
+    pController->ReloadSettings();
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
+    EXPECT_EQ(pController->GetAngle(CMD_STOP), 15);
+    EXPECT_EQ(pController->GetAngle(CMD_FORWARD), -90);
+    EXPECT_EQ(pController->GetAngle(CMD_BACKWARD), 150);
+
+    // The default keyword has gone with the old list; the new one selects.
+    pController->SelectFromText(kOldForwardPhrase);
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
+    pController->SelectFromText(kNewForwardPhrase);
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), PositionHex(-90));
+    EXPECT_EQ(m_dialog.m_window.Checks(), "010");
+
+    // A command sends its new angle's packet.
+    pController->SendCommand(CMD_STOP);
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), PositionHex(15));
+}
+
+} // namespace
