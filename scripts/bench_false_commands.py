@@ -51,7 +51,8 @@ CALL_FORMS = (CALL_WORD + "、", CALL_WORD)
 
 SETTINGS = [
     ("default", "Default", ("止", "前", "後")),
-    ("recommended", "Recommended", ("止まれ,ストップ,停止", "前進,すすめ", "後進,バック,もどれ")),
+    ("recommended", "Recommended",
+     ("止まれ,ストップ,停止", "前進,すすめ", "後進,バック,もどれ")),
 ]
 RULES = [
     ("any", "ANY", "any", ""),
@@ -60,6 +61,7 @@ RULES = [
     ("call-any", "ANY, CALL=" + CALL_WORD, "any", CALL_WORD),
 ]
 GOAL = 1000  # the recommended set: fewer than 1 ordinary sentence in this many
+MIN_SENTENCES = 10000  # fewer, and a share near 1 in GOAL means little
 
 
 def say(text):
@@ -242,7 +244,7 @@ def share(acted, total):
     if not total:
         return "—"
     if not acted:
-        return "0 (0 of {:,})".format(total)
+        return "0 % (0 of {:,})".format(total)
     return "%.3g %% (%s; 1 in %s)" % (100.0 * acted / total, "{:,}".format(acted),
                                      "{:,}".format(round(total / acted)))
 
@@ -250,7 +252,9 @@ def share(acted, total):
 def verdict(row):
     """Whether a row of the recommended set meets the goal, and how far."""
     m, k = row["corpora"]["manpages"], row["corpora"]["commands"]
+    t = row["corpora"]["conversation"]
     return {"sentences": m["phrases"], "sentences_acted": m["acted"],
+            "talk": t["phrases"], "talk_acted": t["acted"],
             "sentences_met": m["acted"] * GOAL < m["phrases"],
             "commands": k["phrases"], "commands_acted": k["acted"],
             "commands_met": k["acted"] == k["phrases"], "missed": row["missed_commands"]}
@@ -261,7 +265,7 @@ def table(r):
     out = []
     for _, label, values in SETTINGS:
         out.append("%s keywords: STOP %s; FORWARD %s; BACKWARD %s." % ((label,) + values))
-    out.append("")
+        out.append("")
     out.append("Measured %s with %s %s: %d manual pages, %s sentences holding Japanese, "
                "%s of them distinct (%d of which code page 932 cannot hold, left out); "
                "%d conversational lines; %d command utterances and %d other spellings of "
@@ -294,9 +298,11 @@ def table(r):
     for label, g in r["goal"]:
         out.append("")
         out.append("Goal, recommended set under %s: fewer than 1 in %s manual-page sentences "
-                   "act: **%s** (%d of %s); every command utterance acts: **%s** (%d of %d)."
+                   "act: **%s** (%d of %s; and %d of %d conversational lines); every command "
+                   "utterance acts: **%s** (%d of %d)."
                    % (label, "{:,}".format(GOAL), "met" if g["sentences_met"] else "not met",
-                      g["sentences_acted"], "{:,}".format(g["sentences"]),
+                      g["sentences_acted"], "{:,}".format(g["sentences"]), g["talk_acted"],
+                      g["talk"],
                       "met" if g["commands_met"] else "not met", g["commands_acted"],
                       g["commands"]))
         if g["missed"]:
@@ -317,6 +323,9 @@ def main():
 
     say("sentences of %s ..." % PACKAGE)
     version, distinct, stats = manual_pages()
+    if len(distinct) < MIN_SENTENCES:
+        raise RuntimeError("only %d sentences in %s, fewer than the %d a share needs"
+                           % (len(distinct), PACKAGE, MIN_SENTENCES))
     corpora = {}
     phrases, dropped = to_cp932(distinct)
     corpora["manpages"] = {"phrases": phrases, "dropped": dropped}
