@@ -546,10 +546,12 @@ def table(r):
     return "\n".join(out)
 
 
-def write_doc(text):
+def write_doc(text, begin_mark=DOC_BEGIN, end_mark=DOC_END):
+    """Put `text` between the two marks of docs/benchmarks.md (scripts/
+    bench_false_commands.py has marks of its own)."""
     with open(DOC, encoding="utf-8") as f:
         doc = f.read()
-    begin, end = doc.index(DOC_BEGIN) + len(DOC_BEGIN), doc.index(DOC_END)
+    begin, end = doc.index(begin_mark) + len(begin_mark), doc.index(end_mark)
     with open(DOC, "w", encoding="utf-8") as f:
         f.write(doc[:begin] + "\n" + text + "\n" + doc[end:])
 

@@ -3,6 +3,8 @@
 # each on the test bed's controller window and pty COM ports.
 ngauge_test(word_match ${CMAKE_CURRENT_LIST_DIR}/WordMatchTest.cpp
   LIBS ngauge_word_match ngauge_settings_core)
+ngauge_test(voice_rules ${CMAKE_CURRENT_LIST_DIR}/VoiceRulesTest.cpp
+  LIBS ngauge_word_match ngauge_settings_core)
 # The settings dialog's decisions, in every tree.
 ngauge_test(settings_form ${CMAKE_CURRENT_LIST_DIR}/SettingsFormTest.cpp
   LIBS ngauge_settings_form)
