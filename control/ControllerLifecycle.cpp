@@ -95,17 +95,13 @@ BOOL CTrainController::Init(CWnd* pDlg) {
     m_hWndDlg = pDlg ? pDlg->GetSafeHwnd() : nullptr;
 
     LoadWordLists();
+    LoadVoiceRules();
 
     HRESULT hr = StartSpeech();
 
     BuildPackets();
 
-    // The template creates the result box disabled and the status text
-    // hidden; only running dictation changes that.
-    if (SUCCEEDED(hr)) {
-        EnableWindow(GetDlgItem(m_hWndDlg, IDC_RESULT), TRUE);
-        ShowWindow(GetDlgItem(m_hWndDlg, IDC_VOICE_READY), SW_SHOW);
-    }
+    ShowSpeechStart(hr);
 
     int port = static_cast<int>(ReadSettingsInt("COM", "COM_NO", kDefaultPort));
     SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
@@ -129,6 +125,7 @@ void CTrainController::ReloadSettings() {
         return;
     FreeWordLists();
     LoadWordLists();
+    LoadVoiceRules();
     BuildPackets();
 }
 

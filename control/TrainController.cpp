@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "control/WordMatch.h"
+#include "control/VoiceRules.h"
 #include "res/resource.h"
 #include "servo/SerialPort.h"
 
@@ -21,18 +21,20 @@ CTrainController::CTrainController() : m_nCommand(CMD_STOP) {
     memset(m_BackwardPacket, 0, sizeof m_BackwardPacket);
 }
 
+// The code page's own test: phrases are in the ANSI code page.
+static bool IsAnsiLeadByte(unsigned char byte) {
+    return IsDBCSLeadByte(byte) != FALSE;
+}
+
 void CTrainController::SelectFromText(const char* pszText) {
     // The lists are tried in a fixed order, so a phrase that names several
-    // commands gives the earliest: STOP wins over everything.
-    TrainCommand nCommand;
-    if (MatchWordList(m_ppStopWords, pszText))
-        nCommand = CMD_STOP;
-    else if (MatchWordList(m_ppForwardWords, pszText))
-        nCommand = CMD_FORWARD;
-    else if (MatchWordList(m_ppBackwardWords, pszText))
-        nCommand = CMD_BACKWARD;
-    else
+    // commands gives the earliest: STOP wins over everything.  The [VOICE]
+    // rules decide what counts as naming one.
+    char** const ppLists[3] = {m_ppStopWords, m_ppForwardWords, m_ppBackwardWords};
+    int nSelected = SelectCommandFor(ppLists, m_voiceRules, pszText, IsAnsiLeadByte);
+    if (nSelected < 0)
         return;
+    TrainCommand nCommand = nSelected;
 
     // Saying the command in force again is not worth a packet.
     if (nCommand == m_nCommand)

@@ -24,6 +24,18 @@
 #define IDS_COMMAND_STOP 116     // the commands' names
 #define IDS_COMMAND_FORWARD 117
 #define IDS_COMMAND_BACKWARD 118
+// The main dialog's voice status, one per VoiceStatus (control/VoiceStatus.h)
+// in its order; the last, a failed start of another kind, holds %1 for
+// the code.
+#define IDS_VOICE_READY 140
+#define IDS_VOICE_PAUSED 141
+#define IDS_VOICE_HEARING 142
+#define IDS_VOICE_NOT_HEARD 143
+#define IDS_VOICE_NO_RUNTIME 144
+#define IDS_VOICE_NO_RECOGNIZER 145
+#define IDS_VOICE_NO_AUDIO 146
+#define IDS_VOICE_START_ERROR 147
+#define IDS_VOICE_LISTEN_WRITE_FAILED 148 // %1 why, in the system's words
 
 #define IDM_ABOUTBOX 0x0010 // system-menu command of the About entry
 #define IDM_SETTINGS 0x0020 // system-menu command of the settings entry
@@ -34,7 +46,8 @@
 #define IDC_STOP 1003    // radio buttons, one per command
 #define IDC_FORWARD 1004
 #define IDC_BACKWARD 1005
-#define IDC_VOICE_READY 1007 // "speech recognition available"
+#define IDC_VOICE_READY 1007 // what voice is doing (first "speech recognition available")
+#define IDC_LISTEN 1008      // the listening switch: checked, phrases select commands
 
 // Controls of the settings dialog (template IDD_SETTINGS).  Fixed, so that
 // tools and tests find them; each row is STOP, FORWARD, BACKWARD.

@@ -89,6 +89,33 @@ void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault) 
     *pppWords = SplitWordList(szValue);
 }
 
+bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* pszDefault,
+                      std::string* pOut) {
+    pOut->clear();
+    std::string file;
+    std::u16string value;
+    if (ReadUnicodeSettings(&file)) {
+        if (!ReadProfileValue(file.data(), file.size(), pszSection, pszKey, &value)) {
+            *pOut = pszDefault;
+            return true;
+        }
+        if (!TextToAnsi(value.data(), value.size(), pOut)) {
+            pOut->clear();
+            return false;
+        }
+        if (pOut->size() > kMaxWordValueBytes)
+            pOut->resize(kMaxWordValueBytes);
+        return true;
+    }
+    // Cleared first, for the reason LoadWordList gives.
+    char szValue[kWordValueSize] = {};
+    GetPrivateProfileStringA(pszSection, pszKey, pszDefault, szValue, kWordValueSize,
+                             kSettingsFile);
+    szValue[kWordValueSize - 1] = '\0';
+    *pOut = szValue;
+    return true;
+}
+
 unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault) {
     std::string file;
     std::u16string value;

@@ -44,6 +44,13 @@ bool TextToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut);
 // ANSI text (a keyword list, a file name) in UTF-16.
 std::wstring AnsiToWide(const std::string& text);
 
+// The text of `pszKey` in `pszSection` in the ANSI code page, or
+// `pszDefault` when the key is missing, cut as a keyword value is (at most
+// kMaxWordValueBytes bytes).  False, with `pOut` empty, when a UTF file's
+// value has a character the ANSI code page has no form of.
+bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* pszDefault,
+                      std::string* pOut);
+
 // An integer of the file as GetPrivateProfileIntA gives it, and for a file
 // in the ANSI code page by that very call.
 unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault);

@@ -199,6 +199,12 @@ TEST_F(Resources, StringsHoldTheirJapaneseText) {
     // half-width katakana, and "COMポートの初期化に失敗しました".
     EXPECT_EQ(String(IDS_ABOUTBOX), L"Sorvel \x306E\xFF8A\xFF9E\xFF70\xFF7C\xFF9E\xFF6E\xFF9D"
                                     L"\x60C5\x5831(&A)...");
+    // The voice status texts the user reads most, and a code in the last.
+    EXPECT_EQ(String(IDS_VOICE_READY), L"音声認識が可能です");
+    EXPECT_EQ(String(IDS_VOICE_HEARING), L"聞き取り中…");
+    EXPECT_EQ(String(IDS_VOICE_NOT_HEARD), L"聞き取れませんでした");
+    EXPECT_NE(String(IDS_VOICE_START_ERROR).find(L"%1"), std::wstring::npos);
+    EXPECT_NE(String(IDS_VOICE_LISTEN_WRITE_FAILED).find(L"dired.ini"), std::wstring::npos);
     EXPECT_EQ(String(IDS_COM_INIT_FAILED), L"COM\x30DD\x30FC\x30C8\x306E\x521D\x671F\x5316"
                                            L"\x306B\x5931\x6557\x3057\x307E\x3057\x305F");
 }
@@ -225,6 +231,10 @@ TEST_F(Resources, MainDialogTemplate) {
          29, 46, 144, 14},
         {IDC_VOICE_READY, L"STATIC", WS_CHILD | WS_GROUP | SS_LEFT, L"音声認識が可能です", 29, 29,
          66, 9},
+        // The listening switch, after the controls above and in the free
+        // space under the command buttons; disabled until dictation runs.
+        {IDC_LISTEN, L"BUTTON", kChild | BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED,
+         L"音声で操作する(&V)", 29, 92, 110, 10},
     };
     EXPECT_EQ(d.controls, expected);
 }
@@ -412,13 +422,14 @@ TEST_F(Resources, EveryResourceIsJapanese) {
     };
     EnumResourceTypesW(s_hModule, Walk::Type, reinterpret_cast<LONG_PTR>(&languages));
 
-    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 and 8
-    // (strings 96 to 127), RT_GROUP_ICON 128, RT_VERSION 1, the port list
-    // data and RT_MANIFEST 1.
+    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 10
+    // (strings 96 to 127, and the voice texts from 140 to 159),
+    // RT_GROUP_ICON 128, RT_VERSION 1, the port list data and RT_MANIFEST 1.
     std::map<std::wstring, std::vector<WORD>> expected = {
-        {L"3/1", {0x0411}},   {L"3/2", {0x0411}},     {L"5/100", {0x0411}}, {L"5/102", {0x0411}},
-        {L"5/104", {0x0411}}, {L"6/7", {0x0411}},     {L"6/8", {0x0411}},   {L"14/128", {0x0411}},
-        {L"16/1", {0x0411}},  {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
+        {L"3/1", {0x0411}},   {L"3/2", {0x0411}},    {L"5/100", {0x0411}}, {L"5/102", {0x0411}},
+        {L"5/104", {0x0411}}, {L"6/7", {0x0411}},    {L"6/8", {0x0411}},   {L"6/9", {0x0411}},
+        {L"6/10", {0x0411}},  {L"14/128", {0x0411}}, {L"16/1", {0x0411}},  {L"240/102", {0x0411}},
+        {L"24/1", {0x0411}},
     };
     EXPECT_EQ(languages, expected);
 }
