@@ -51,6 +51,21 @@ void CTrainController::ShowVoiceStatus(VoiceStatus nStatus) {
     SetDlgItemTextW(m_hWndDlg, IDC_VOICE_READY, text.c_str());
 }
 
+// The template's status text is only as wide as its first text.  The
+// reasons and "聞き取れませんでした" need more, so it is stretched to the
+// result box's right edge, which it stands above with the same left edge
+// and nothing beside it; its place and height stay as the template has them.
+static void WidenStatus(HWND hWndDlg) {
+    HWND hStatus = GetDlgItem(hWndDlg, IDC_VOICE_READY);
+    HWND hResult = GetDlgItem(hWndDlg, IDC_RESULT);
+    RECT rcStatus, rcResult;
+    if (!hStatus || !hResult || !GetWindowRect(hStatus, &rcStatus) ||
+        !GetWindowRect(hResult, &rcResult) || rcResult.right <= rcStatus.right)
+        return;
+    SetWindowPos(hStatus, nullptr, 0, 0, rcResult.right - rcStatus.left,
+                 rcStatus.bottom - rcStatus.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CTrainController::ShowSpeechStart(HRESULT hr) {
     // The template creates the result box and the switch disabled and the
     // status hidden.  The status shows either way from now on: when voice
@@ -66,6 +81,7 @@ void CTrainController::ShowSpeechStart(HRESULT hr) {
         ShowVoiceStatus(
             StartFailureStatus(m_nSpeechStartStep, static_cast<uint32_t>(hr), m_bSpeechAudio));
     }
+    WidenStatus(m_hWndDlg);
     ShowWindow(GetDlgItem(m_hWndDlg, IDC_VOICE_READY), SW_SHOW);
 }
 

@@ -19,7 +19,7 @@ if(WIN32)
   # The stand-in recogniser for the speech cases.
   add_dependencies(ngauge_probe ngauge_probe_hook NGauge ngauge_fake_recognizer)
 
-  foreach(group start commands ports about exit sent session placement settings)
+  foreach(group start commands ports about exit sent session placement settings voice)
     ngauge_program_test(system.${group} ${CMAKE_CURRENT_LIST_DIR}/test_${group}.py)
   endforeach()
 endif()
