@@ -16,11 +16,6 @@
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
 
-// The default keywords: 止, 前 and 後 in Shift_JIS.
-static const char kDefaultStopWord[] = "\x8E\x7E";
-static const char kDefaultForwardWord[] = "\x91\x4F";
-static const char kDefaultBackwardWord[] = "\x8C\xE3";
-
 static const UINT kDefaultPort = 1;
 static const UINT kDefaultBaudRate = 115200;
 
@@ -130,6 +125,9 @@ void CTrainController::ReloadSettings() {
 }
 
 BOOL CTrainController::OpenPort(int port) {
+    // Whatever the last port's servo was sent, this one's was not.
+    m_lastPosition.bSent = FALSE;
+
     // Read at every opening, so an edited line speed takes effect at the
     // next change of port without a restart.
     DWORD dwBaudRate = ReadSettingsInt("COM", "BAUD_RATE", kDefaultBaudRate);

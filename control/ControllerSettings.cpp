@@ -1,10 +1,11 @@
 // The controller's members for the settings dialog: the angles in use,
-// trying an angle on the servo, and lending the recognised phrases to the
-// dialog.  Taking new settings (ReloadSettings) repeats pieces of start-up
-// and lives with it in ControllerLifecycle.cpp.
+// trying an angle on the servo and taking it back, and lending the
+// recognised phrases to the dialog.  Taking new settings (ReloadSettings) repeats pieces of
+// start-up and lives with it in ControllerLifecycle.cpp.
 #include "control/TrainController.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "servo/SerialPort.h"
 
@@ -16,7 +17,24 @@ int CTrainController::GetAngle(TrainCommand nCommand) const {
 int CTrainController::TryAngle(int nAngle) {
     unsigned char packet[kPositionPacketSize];
     BuildPositionPacket(packet, nAngle);
-    return WriteComPort(kPositionPacketSize, packet);
+    return SendPosition(packet, -1);
+}
+
+ServoMark CTrainController::MarkPosition() const {
+    return m_lastPosition;
+}
+
+void CTrainController::ReturnToMark(const ServoMark& mark) {
+    // Nothing sent on this port, not even a try: the servo is where it
+    // was when the port opened, and stays there.
+    if (!m_lastPosition.bSent)
+        return;
+    const int nCommand = mark.bSent ? mark.nCommand : CMD_STOP;
+    const unsigned char* pTarget = nCommand >= 0 ? PacketOf(nCommand) : mark.packet;
+    assert(pTarget);
+    if (memcmp(pTarget, m_lastPosition.packet, kPositionPacketSize) == 0)
+        return;
+    SendPosition(pTarget, nCommand);
 }
 
 void CTrainController::SetPhraseTester(HWND hWndTester) {

@@ -1,12 +1,85 @@
-// The settings dialog's decisions on the platform's text.
+// The settings dialog's decisions on the platform's text, and its fields
+// read from and stored into dired.ini.
 #include "control/SettingsEditor.h"
 
+#include <cassert>
+#include <vector>
+
+#include "framework/WinApp.h"
+#include "res/resource.h"
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
 #include "speech/SpeechHelpers.h"
 
+const SettingKey kKeywordSettings[3] = {
+    {"WORD", "STOP", SETTING_KEYWORDS, kDefaultStopWord},
+    {"WORD", "FORWARD", SETTING_KEYWORDS, kDefaultForwardWord},
+    {"WORD", "BACKWARD", SETTING_KEYWORDS, kDefaultBackwardWord},
+};
+
+const SettingKey kAngleSettings[3] = {
+    {"CONTROL", "STOP", SETTING_ANGLE, nullptr},
+    {"CONTROL", "FORWARD", SETTING_ANGLE, nullptr},
+    {"CONTROL", "BACKWARD", SETTING_ANGLE, nullptr},
+};
+
 static std::u16string U16(const std::wstring& text) {
     return std::u16string(text.begin(), text.end());
+}
+
+std::wstring ReadSettingText(const SettingKey& key, bool* pbShortened) {
+    if (pbShortened)
+        *pbShortened = false;
+    switch (key.kind) {
+    case SETTING_KEYWORDS: {
+        assert(key.pszDefault);
+        WordSetting setting;
+        FreeWordList(ReadWordSetting(key.pszKey, key.pszDefault, &setting));
+        if (pbShortened)
+            *pbShortened = setting.bShortened;
+        return setting.text;
+    }
+    case SETTING_ANGLE:
+        // The number the program turns the servo to, however the file
+        // spells it: a field left alone is never written back.
+        return std::to_wstring(static_cast<int>(ReadSettingsInt(key.pszSection, key.pszKey, 0)));
+    }
+    assert(false);
+    return std::wstring();
+}
+
+BOOL WriteSettingTexts(const SettingKey* const* ppKeys, const std::wstring* pTexts, size_t cKeys,
+                       DWORD* pdwError) {
+    std::vector<ProfileSetting> settings;
+    for (size_t i = 0; i < cKeys; i++)
+        settings.push_back({ppKeys[i]->pszSection, ppKeys[i]->pszKey, pTexts[i]});
+    SetLastError(ERROR_SUCCESS);
+    if (WriteProfileValuesInPlace(settings.data(), settings.size(), kSettingsFile))
+        return TRUE;
+    *pdwError = GetLastError();
+    return FALSE;
+}
+
+std::wstring WriteFailureMessage(DWORD dwError) {
+    if (dwError == ERROR_FILE_READ_ONLY)
+        return AfxLoadString(IDS_SETTINGS_READ_ONLY);
+    std::wstring text = AfxLoadString(IDS_SETTINGS_WRITE_FAILED);
+    wchar_t* pszReason = nullptr;
+    DWORD c =
+        dwError == ERROR_SUCCESS
+            ? 0
+            : FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, dwError, 0, reinterpret_cast<LPWSTR>(&pszReason), 0, nullptr);
+    if (c > 0 && pszReason) {
+        std::wstring reason(pszReason, c);
+        while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r'))
+            reason.pop_back();
+        text += L"\n\n" + reason;
+    }
+    if (pszReason)
+        LocalFree(pszReason);
+    return text;
 }
 
 KeywordReport CheckKeywords(const std::wstring& value) {
@@ -20,14 +93,4 @@ PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring&
     ConvertToAnsi(phrase.c_str(), szAnsi, sizeof szAnsi);
     const std::u16string lists[3] = {U16(values[0]), U16(values[1]), U16(values[2])};
     return JudgePhrase(lists, szAnsi, CharToAnsi, nullptr);
-}
-
-BOOL WriteSettings(const std::wstring keywords[3], const int angles[3]) {
-    static const char* const kKeys[] = {"STOP", "FORWARD", "BACKWARD"};
-    ProfileSetting settings[6];
-    for (int i = 0; i < 3; i++) {
-        settings[i] = {"WORD", kKeys[i], keywords[i]};
-        settings[3 + i] = {"CONTROL", kKeys[i], std::to_wstring(angles[i])};
-    }
-    return WriteProfileValuesInPlace(settings, 6, kSettingsFile);
 }

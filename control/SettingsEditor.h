@@ -1,5 +1,11 @@
 // The settings dialog's decisions (control/SettingsForm.h) on the
-// platform's text, and the saving of its fields into dired.ini.
+// platform's text, and its fields' road to and from dired.ini.
+//
+// Each field of the dialog stands for one key of the file.  The dialog
+// shows what the file says when it opens, read by the rules the program
+// reads by, and stores only the keys whose field the user changed, each in
+// place: every other byte of the file stays, keywords the dialog cannot
+// show and lines it would not write included.
 #pragma once
 
 #include <windows.h>
@@ -7,9 +13,45 @@
 #include <string>
 
 #include "control/SettingsForm.h"
-// AnsiToWide, for the dialog's fields: the keyword lists the controller
-// holds are ANSI text.
+// AnsiToWide, for the dialog's fields.
 #include "settings/Settings.h"
+
+// How a key's value is read and shown.
+enum SettingKind {
+    SETTING_KEYWORDS, // a keyword list, shown whole as the file holds it
+    SETTING_ANGLE     // an integer, shown as the number the program reads
+};
+
+// One key of the file that a field of the dialog edits.
+struct SettingKey {
+    const char* pszSection;
+    const char* pszKey;
+    SettingKind kind;
+    const char* pszDefault; // SETTING_KEYWORDS: the list when the key is missing
+};
+
+// The keys of the three commands' keywords and angles, STOP, FORWARD,
+// BACKWARD.
+extern const SettingKey kKeywordSettings[3];
+extern const SettingKey kAngleSettings[3];
+
+// The value of `key` as its field shows it, read from the file now.  For a
+// keyword list, `pbShortened` (when given) says whether the list the
+// program builds from it lost keywords to the 511-byte cut.
+std::wstring ReadSettingText(const SettingKey& key, bool* pbShortened = nullptr);
+
+// Stores `cKeys` values (texts as the file should hold them) in one
+// replacement of the file (settings/ProfileWrite.h): every other byte
+// stays.  TRUE when all were stored; on FALSE the file is as it was and
+// `*pdwError` holds the writer's reason (ERROR_FILE_READ_ONLY when the
+// file is read-only).
+BOOL WriteSettingTexts(const SettingKey* const* ppKeys, const std::wstring* pTexts, size_t cKeys,
+                       DWORD* pdwError);
+
+// The message for a failed save: the read-only one for
+// ERROR_FILE_READ_ONLY, else that nothing could be written, with the
+// system's own words for the reason where it has them.
+std::wstring WriteFailureMessage(DWORD dwError);
 
 // CheckKeywordValue with the ANSI code page the program reads keywords in.
 KeywordReport CheckKeywords(const std::wstring& value);
@@ -17,9 +59,3 @@ KeywordReport CheckKeywords(const std::wstring& value);
 // What `phrase` would select with the three keyword values as typed.  The
 // phrase goes into the ANSI code page as a recognised phrase does.
 PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring& phrase);
-
-// Writes [WORD] STOP, FORWARD, BACKWARD and [CONTROL] STOP, FORWARD,
-// BACKWARD into the settings file in one replacement (settings/
-// ProfileWrite.h).  TRUE when all six were stored; on FALSE the file is as
-// it was.
-BOOL WriteSettings(const std::wstring keywords[3], const int angles[3]);

@@ -59,10 +59,13 @@ KeywordReport CheckKeywordValue(const std::u16string& value, AnsiCharConverter c
     }
 
     // Keyword by keyword, so that the one without a form can be named.
+    // The separators go into the code page as they stand, as they will be
+    // stored in a file of it.
     size_t start = 0;
     for (;;) {
-        size_t comma = value.find(u',', start);
-        size_t end = comma == std::u16string::npos ? value.size() : comma;
+        size_t end = start;
+        while (end < value.size() && !IsWordSeparator(value[end]))
+            end++;
         if (end == start)
             report.bHasEmptyKeyword = true;
         for (size_t i = start; i < end;) {
@@ -79,10 +82,11 @@ KeywordReport CheckKeywordValue(const std::u16string& value, AnsiCharConverter c
             }
             i += c;
         }
-        if (comma == std::u16string::npos)
+        if (end == value.size())
             break;
-        report.ansi += ',';
-        start = comma + 1;
+        if (!convert(&value[end], 1, &report.ansi, pContext))
+            report.ansi += ',';
+        start = end + 1;
     }
 
     if (report.ansi.size() > kMaxWordValueBytes) {
@@ -105,7 +109,7 @@ PhraseVerdict JudgePhrase(const std::u16string values[3], const char* pszPhrase,
     static const TrainCommand kOrder[] = {CMD_STOP, CMD_FORWARD, CMD_BACKWARD};
     for (TrainCommand nCommand : kOrder) {
         char** ppWords = BuildConvertedWordList(values[nCommand], convert, pContext);
-        const char* pszWord = FindMatchingWord(ppWords, pszPhrase);
+        const char* pszWord = FindMatchingWord(ppWords, pszPhrase, nCommand);
         if (pszWord) {
             verdict.bMatched = true;
             verdict.nCommand = nCommand;
@@ -116,16 +120,4 @@ PhraseVerdict JudgePhrase(const std::u16string values[3], const char* pszPhrase,
             break;
     }
     return verdict;
-}
-
-std::string JoinWordList(char** ppWords) {
-    std::string out;
-    if (!ppWords)
-        return out;
-    for (char** pp = ppWords; *pp; pp++) {
-        if (pp != ppWords)
-            out += ',';
-        out += *pp;
-    }
-    return out;
 }

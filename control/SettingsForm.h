@@ -43,12 +43,13 @@ struct KeywordReport {
     std::u16string badKeyword;
     // The value in the ANSI code page, once it converts at all.
     std::string ansi;
-    // Some keyword is empty (an empty value, or a comma at either end or
-    // beside another): it matches every phrase, so the dialog asks first.
+    // Some keyword is empty (an empty value, or a separator at either end
+    // or beside another).  In STOP's list it matches every phrase, so the
+    // dialog asks first there (EmptyWordMatches, control/WordMatch.h).
     bool bHasEmptyKeyword = false;
 };
 
-// Checks a comma-separated keyword value as typed, in the order of the
+// Checks a keyword value as typed (separated by ',', 、 or ，), in the order of the
 // KeywordCheck values; the first problem found is the one reported.
 KeywordReport CheckKeywordValue(const std::u16string& value, AnsiCharConverter convert,
                                 void* pContext);
@@ -62,10 +63,8 @@ struct PhraseVerdict {
 // What command selection would make of `pszPhrase` (ANSI) with the three
 // keyword values as typed, built into lists as a UTF settings file's
 // values are (BuildConvertedWordList: a keyword with no ANSI form is no
-// keyword).  The lists are tried STOP, FORWARD, BACKWARD, each word in
-// order, as command selection tries them.
+// keyword; only whole keywords within 511 bytes count).  The lists are
+// tried STOP, FORWARD, BACKWARD, each word in order, with the empty-word
+// rule of each command, as command selection tries them.
 PhraseVerdict JudgePhrase(const std::u16string values[3], const char* pszPhrase,
                           AnsiCharConverter convert, void* pContext);
-
-// A keyword list as the dialog shows it: its words joined by commas.
-std::string JoinWordList(char** ppWords);

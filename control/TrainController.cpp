@@ -49,23 +49,32 @@ void CTrainController::SelectFromText(const char* pszText) {
     SendCommand(nCommand);
 }
 
-int CTrainController::SendCommand(TrainCommand nCommand) {
-    const unsigned char* pPacket;
+const unsigned char* CTrainController::PacketOf(TrainCommand nCommand) const {
     switch (nCommand) {
     case CMD_STOP:
-        pPacket = m_StopPacket;
-        break;
+        return m_StopPacket;
     case CMD_FORWARD:
-        pPacket = m_ForwardPacket;
-        break;
+        return m_ForwardPacket;
     case CMD_BACKWARD:
-        pPacket = m_BackwardPacket;
-        break;
+        return m_BackwardPacket;
     default:
-        // Not a command: there is no packet to send, and the command in
-        // force stays what it was.
-        return 0;
+        return nullptr;
     }
-    m_nCommand = nCommand;
+}
+
+int CTrainController::SendPosition(const unsigned char* pPacket, int nCommand) {
+    m_lastPosition.bSent = TRUE;
+    m_lastPosition.nCommand = nCommand;
+    memcpy(m_lastPosition.packet, pPacket, kPositionPacketSize);
     return WriteComPort(kPositionPacketSize, pPacket);
+}
+
+int CTrainController::SendCommand(TrainCommand nCommand) {
+    const unsigned char* pPacket = PacketOf(nCommand);
+    // Not a command: there is no packet to send, and the command in force
+    // stays what it was.
+    if (!pPacket)
+        return 0;
+    m_nCommand = nCommand;
+    return SendPosition(pPacket, nCommand);
 }

@@ -19,6 +19,14 @@
 
 class CWnd;
 
+// A position the servo was sent on the port in use, so that the settings
+// dialog can take the servo back there after its tries.
+struct ServoMark {
+    BOOL bSent = FALSE; // FALSE: nothing since the port opened
+    int nCommand = -1;  // the command whose packet it was; -1 for a tried angle
+    unsigned char packet[kPositionPacketSize] = {};
+};
+
 class CTrainController {
   public:
     CTrainController();
@@ -63,6 +71,18 @@ class CTrainController {
     // Sends a goal-position packet for `nAngle` now, as a try: neither the
     // command in force nor any packet of the commands changes.
     int TryAngle(int nAngle);
+    // The last position sent on the port in use (SendCommand, TryAngle);
+    // none once a port opens, since a servo on another port may never have
+    // been sent any.
+    ServoMark MarkPosition() const;
+    // Takes the servo back to `mark`, taken before any try: to the packet
+    // of the command it was (as built now, so that a saved angle counts),
+    // or to the very packet of a tried angle.  With nothing sent before
+    // the mark since the port opened, a servo tried since goes to STOP's
+    // angle rather than to one it has never been at.  Sends nothing when
+    // the servo was last sent that very packet, or nothing at all.  The
+    // command in force and the buttons stay.
+    void ReturnToMark(const ServoMark& mark);
     // Builds the keyword lists and position packets again from the
     // settings file, as start-up builds them; the command in force, the
     // buttons and the port stay.  Nothing is sent.
@@ -110,6 +130,9 @@ class CTrainController {
     SpeechStartStep m_nSpeechStartStep = SPEECH_STEP_COM;
     HRESULT m_hrSpeechStart = E_FAIL;
     BOOL m_bSpeechAudio = FALSE;
+    ServoMark m_lastPosition;
+    const unsigned char* PacketOf(TrainCommand nCommand) const;
+    int SendPosition(const unsigned char* pPacket, int nCommand);
     // Start-up's pieces, also run when the settings dialog saves.
     void LoadWordLists();
     void FreeWordLists();

@@ -108,7 +108,7 @@ int SelectCommandFor(char** const ppLists[3], const VoiceRules& rules, const cha
         return -1;
     }
     for (int i = 0; i < 3; i++) {
-        if (MatchWordList(ppLists[i], pszRest))
+        if (MatchWordList(ppLists[i], pszRest, kCommands[i]))
             return kCommands[i];
     }
     return -1;

@@ -3,16 +3,19 @@
 
 #include <cstring>
 
-const char* FindMatchingWord(char** ppWords, const char* pszText) {
+const char* FindMatchingWord(char** ppWords, const char* pszText, TrainCommand nCommand) {
     if (!ppWords)
         return nullptr;
+    const bool bEmptyMatches = EmptyWordMatches(nCommand);
     for (char** pp = ppWords; *pp; pp++) {
+        if (**pp == '\0' && !bEmptyMatches)
+            continue;
         if (strstr(pszText, *pp))
             return *pp;
     }
     return nullptr;
 }
 
-bool MatchWordList(char** ppWords, const char* pszText) {
-    return FindMatchingWord(ppWords, pszText) != nullptr;
+bool MatchWordList(char** ppWords, const char* pszText, TrainCommand nCommand) {
+    return FindMatchingWord(ppWords, pszText, nCommand) != nullptr;
 }

@@ -36,6 +36,13 @@
 #define IDS_VOICE_NO_AUDIO 146
 #define IDS_VOICE_START_ERROR 147
 #define IDS_VOICE_LISTEN_WRITE_FAILED 148 // %1 why, in the system's words
+// More of the settings dialog's messages (150 to 169).
+#define IDS_SETTINGS_READ_ONLY 150       // 保存 refused: dired.ini is read-only
+#define IDS_SETTINGS_CONFLICT 151        // %1 the fields changed in the file meanwhile
+#define IDS_SETTINGS_FIELD_KEYWORDS 152  // %1 the command
+#define IDS_SETTINGS_FIELD_ANGLE 153     // %1 the command
+#define IDS_SETTINGS_FIELD_SEPARATOR 154 // between two fields' names
+#define IDS_SETTINGS_SHORTENED 155       // %1 the commands whose lists were cut
 
 #define IDM_ABOUTBOX 0x0010 // system-menu command of the About entry
 #define IDM_SETTINGS 0x0020 // system-menu command of the settings entry
@@ -63,5 +70,6 @@
 #define IDC_SETTINGS_STOP_TRY 1120 // "試す": send the row's angle now
 #define IDC_SETTINGS_FORWARD_TRY 1121
 #define IDC_SETTINGS_BACKWARD_TRY 1122
-#define IDC_SETTINGS_PHRASE 1130  // a phrase to test
-#define IDC_SETTINGS_VERDICT 1131 // what that phrase would do
+#define IDC_SETTINGS_PHRASE 1130    // a phrase to test
+#define IDC_SETTINGS_VERDICT 1131   // what that phrase would do
+#define IDC_SETTINGS_SHORTENED 1132 // which keyword lists the 511-byte cut shortened

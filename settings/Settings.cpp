@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "settings/ProfileEdit.h"
@@ -14,9 +15,9 @@
 // beside the executable.
 const char kSettingsFile[] = ".\\dired.ini";
 
-// The profile functions cut a value to the buffer less its terminator, so
-// a keyword value is at most 511 bytes.
-static const DWORD kWordValueSize = kMaxWordValueBytes + 1;
+const char kDefaultStopWord[] = "\x8E\x7E";
+const char kDefaultForwardWord[] = "\x91\x4F";
+const char kDefaultBackwardWord[] = "\x8C\xE3";
 
 // The file's bytes when it is one the program reads itself (UTF-8 or
 // UTF-16); FALSE for a file in the ANSI code page, and when there is no
@@ -67,26 +68,76 @@ std::wstring AnsiToWide(const std::string& text) {
     return out;
 }
 
-void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault) {
+// Whether a byte starts a double-byte character of the ANSI code page.
+static bool IsAnsiLeadByte(unsigned char byte) {
+    return IsDBCSLeadByte(byte) != FALSE;
+}
+
+// The separators of keywords as the ANSI code page spells them, asked of
+// the platform once: 、 and ， are 81 41 and 81 43 in Shift_JIS, other
+// bytes in another code page, and absent from a code page without them.
+static const WordSyntax* AnsiWordSyntax() {
+    static std::string s_separators[2];
+    static WordSyntax s_syntax = {IsAnsiLeadByte, {nullptr, nullptr}};
+    static bool s_bMade = false;
+    if (!s_bMade) {
+        static const char16_t kWide[2] = {u'\u3001', u'\uFF0C'};
+        for (int i = 0; i < 2; i++) {
+            if (TextToAnsi(&kWide[i], 1, &s_separators[i]))
+                s_syntax.apszWideSeparators[i] = s_separators[i].c_str();
+        }
+        s_bMade = true;
+    }
+    return &s_syntax;
+}
+
+// The whole value of `pszKey` in section WORD of a file in the ANSI code
+// page, or `pszDefault`, however long: the buffer grows until the value
+// fits, since the cut to whole keywords needs to see past the first 511
+// bytes.  Each buffer is cleared first: when the platform's cut falls
+// inside a double-byte character, Wine stores one character less but puts
+// the terminator at the very end, leaving a byte it never wrote in the
+// middle; such a read is never the one used.
+static std::string ReadAnsiValue(const char* pszSection, const char* pszKey,
+                                 const char* pszDefault) {
+    std::string buffer;
+    for (DWORD cb = 1024;; cb *= 2) {
+        buffer.assign(cb, '\0');
+        DWORD n =
+            GetPrivateProfileStringA(pszSection, pszKey, pszDefault, &buffer[0], cb, kSettingsFile);
+        if (n + 2 < cb || cb >= kMaxSettingsFileSize)
+            break;
+    }
+    buffer.resize(strlen(buffer.c_str()));
+    return buffer;
+}
+
+char** ReadWordSetting(const char* pszKey, const char* pszDefault, WordSetting* pSetting) {
     std::string file;
     std::u16string value;
-    if (ReadUnicodeSettings(&file)) {
-        if (ReadProfileValue(file.data(), file.size(), "WORD", pszKey, &value)) {
-            *pppWords = BuildConvertedWordList(value, CharToAnsi, nullptr);
-            return;
-        }
-        // Missing: the default, an ANSI value, as for any file.
-        *pppWords = SplitWordList(pszDefault);
-        return;
+    bool bShortened = false;
+    char** ppWords;
+    const BOOL bUnicode = ReadUnicodeSettings(&file);
+    if (bUnicode && ReadProfileValue(file.data(), file.size(), "WORD", pszKey, &value)) {
+        ppWords = BuildConvertedWordList(value, CharToAnsi, nullptr, &bShortened);
+        if (pSetting)
+            pSetting->text.assign(value.begin(), value.end());
+    } else {
+        // An ANSI file, or a key missing from a UTF one: the default is
+        // ANSI text, as for any file.
+        std::string ansi =
+            bUnicode ? std::string(pszDefault) : ReadAnsiValue("WORD", pszKey, pszDefault);
+        ppWords = SplitWordList(ansi.c_str(), AnsiWordSyntax(), &bShortened);
+        if (pSetting)
+            pSetting->text = AnsiToWide(ansi);
     }
+    if (pSetting)
+        pSetting->bShortened = bShortened;
+    return ppWords;
+}
 
-    // Cleared first: when the cut falls inside a double-byte character,
-    // Wine stores one character less but puts the terminator at the very
-    // end, leaving a byte it never wrote in the middle of the value.
-    char szValue[kWordValueSize] = {};
-    GetPrivateProfileStringA("WORD", pszKey, pszDefault, szValue, kWordValueSize, kSettingsFile);
-    szValue[kWordValueSize - 1] = '\0';
-    *pppWords = SplitWordList(szValue);
+void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault) {
+    *pppWords = ReadWordSetting(pszKey, pszDefault, nullptr);
 }
 
 bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* pszDefault,
@@ -94,25 +145,18 @@ bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* ps
     pOut->clear();
     std::string file;
     std::u16string value;
-    if (ReadUnicodeSettings(&file)) {
-        if (!ReadProfileValue(file.data(), file.size(), pszSection, pszKey, &value)) {
-            *pOut = pszDefault;
-            return true;
-        }
-        if (!TextToAnsi(value.data(), value.size(), pOut)) {
-            pOut->clear();
-            return false;
-        }
-        if (pOut->size() > kMaxWordValueBytes)
-            pOut->resize(kMaxWordValueBytes);
+    if (!ReadUnicodeSettings(&file)) {
+        *pOut = ReadAnsiValue(pszSection, pszKey, pszDefault);
         return true;
     }
-    // Cleared first, for the reason LoadWordList gives.
-    char szValue[kWordValueSize] = {};
-    GetPrivateProfileStringA(pszSection, pszKey, pszDefault, szValue, kWordValueSize,
-                             kSettingsFile);
-    szValue[kWordValueSize - 1] = '\0';
-    *pOut = szValue;
+    if (!ReadProfileValue(file.data(), file.size(), pszSection, pszKey, &value)) {
+        *pOut = pszDefault;
+        return true;
+    }
+    if (!TextToAnsi(value.data(), value.size(), pOut)) {
+        pOut->clear();
+        return false;
+    }
     return true;
 }
 

@@ -20,11 +20,33 @@
 // The file every profile call names: the current directory's dired.ini.
 extern const char kSettingsFile[];
 
+// The default keywords of STOP, FORWARD and BACKWARD: 止, 前 and 後 in
+// Shift_JIS.
+extern const char kDefaultStopWord[];
+extern const char kDefaultForwardWord[];
+extern const char kDefaultBackwardWord[];
+
 // Builds the keyword list of `pszKey` in section WORD (or of `pszDefault`
-// when the key is missing) and stores it through `pppWords`.  In a UTF file,
-// a keyword that was not valid in the file's encoding or has no form in
-// the ANSI code page is left out of the list.
+// when the key is missing) and stores it through `pppWords`, by the rules
+// of settings/WordList.h: separators 、 and ， as well as ',', whole
+// keywords within 511 bytes.  In a UTF file, a keyword that was not valid
+// in the file's encoding or has no form in the ANSI code page is left out
+// of the list.
 void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault);
+
+// A keyword value as the settings dialog shows it.
+struct WordSetting {
+    // The whole value as the file holds it (the default when the key is
+    // missing), before any cut and with every keyword, also those the
+    // program cannot use.
+    std::wstring text;
+    // The list built from it lost keywords to the 511-byte cut.
+    bool bShortened = false;
+};
+
+// The list LoadWordList builds, and, when `pSetting` is given, the value
+// it was built from.  The caller frees the list.
+char** ReadWordSetting(const char* pszKey, const char* pszDefault, WordSetting* pSetting);
 
 // The angle of `pszKey` in section CONTROL; 0 when missing.
 int ReadControlAngle(const char* pszKey);
@@ -45,9 +67,8 @@ bool TextToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut);
 std::wstring AnsiToWide(const std::string& text);
 
 // The text of `pszKey` in `pszSection` in the ANSI code page, or
-// `pszDefault` when the key is missing, cut as a keyword value is (at most
-// kMaxWordValueBytes bytes).  False, with `pOut` empty, when a UTF file's
-// value has a character the ANSI code page has no form of.
+// `pszDefault` when the key is missing.  False, with `pOut` empty, when a
+// UTF file's value has a character the ANSI code page has no form of.
 bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* pszDefault,
                       std::string* pOut);
 

@@ -2,38 +2,100 @@
 #include "settings/WordList.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "settings/TextEncoding.h"
 
-char** SplitWordList(const char* pszValue) {
-    // Every comma ends one word and starts another, so there is always at
-    // least one word, possibly empty.
-    size_t count = 1;
-    for (const char* p = pszValue; *p; p++) {
-        if (*p == ',')
-            count++;
-    }
+static bool IsShiftJisLeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
-    char** ppWords = new char*[count + 1];
-    const char* pszWord = pszValue;
-    for (size_t i = 0; i < count; i++) {
-        const char* pszEnd = strchr(pszWord, ',');
-        if (!pszEnd)
-            pszEnd = pszWord + strlen(pszWord);
-        size_t len = (size_t)(pszEnd - pszWord);
-        char* psz = new char[len + 1];
-        memcpy(psz, pszWord, len);
-        psz[len] = '\0';
+const WordSyntax kShiftJisWordSyntax = {IsShiftJisLeadByte, {"\x81\x41", "\x81\x43"}};
+
+bool IsWordSeparator(char16_t unit) {
+    return unit == u',' || unit == u'\u3001' || unit == u'\uFF0C';
+}
+
+// The list of `words`, in order.
+static char** MakeList(const std::vector<std::string>& words) {
+    char** ppWords = new char*[words.size() + 1];
+    for (size_t i = 0; i < words.size(); i++) {
+        char* psz = new char[words[i].size() + 1];
+        memcpy(psz, words[i].c_str(), words[i].size() + 1);
         ppWords[i] = psz;
-        // Past the comma; after the last word this is one past the
-        // terminator and is never read.
-        pszWord = pszEnd + 1;
     }
-    ppWords[count] = nullptr;
+    ppWords[words.size()] = nullptr;
     return ppWords;
+}
+
+// One keyword and the bytes it ends at in the value (the separators and
+// keywords before it included): what the cut looks at.
+struct PlacedWord {
+    std::string bytes;
+    size_t end;
+};
+
+// The whole keywords within kMaxWordValueBytes, in order.  When the cut
+// drops any, empty ones left at the end go as well: an empty last keyword
+// would be the cut's doing, not the user's.
+static char** CutToWholeWords(const std::vector<PlacedWord>& placed, bool* pbShortened) {
+    std::vector<std::string> kept;
+    for (const PlacedWord& w : placed) {
+        if (w.end > kMaxWordValueBytes)
+            break;
+        kept.push_back(w.bytes);
+    }
+    const bool bShortened = kept.size() < placed.size();
+    while (bShortened && !kept.empty() && kept.back().empty())
+        kept.pop_back();
+    if (pbShortened)
+        *pbShortened = bShortened;
+    return MakeList(kept);
+}
+
+// The length of the separator starting at `p`, 0 when there is none.
+static size_t SeparatorAt(const char* p, const WordSyntax* pSyntax) {
+    if (*p == ',')
+        return 1;
+    if (!pSyntax)
+        return 0;
+    for (const char* pszSep : pSyntax->apszWideSeparators) {
+        size_t n = pszSep ? strlen(pszSep) : 0;
+        if (n > 0 && strncmp(p, pszSep, n) == 0)
+            return n;
+    }
+    return 0;
+}
+
+char** SplitWordList(const char* pszValue, const WordSyntax* pSyntax, bool* pbShortened) {
+    assert(pszValue);
+    // Every separator ends one word and starts another, so there is always
+    // at least one word, possibly empty, before the cut.
+    std::vector<PlacedWord> placed;
+    const char* pszWord = pszValue;
+    const char* p = pszValue;
+    for (;;) {
+        size_t cSep = *p ? SeparatorAt(p, pSyntax) : 0;
+        if (*p == '\0' || cSep > 0) {
+            placed.push_back({std::string(pszWord, p), static_cast<size_t>(p - pszValue)});
+            if (*p == '\0')
+                break;
+            p += cSep;
+            pszWord = p;
+            continue;
+        }
+        // A lead byte takes its trail byte with it, unless the value ends
+        // there or a comma follows: a broken character is one byte, and a
+        // comma byte always separates, being no character's second byte.
+        bool bLead = pSyntax && pSyntax->pfnIsLeadByte &&
+                     pSyntax->pfnIsLeadByte(static_cast<unsigned char>(*p)) && p[1] != '\0' &&
+                     p[1] != ',';
+        p += bLead ? 2 : 1;
+    }
+    return CutToWholeWords(placed, pbShortened);
 }
 
 void FreeWordList(char** ppWords) {
@@ -44,15 +106,9 @@ void FreeWordList(char** ppWords) {
     delete[] ppWords;
 }
 
-// One keyword in the code page, with the ends of its characters (the only
-// places a cut may fall).
-struct ConvertedWord {
-    std::string bytes;
-    std::vector<size_t> ends;
-};
-
+// One keyword in the code page; false when it has no form there.
 static bool ConvertWord(const char16_t* p, size_t c, AnsiCharConverter convert, void* pContext,
-                        ConvertedWord* pWord) {
+                        std::string* pWord) {
     if (!IsWellFormedUtf16(p, c))
         return false;
     for (size_t i = 0; i < c;) {
@@ -61,44 +117,34 @@ static bool ConvertWord(const char16_t* p, size_t c, AnsiCharConverter convert, 
         if (!convert(p + i, n, &one, pContext) || one.empty() ||
             one.find(',') != std::string::npos || one.find('\0') != std::string::npos)
             return false;
-        pWord->bytes += one;
-        pWord->ends.push_back(pWord->bytes.size());
+        *pWord += one;
         i += n;
     }
     return true;
 }
 
 char** BuildConvertedWordList(const std::u16string& value, AnsiCharConverter convert,
-                              void* pContext) {
+                              void* pContext, bool* pbShortened) {
     const size_t c = std::min(value.find(u'\0'), value.size());
-    std::string joined;
-    size_t cut = 0; // the longest allowed prefix of `joined` so far
-    size_t kept = 0;
+    std::vector<PlacedWord> placed;
+    size_t cb = 0; // bytes of what is kept so far, separators included
     for (size_t begin = 0; begin <= c;) {
         size_t end = begin;
-        while (end < c && value[end] != u',')
+        while (end < c && !IsWordSeparator(value[end]))
             end++;
-        ConvertedWord word;
+        std::string word;
         if (ConvertWord(value.data() + begin, end - begin, convert, pContext, &word)) {
-            if (kept > 0)
-                joined += ',';
-            if (joined.size() <= kMaxWordValueBytes)
-                cut = joined.size();
-            size_t at = joined.size();
-            joined += word.bytes;
-            for (size_t e : word.ends) {
-                if (at + e <= kMaxWordValueBytes)
-                    cut = at + e;
+            if (!placed.empty()) {
+                // The separator in front, as many bytes as it takes in the
+                // code page (one where it has no form).
+                std::string sep;
+                cb +=
+                    convert(&value[begin - 1], 1, &sep, pContext) && !sep.empty() ? sep.size() : 1;
             }
-            kept++;
+            cb += word.size();
+            placed.push_back({word, cb});
         }
         begin = end + 1;
     }
-    if (kept == 0) {
-        char** ppNone = new char*[1];
-        ppNone[0] = nullptr;
-        return ppNone;
-    }
-    joined.resize(cut);
-    return SplitWordList(joined.c_str());
+    return CutToWholeWords(placed, pbShortened);
 }

@@ -3,8 +3,11 @@
 
 #include <commctrl.h>
 
+#include <cassert>
+
 #include "control/SettingsEditor.h"
 #include "control/TrainController.h"
+#include "control/WordMatch.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
 
@@ -40,6 +43,16 @@ std::wstring CommandName(int nRow) {
 
 } // namespace
 
+// The fields 保存 stores, each with its key of dired.ini.
+const CSettingsDlg::Field CSettingsDlg::kFields[] = {
+    {IDC_SETTINGS_STOP_WORDS, &kKeywordSettings[CMD_STOP], CMD_STOP},
+    {IDC_SETTINGS_FORWARD_WORDS, &kKeywordSettings[CMD_FORWARD], CMD_FORWARD},
+    {IDC_SETTINGS_BACKWARD_WORDS, &kKeywordSettings[CMD_BACKWARD], CMD_BACKWARD},
+    {IDC_SETTINGS_STOP_ANGLE, &kAngleSettings[CMD_STOP], CMD_STOP},
+    {IDC_SETTINGS_FORWARD_ANGLE, &kAngleSettings[CMD_FORWARD], CMD_FORWARD},
+    {IDC_SETTINGS_BACKWARD_ANGLE, &kAngleSettings[CMD_BACKWARD], CMD_BACKWARD},
+};
+
 const CMsgMapEntry<CSettingsDlg> CSettingsDlg::kMessageMap[] = {
     {WM_COMMAND, EN_CHANGE, IDC_SETTINGS_STOP_WORDS, &CSettingsDlg::OnChangeText},
     {WM_COMMAND, EN_CHANGE, IDC_SETTINGS_FORWARD_WORDS, &CSettingsDlg::OnChangeText},
@@ -69,24 +82,53 @@ std::wstring CSettingsDlg::ItemText(int nID) const {
 
 BOOL CSettingsDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    // What the program uses now: the lists as read (after the encoding
-    // rules), the angles the packets were built from.
-    char** const lists[] = {m_pController->m_ppStopWords, m_pController->m_ppForwardWords,
-                            m_pController->m_ppBackwardWords};
     for (int i = 0; i < 3; i++) {
-        SetDlgItemTextW(m_hWnd, kWordsIDs[i], AnsiToWide(JoinWordList(lists[i])).c_str());
         // The range first: a position set before it would be clamped to
         // the default range.  The text is set directly, so that an angle
         // from the file outside the range shows as it is.
         SendDlgItemMessageW(m_hWnd, kSpinIDs[i], UDM_SETRANGE32,
                             static_cast<WPARAM>(kMinServoAngle), kMaxServoAngle);
-        SetDlgItemTextW(m_hWnd, kAngleIDs[i], std::to_wstring(m_pController->GetAngle(i)).c_str());
+        // No cap on what a keyword field holds beyond the system's own, so
+        // that a long list is shown, and typed, whole.
+        SendDlgItemMessageW(m_hWnd, kWordsIDs[i], EM_SETLIMITTEXT, 0, 0);
     }
-    m_nServoAngle = m_pController->GetAngle(m_pController->m_nCommand);
+    // What the file says now, not what the program read at its start: the
+    // user may have edited it since, and an unchanged field is never
+    // written back, so it may hold what the dialog could not store.
+    bool abShortened[3] = {false, false, false};
+    const size_t cFields = sizeof kFields / sizeof kFields[0];
+    m_fileTexts.assign(cFields, std::wstring());
+    m_shownTexts.assign(cFields, std::wstring());
+    for (size_t i = 0; i < cFields; i++) {
+        const Field& f = kFields[i];
+        bool bShortened = false;
+        m_fileTexts[i] = ReadSettingText(*f.pKey, &bShortened);
+        if (f.pKey->kind == SETTING_KEYWORDS)
+            abShortened[f.nRow] = bShortened;
+        SetDlgItemTextW(m_hWnd, f.nID, m_fileTexts[i].c_str());
+        // Read back, since a control may hold a text otherwise than it was
+        // given (it ends at a NUL, for one).
+        m_shownTexts[i] = ItemText(f.nID);
+    }
+    ShowShortened(abShortened);
+    m_servoMark = m_pController->MarkPosition();
     OnChangeText();
     // From now until the dialog goes, phrases come here.
     m_pController->SetPhraseTester(m_hWnd);
     return TRUE;
+}
+
+void CSettingsDlg::ShowShortened(const bool abShortened[3]) {
+    std::wstring names;
+    for (int i = 0; i < 3; i++) {
+        if (!abShortened[i])
+            continue;
+        if (!names.empty())
+            names += AfxLoadString(IDS_SETTINGS_FIELD_SEPARATOR);
+        names += CommandName(i);
+    }
+    std::wstring text = names.empty() ? std::wstring() : Format(IDS_SETTINGS_SHORTENED, names);
+    SetDlgItemTextW(m_hWnd, IDC_SETTINGS_SHORTENED, text.c_str());
 }
 
 BOOL CSettingsDlg::DestroyWindow() {
@@ -129,7 +171,6 @@ void CSettingsDlg::TryRow(int nRow) {
     if (!ReadAngle(nRow, &nAngle))
         return;
     m_pController->TryAngle(nAngle);
-    m_nServoAngle = nAngle;
 }
 
 void CSettingsDlg::OnTryStop() {
@@ -166,7 +207,9 @@ BOOL CSettingsDlg::CheckRowKeywords(int nRow) {
         Refuse(kWordsIDs[nRow], Format(IDS_SETTINGS_KEYWORD_EDGE, name));
         return FALSE;
     }
-    if (report.bHasEmptyKeyword) {
+    // Only where an empty keyword does something: in STOP's list it stops
+    // on every phrase; elsewhere it matches nothing.
+    if (report.bHasEmptyKeyword && EmptyWordMatches(nRow)) {
         int nAnswer = MessageBoxW(m_hWnd, Format(IDS_SETTINGS_KEYWORD_EMPTY, name).c_str(),
                                   AfxLoadString(IDS_SETTINGS_CAPTION).c_str(),
                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
@@ -178,40 +221,82 @@ BOOL CSettingsDlg::CheckRowKeywords(int nRow) {
     return TRUE;
 }
 
+BOOL CSettingsDlg::StoredText(size_t i, std::wstring* pText) {
+    const Field& f = kFields[i];
+    switch (f.pKey->kind) {
+    case SETTING_KEYWORDS:
+        if (!CheckRowKeywords(f.nRow))
+            return FALSE;
+        *pText = ItemText(f.nID);
+        return TRUE;
+    case SETTING_ANGLE: {
+        // Stored as plain decimal, however it was typed ("+7", " 7").
+        int nAngle;
+        if (!ReadAngle(f.nRow, &nAngle))
+            return FALSE;
+        *pText = std::to_wstring(nAngle);
+        return TRUE;
+    }
+    }
+    assert(false);
+    return FALSE;
+}
+
+BOOL CSettingsDlg::AgreeToOverwrite(const std::vector<size_t>& changed) {
+    std::wstring names;
+    for (size_t i : changed) {
+        const Field& f = kFields[i];
+        if (ReadSettingText(*f.pKey) == m_fileTexts[i])
+            continue;
+        if (!names.empty())
+            names += AfxLoadString(IDS_SETTINGS_FIELD_SEPARATOR);
+        names += Format(f.pKey->kind == SETTING_ANGLE ? IDS_SETTINGS_FIELD_ANGLE
+                                                      : IDS_SETTINGS_FIELD_KEYWORDS,
+                        CommandName(f.nRow));
+    }
+    if (names.empty())
+        return TRUE;
+    return MessageBoxW(m_hWnd, Format(IDS_SETTINGS_CONFLICT, names).c_str(),
+                       AfxLoadString(IDS_SETTINGS_CAPTION).c_str(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 void CSettingsDlg::OnOK() {
-    int anAngles[3];
-    for (int i = 0; i < 3; i++) {
-        if (!ReadAngle(i, &anAngles[i]))
-            return;
+    // Only the fields the user changed: the others keep whatever the file
+    // holds now, also what another program wrote there meanwhile.  The
+    // angles are checked first, then the keywords, in row order.
+    std::vector<size_t> changed;
+    std::vector<std::wstring> texts;
+    std::vector<const SettingKey*> keys;
+    for (SettingKind kind : {SETTING_ANGLE, SETTING_KEYWORDS}) {
+        for (size_t i = 0; i < m_shownTexts.size(); i++) {
+            if (kFields[i].pKey->kind != kind || ItemText(kFields[i].nID) == m_shownTexts[i])
+                continue;
+            std::wstring text;
+            if (!StoredText(i, &text))
+                return;
+            changed.push_back(i);
+            texts.push_back(text);
+            keys.push_back(kFields[i].pKey);
+        }
     }
-    for (int i = 0; i < 3; i++) {
-        if (!CheckRowKeywords(i))
-            return;
-    }
-    const std::wstring keywords[3] = {ItemText(kWordsIDs[0]), ItemText(kWordsIDs[1]),
-                                      ItemText(kWordsIDs[2])};
-    if (!WriteSettings(keywords, anAngles)) {
+    if (!AgreeToOverwrite(changed))
+        return;
+    DWORD dwError = ERROR_SUCCESS;
+    if (!changed.empty() && !WriteSettingTexts(keys.data(), texts.data(), keys.size(), &dwError)) {
         // Nothing was stored and nothing changed: the fields stay for
         // another try (the file may be read-only, the stick pulled).
-        MessageBoxW(m_hWnd, AfxLoadString(IDS_SETTINGS_WRITE_FAILED).c_str(),
+        MessageBoxW(m_hWnd, WriteFailureMessage(dwError).c_str(),
                     AfxLoadString(IDS_SETTINGS_CAPTION).c_str(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    // What the file says now, the other program's edits included.
     m_pController->ReloadSettings();
-    ReturnServo();
+    m_pController->ReturnToMark(m_servoMark);
     EndDialog(IDOK);
 }
 
 void CSettingsDlg::OnCancel() {
-    ReturnServo();
+    m_pController->ReturnToMark(m_servoMark);
     EndDialog(IDCANCEL);
-}
-
-void CSettingsDlg::ReturnServo() {
-    // The command in force stays; only its angle may be new.  Sent only
-    // when the servo is not already there: nothing moves for a dialog
-    // opened and closed, or saved with the same angle.
-    if (m_nServoAngle != m_pController->GetAngle(m_pController->m_nCommand))
-        m_pController->SendCommand(m_pController->m_nCommand);
-    m_nServoAngle = m_pController->GetAngle(m_pController->m_nCommand);
 }

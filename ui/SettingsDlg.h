@@ -1,19 +1,24 @@
 // The settings dialog, "設定": the three commands' keywords and angles, a
 // 試す button per angle that moves the servo there at once, and a phrase
 // tester that shows what a phrase (typed, or heard by the recogniser while
-// the dialog is up) would do with the keywords as they stand.  保存 checks
-// every field, stores them in dired.ini and has the controller use them
-// at once.  What is decided here lives in control/SettingsForm.h; this
-// class only moves text between it and the controls.
+// the dialog is up) would do with the keywords as they stand.
+//
+// It shows what dired.ini says when it opens, and 保存 stores only the
+// fields the user changed, asking first where the file changed under one
+// of them meanwhile; the controller then uses what the file says.  What is
+// decided here lives in control/SettingsForm.h and control/SettingsEditor.h;
+// this class only moves text between them and the controls.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "control/TrainController.h"
 #include "framework/Dialog.h"
 
-class CTrainController;
+struct SettingKey;
 
 class CSettingsDlg : public CDialog {
   public:
@@ -33,10 +38,22 @@ class CSettingsDlg : public CDialog {
     void OnTryBackward();
 
   private:
+    // One field of the dialog and the key of dired.ini it edits; the rows
+    // of kFields in the .cpp file, in the same order as the vectors below.
+    struct Field {
+        int nID;
+        const SettingKey* pKey;
+        int nRow; // the command the field belongs to
+    };
+    static const Field kFields[];
+
     CTrainController* m_pController;
-    // The angle the servo was last sent while the dialog is up: the one of
-    // the command in force until a 試す moves it.
-    int m_nServoAngle = 0;
+    // Per field: the value the file held when the dialog opened, and the
+    // text the control held then (what the user's edit is told by).
+    std::vector<std::wstring> m_fileTexts;
+    std::vector<std::wstring> m_shownTexts;
+    // Where the servo was when the dialog opened, to go back to after tries.
+    ServoMark m_servoMark;
 
     std::wstring ItemText(int nID) const;
     void TryRow(int nRow);
@@ -44,9 +61,13 @@ class CSettingsDlg : public CDialog {
     // says why beside the field and returns FALSE.
     BOOL ReadAngle(int nRow, int* pnAngle);
     BOOL CheckRowKeywords(int nRow);
+    // The text field `i` is to be stored as; FALSE on a refusal.
+    BOOL StoredText(size_t i, std::wstring* pText);
+    // Whether the user agrees to overwrite the changed fields `changed` of
+    // which the file changed meanwhile; TRUE when none did.
+    BOOL AgreeToOverwrite(const std::vector<size_t>& changed);
     void Refuse(int nFieldID, const std::wstring& text);
-    // Back to the angle of the command in force, if the servo is elsewhere.
-    void ReturnServo();
+    void ShowShortened(const bool abShortened[3]);
 
     static const CMsgMapEntry<CSettingsDlg> kMessageMap[];
 };

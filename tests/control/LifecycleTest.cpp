@@ -253,4 +253,73 @@ TEST_F(Lifecycle, BaudRateIsReadAtEveryOpening) {
     EXPECT_EQ(m_hub.LineSettings(3).substr(0, 12), "speed=57600 ");
 }
 
+// The position packet of an angle, as the wire shows it.
+std::string PacketAt(int nAngle) {
+    unsigned char packet[kPositionPacketSize];
+    BuildPositionPacket(packet, nAngle);
+    return Hex(packet, kPositionPacketSize);
+}
+
+// Where the settings dialog's tries end: back to the last position sent on
+// the port in use before them; after a port switch with nothing sent on
+// the new port, to STOP's angle, never to the command in force, whose
+// angle that servo has never been at.
+TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
+    m_dir.WriteFile("dired.ini", "[CONTROL]\r\nSTOP=15\r\nFORWARD=-90\r\nBACKWARD=150\r\n");
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(m_hub.Map(3));
+    ASSERT_TRUE(Start());
+    m_hub.Wait(1, 19);
+    m_dialog.m_window.Click(IDC_FORWARD);
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), PacketAt(-90));
+
+    // On the port FORWARD was sent on: back to FORWARD.
+    ServoMark mark = m_pController->MarkPosition();
+    m_pController->TryAngle(40);
+    m_pController->TryAngle(-10);
+    m_pController->ReturnToMark(mark);
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), Join(Join(PacketAt(40), PacketAt(-10)), PacketAt(-90)));
+    // Untried: nothing moves.
+    m_pController->ReturnToMark(m_pController->MarkPosition());
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
+
+    // After the switch the new port's servo had torque on only.
+    ASSERT_TRUE(m_pController->ChangePort(3));
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), kTorqueOn);
+    mark = m_pController->MarkPosition();
+    EXPECT_FALSE(mark.bSent);
+    m_pController->ReturnToMark(mark); // untried: nothing
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
+    m_pController->TryAngle(40);
+    m_pController->ReturnToMark(mark);
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), Join(PacketAt(40), PacketAt(15)));
+    // The command in force and the buttons are not touched.
+    EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
+    EXPECT_EQ(m_dialog.m_window.Checks(), "010");
+    // A try of STOP's own angle is already there.
+    mark = m_pController->MarkPosition();
+    m_pController->TryAngle(15);
+    m_pController->ReturnToMark(mark);
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), PacketAt(15));
+
+    // Once a command was sent on this port, its position is the one.
+    m_dialog.m_window.Click(IDC_BACKWARD);
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 10)), PacketAt(150));
+    mark = m_pController->MarkPosition();
+    m_pController->TryAngle(0);
+    m_pController->ReturnToMark(mark);
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), Join(PacketAt(0), PacketAt(150)));
+
+    // A saved angle counts: the command's packet as built now, sent even
+    // without a try; none when the angle stayed.
+    mark = m_pController->MarkPosition();
+    WritePrivateProfileStringA("CONTROL", "BACKWARD", "120", ".\\dired.ini");
+    m_pController->ReloadSettings();
+    m_pController->ReturnToMark(mark);
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), PacketAt(120));
+    m_pController->ReloadSettings();
+    m_pController->ReturnToMark(m_pController->MarkPosition());
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
+}
+
 } // namespace

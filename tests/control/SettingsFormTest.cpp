@@ -31,6 +31,12 @@ bool TestToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void* 
     case u'あ':
         *pOut += "\x82\xA0";
         return true;
+    case u'、':
+        *pOut += "\x81\x41";
+        return true;
+    case u'，':
+        *pOut += "\x81\x43";
+        return true;
     default:
         if (pUnits[0] < 0x80) {
             *pOut += static_cast<char>(pUnits[0]);
@@ -110,6 +116,11 @@ TEST(SettingsForm, KeywordListsThatCanBeStored) {
         {u"'a,b'", KEYWORDS_EDGE_BLANK, "'a,b'", false, u""},
         {u"\"a'", KEYWORDS_OK, "\"a'", false, u""},
         {u"\"", KEYWORDS_OK, "\"", false, u""},
+        // 、 and ， separate as ',' does, and are stored as themselves.
+        {u"止、前，後", KEYWORDS_OK, "\x8E\x7E\x81\x41\x91\x4F\x81\x43\x8C\xE3", false, u""},
+        {u"止、", KEYWORDS_OK, "\x8E\x7E\x81\x41", true, u""},
+        {u"，止", KEYWORDS_OK, "\x81\x43\x8E\x7E", true, u""},
+        {u"a、b☃，c", KEYWORDS_NO_ANSI_FORM, "", false, u"b☃"},
     };
     for (const Case& c : cases) {
         KeywordReport report = CheckKeywordValue(c.value, TestToAnsi, nullptr);
@@ -167,12 +178,29 @@ TEST(SettingsForm, PhraseVerdictFollowsCommandSelection) {
     EXPECT_TRUE(verdict.bMatched);
     EXPECT_EQ(verdict.nCommand, CMD_FORWARD);
     EXPECT_EQ(verdict.keyword, "go");
-    // An empty keyword matches every phrase, and is named as empty.
-    const std::u16string empty[3] = {u"zz", u"go", u"x,"};
-    verdict = JudgePhrase(empty, "nothing ", TestToAnsi, nullptr);
+    // An empty keyword matches every phrase in STOP's list, and is named
+    // as empty; in FORWARD's and BACKWARD's it matches nothing.
+    const std::u16string stopEmpty[3] = {u"zz,", u"go", u"x"};
+    verdict = JudgePhrase(stopEmpty, "nothing ", TestToAnsi, nullptr);
     EXPECT_TRUE(verdict.bMatched);
-    EXPECT_EQ(verdict.nCommand, CMD_BACKWARD);
+    EXPECT_EQ(verdict.nCommand, CMD_STOP);
     EXPECT_EQ(verdict.keyword, "");
+    const std::u16string movingEmpty[3] = {u"zz", u",go", u"x,,y"};
+    verdict = JudgePhrase(movingEmpty, "nothing ", TestToAnsi, nullptr);
+    EXPECT_FALSE(verdict.bMatched);
+    verdict = JudgePhrase(movingEmpty, "y ", TestToAnsi, nullptr);
+    EXPECT_EQ(verdict.nCommand, CMD_BACKWARD);
+    EXPECT_EQ(verdict.keyword, "y");
+    // 、 and ， separate keywords, as in the settings file.
+    const std::u16string wide[3] = {u"zz", u"a、go，b", u"x"};
+    verdict = JudgePhrase(wide, "go ", TestToAnsi, nullptr);
+    EXPECT_EQ(verdict.nCommand, CMD_FORWARD);
+    EXPECT_EQ(verdict.keyword, "go");
+    // A list cut after a comma has no empty last keyword to match with,
+    // not even in STOP's list, where it would match every phrase.
+    const std::u16string cut[3] = {std::u16string(510, u'a') + u",b", u"zz", u"x"};
+    verdict = JudgePhrase(cut, "hello ", TestToAnsi, nullptr);
+    EXPECT_FALSE(verdict.bMatched);
     // A keyword with no ANSI form is no keyword, as it would be once read
     // back from a UTF file: neither it nor a '?' in its place matches.
     const std::u16string snowman[3] = {u"☃", u"go", u"back"};
@@ -189,28 +217,24 @@ TEST(SettingsForm, FindMatchingWordAgreesWithMatchWordList) {
     for (const char* value : values) {
         char** ppWords = SplitWordList(value);
         for (const char* phrase : phrases) {
-            const char* pszWord = FindMatchingWord(ppWords, phrase);
-            EXPECT_EQ(pszWord != nullptr, MatchWordList(ppWords, phrase)) << value << "|" << phrase;
-            if (pszWord) {
+            for (TrainCommand nCommand : {CMD_STOP, CMD_FORWARD}) {
+                const char* pszWord = FindMatchingWord(ppWords, phrase, nCommand);
+                EXPECT_EQ(pszWord != nullptr, MatchWordList(ppWords, phrase, nCommand))
+                    << value << "|" << phrase;
+                if (!pszWord)
+                    continue;
                 EXPECT_NE(std::string(phrase).find(pszWord), std::string::npos);
-                // No earlier word of the list occurs.
-                for (char** pp = ppWords; *pp != pszWord; pp++)
-                    EXPECT_EQ(std::string(phrase).find(*pp), std::string::npos);
+                EXPECT_TRUE(*pszWord || EmptyWordMatches(nCommand));
+                // No earlier word of the list that counts occurs.
+                for (char** pp = ppWords; *pp != pszWord; pp++) {
+                    EXPECT_TRUE(std::string(phrase).find(*pp) == std::string::npos ||
+                                (!**pp && !EmptyWordMatches(nCommand)));
+                }
             }
         }
         FreeWordList(ppWords);
     }
-    EXPECT_EQ(FindMatchingWord(nullptr, "a"), nullptr);
-}
-
-TEST(SettingsForm, ListsShowAsTheirValue) {
-    const char* const values[] = {"\x8E\x7E", "a,b,c", ",x,", "", "a,,b"};
-    for (const char* value : values) {
-        char** ppWords = SplitWordList(value);
-        EXPECT_EQ(JoinWordList(ppWords), value);
-        FreeWordList(ppWords);
-    }
-    EXPECT_EQ(JoinWordList(nullptr), "");
+    EXPECT_EQ(FindMatchingWord(nullptr, "a", CMD_STOP), nullptr);
 }
 
 } // namespace

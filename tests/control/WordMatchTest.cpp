@@ -33,9 +33,9 @@ class CList {
 std::string DefaultMatches(const char* pszText) {
     CList stop(kStop), forward(kForward), backward(kBackward);
     std::string s;
-    s += MatchWordList(stop.Get(), pszText) ? '1' : '0';
-    s += MatchWordList(forward.Get(), pszText) ? '1' : '0';
-    s += MatchWordList(backward.Get(), pszText) ? '1' : '0';
+    s += MatchWordList(stop.Get(), pszText, CMD_STOP) ? '1' : '0';
+    s += MatchWordList(forward.Get(), pszText, CMD_FORWARD) ? '1' : '0';
+    s += MatchWordList(backward.Get(), pszText, CMD_BACKWARD) ? '1' : '0';
     return s;
 }
 
@@ -73,6 +73,7 @@ struct MatchCase {
     const char* words; // as in the settings file
     const char* text;
     bool match;
+    TrainCommand command = CMD_STOP; // whose list it is
 };
 
 void PrintTo(const MatchCase& c, std::ostream* os) {
@@ -87,10 +88,22 @@ const MatchCase kMatchCases[] = {
     // Any word of the list will do, wherever it stands.
     {"LaterWord", "halt,stop", "please stop now ", true},
     {"NoWord", "halt,stop", "go on ", false},
-    // An empty word occurs in every text, the empty one included.
+    // An empty word occurs in every text, the empty one included: in
+    // STOP's list it stops the train on any phrase, the safe side...
     {"EmptyWordAnyPhrase", "", "anything at all ", true},
     {"EmptyWordEmptyText", "", "", true},
     {"EmptyWordAfterComma", "halt,", "go on ", true},
+    {"EmptyWordAmongOthers", "halt,,stop", "go on ", true},
+    // ...in FORWARD's and BACKWARD's it never moves it, while the other
+    // words of the list still match.
+    {"ForwardEmptyValue", "", "anything at all ", false, CMD_FORWARD},
+    {"ForwardEmptyText", "", "", false, CMD_FORWARD},
+    {"ForwardTrailingComma", "go,", "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD ", false,
+     CMD_FORWARD}, // こんにちは
+    {"ForwardDoubledComma", "go,,ahead", "hello ", false, CMD_FORWARD},
+    {"ForwardWordBesideEmpty", ",go,", "let us go ", true, CMD_FORWARD},
+    {"BackwardLeadingComma", ",back", "hello ", false, CMD_BACKWARD},
+    {"BackwardWordBesideEmpty", ",back", "go back ", true, CMD_BACKWARD},
     // Phrases end in one space, so "go " finds a last word "go", and "go"
     // followed by a space anywhere; there is no notion of word boundary.
     {"SpaceKeywordLastWord", "go ", "let us go ", true},
@@ -108,17 +121,19 @@ class MatchWordListCase : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(MatchWordListCase, Matches) {
     CList list(GetParam().words);
-    EXPECT_EQ(MatchWordList(list.Get(), GetParam().text), GetParam().match);
+    EXPECT_EQ(MatchWordList(list.Get(), GetParam().text, GetParam().command), GetParam().match);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, MatchWordListCase, ::testing::ValuesIn(kMatchCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MatchWordList, NullOrEmptyListMatchesNothing) {
-    EXPECT_FALSE(MatchWordList(nullptr, "anything "));
-    EXPECT_FALSE(MatchWordList(nullptr, ""));
-    char* ppNone[] = {nullptr};
-    EXPECT_FALSE(MatchWordList(ppNone, "anything "));
+    for (TrainCommand nCommand : {CMD_STOP, CMD_FORWARD, CMD_BACKWARD}) {
+        EXPECT_FALSE(MatchWordList(nullptr, "anything ", nCommand));
+        EXPECT_FALSE(MatchWordList(nullptr, "", nCommand));
+        char* ppNone[] = {nullptr};
+        EXPECT_FALSE(MatchWordList(ppNone, "anything ", nCommand));
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@ ngauge_test(settings_form ${CMAKE_CURRENT_LIST_DIR}/SettingsFormTest.cpp
   LIBS ngauge_settings_form)
 if(WIN32)
   ngauge_test(selection ${CMAKE_CURRENT_LIST_DIR}/SelectionTest.cpp LIBS ngauge_control)
+  # The settings dialog's fields to and from dired.ini.
+  ngauge_test(settings_editor ${CMAKE_CURRENT_LIST_DIR}/SettingsEditorTest.cpp LIBS ngauge_control)
   ngauge_test(lifecycle ${CMAKE_CURRENT_LIST_DIR}/LifecycleTest.cpp LIBS ngauge_control)
   add_dependencies(test_lifecycle ngauge_fake_recognizer)
   # The status line, the listening switch and the [VOICE] rules.

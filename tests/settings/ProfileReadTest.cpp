@@ -179,12 +179,12 @@ TEST(ParseProfileInt, AsThePlatformsReader) {
 
 // A stand-in code page: a character becomes its UTF-8 bytes, so that
 // characters are one to four bytes long; it has no form of é or ☃, and
-// turns the full-width comma into a comma byte.
+// turns the single low quotation mark into a comma byte.
 bool StandInCodePage(const char16_t* p, size_t c, std::string* pOut, void* pContext) {
     (*static_cast<int*>(pContext))++;
     if (c == 1 && (p[0] == u'\u00E9' || p[0] == u'\u2603'))
         return false;
-    if (c == 1 && p[0] == u'\uFF0C') {
+    if (c == 1 && p[0] == u'\u201A') {
         *pOut += ',';
         return true;
     }
@@ -224,7 +224,9 @@ TEST(ConvertedWordList, KeywordsWithoutAFormAreDropped) {
         {"Undecodable", u"\xDC8E~,止", {"止"}},
         {"LoneHighSurrogate", u"前\xD800,後", {"後"}},
         {"PairKept", u"\U0001F682,後", {"\xF0\x9F\x9A\x82", "後"}},
-        {"CommaByte", u"a\uFF0Cb,c", {"c"}},
+        {"CommaByte", u"a\u201Ab,c", {"c"}},
+        // 、 and ， separate keywords as ',' does.
+        {"WideSeparators", u"止、前，後,、", {"止", "前", "後", "", ""}},
         {"EndsAtNul", u"止\0,前"s, {"止"}},
     };
     for (const auto& c : kCases) {
@@ -232,25 +234,60 @@ TEST(ConvertedWordList, KeywordsWithoutAFormAreDropped) {
     }
 }
 
-TEST(ConvertedWordList, CutAt511BytesOfTheConvertedValue) {
-    // 170 of あ are 510 bytes; a 171st would pass 511: it goes whole.
-    std::u16string kana(171, u'あ');
-    std::string expected;
+Words BuiltCut(const std::u16string& value, bool* pbShortened) {
+    int calls = 0;
+    char** ppWords = BuildConvertedWordList(value, StandInCodePage, &calls, pbShortened);
+    Words words;
+    for (char** pp = ppWords; *pp; pp++)
+        words.push_back(*pp);
+    FreeWordList(ppWords);
+    return words;
+}
+
+TEST(ConvertedWordList, CutAt511BytesKeepsWholeKeywords) {
+    std::string a170;
     for (int i = 0; i < 170; i++)
-        expected += "あ";
-    EXPECT_EQ(Built(kana), Words{expected});
+        a170 += "あ";
+    const struct {
+        const char* name;
+        std::u16string value;
+        Words words;
+        bool bShortened;
+    } kCases[] = {
+        // 170 of あ are 510 bytes and fit; a 171st would pass 511: the
+        // keyword goes whole, leaving none.
+        {"Fits", std::u16string(170, u'あ'), {a170}, false},
+        {"OneKeywordPastTheCut", std::u16string(171, u'あ'), {}, true},
+        {"PartialKeywordDropped", u"止," + std::u16string(171, u'あ'), {"止"}, true},
+        // The cut right after a comma leaves no empty last word.
+        {"CutAfterComma", std::u16string(510, u'a') + u",b", {std::string(510, 'a')}, true},
+        {"CutAfterDoubledComma", std::u16string(509, u'a') + u",,b", {std::string(509, 'a')}, true},
+        // A separator takes as many bytes as it does in the code page:
+        // 、 is three here, so 508 + 3 end at 511 and "b" is past it.
+        {"WideSeparatorBytes", std::u16string(508, u'a') + u"、b", {std::string(508, 'a')}, true},
+        {"WideSeparatorFits",
+         std::u16string(507, u'a') + u"、b",
+         {std::string(507, 'a'), "b"},
+         false},
+        // A dropped keyword takes no room: the cut counts what is kept.
+        {"DroppedTakesNoRoom",
+         u"☃☃☃☃," + std::u16string(511, u'x') + u",y",
+         {std::string(511, 'x')},
+         true},
+    };
+    for (const auto& c : kCases) {
+        bool bShortened = !c.bShortened;
+        EXPECT_EQ(BuiltCut(c.value, &bShortened), c.words) << c.name;
+        EXPECT_EQ(bShortened, c.bShortened) << c.name;
+    }
 
-    // The cut right after a comma leaves an empty last word, as the cut of
-    // an ANSI value does.
-    std::u16string ascii = std::u16string(510, u'a') + u",b";
-    EXPECT_EQ(Built(ascii), (Words{std::string(510, 'a'), ""}));
-
-    // A dropped keyword takes no room: the cut counts what is kept.
-    std::u16string dropped = u"☃☃☃☃," + std::u16string(511, u'x') + u",y";
-    EXPECT_EQ(Built(dropped), Words{std::string(511, 'x')});
-
-    // A 1 MB value gives its first 510 bytes (170 characters of 3).
-    EXPECT_EQ(Built(std::u16string(1 << 20, u'前'))[0].size(), 510u);
+    // A 1 MB value of short keywords gives those within 511 bytes: 128 of
+    // 前 (3 bytes) and the commas between them.
+    std::u16string many;
+    for (int i = 0; i < (1 << 18); i++)
+        many += u"前,";
+    EXPECT_EQ(Built(many), Words(128, "前"));
+    EXPECT_TRUE(Built(std::u16string(1 << 20, u'前')).empty());
 }
 
 } // namespace

@@ -224,18 +224,23 @@ TEST(SettingsEncodings, BytesNotValidInTheFilesEncodingDropTheKeyword) {
 }
 
 TEST(SettingsEncodings, LongUtf8ValueIsCutAfterConversion) {
-    // 300 of あ: 900 bytes of UTF-8, 600 in Shift_JIS, cut to 510 (255
-    // whole characters, never half of one).
+    // 100 of あ, a comma, 200 of い: 901 bytes of UTF-8, 601 in Shift_JIS.
+    // The cut at 511 falls inside the second keyword, which goes whole.
     CTempCurrentDir dir;
-    std::string value;
-    for (int i = 0; i < 300; i++)
-        value += "あ";
-    dir.WriteFile("dired.ini", "[WORD]\nSTOP=" + value + "\n");
-    Words words = Load("STOP", "x");
-    std::string expected;
-    for (int i = 0; i < 255; i++)
+    std::string first, second, expected;
+    for (int i = 0; i < 100; i++) {
+        first += "あ";
         expected += "\x82\xA0";
-    EXPECT_EQ(words, Words{expected});
+    }
+    for (int i = 0; i < 200; i++)
+        second += "い";
+    for (const char* sep : {",", "、", "，"}) {
+        dir.WriteFile("dired.ini", "[WORD]\nSTOP=" + first + sep + second + "\n");
+        EXPECT_EQ(Load("STOP", "x"), Words{expected}) << sep;
+    }
+    // 、 and ， separate keywords in a UTF file too.
+    dir.WriteFile("dired.ini", "\xEF\xBB\xBF[WORD]\r\nSTOP=止、前，後\r\n");
+    EXPECT_EQ(Load("STOP", "x"), AnsiWords({"止", "前", "後"}));
 }
 
 // --- storing the port ------------------------------------------------------------------

@@ -35,7 +35,8 @@ Words Load(const char* pszKey, const char* pszDefault) {
 }
 
 // 300 letters, a comma, 250 letters, a comma, 48 letters: 600 bytes, of
-// which the first 511 hold only the first comma.
+// which the first 511 hold only the first comma: only the first keyword is
+// whole there.
 std::string LongAsciiValue() {
     return std::string(300, 'a') + "," + std::string(250, 'b') + "," + std::string(48, 'c');
 }
@@ -75,7 +76,28 @@ const WordCase kWordCases[] = {
      "[WORD]\r\nSTOP=" + LongAsciiValue() + "\r\n",
      "STOP",
      kStop,
-     {std::string(300, 'a'), std::string(210, 'b')}},
+     {std::string(300, 'a')}},
+    // The cut just after a comma leaves no empty keyword behind.
+    {"CutJustAfterComma",
+     "[WORD]\r\nFORWARD=" + std::string(510, 'a') + ",b,c\r\n",
+     "FORWARD",
+     kForward,
+     {std::string(510, 'a')}},
+    // 止、前，後: the full-width separators split as ',' does...
+    {"WideSeparators",
+     "[WORD]\r\nSTOP=\x8E\x7E\x81\x41\x91\x4F\x81\x43\x8C\xE3\r\n",
+     "STOP",
+     kStop,
+     {kStop, kForward, kBackward}},
+    // ...but not the bytes 81 41 across two characters: メA is 83 81 41.
+    {"NoSeparatorAcrossCharacters",
+     "[WORD]\r\nSTOP=\x83\x81"
+     "A,b\r\n",
+     "STOP",
+     kStop,
+     {"\x83\x81"
+      "A",
+      "b"}},
     {"LfLineEndsFirstKey", kLfFile, "STOP", kStop, {"a", "b"}},
     {"LfLineEndsLaterKey", kLfFile, "FORWARD", kForward, {"c"}},
 };
@@ -151,23 +173,40 @@ __attribute__((noinline)) void DirtyStack() {
         buf[i] = 'Z';
 }
 
-// 300 double-byte characters: the cut at 511 bytes falls inside the 256th.
-// Whatever the platform keeps, it is the start of the value and nothing else.
-TEST(Settings, LongDoubleByteValueKeepsOnlyItsStart) {
+// 100 double-byte characters, a comma, 200 more: the cut at 511 bytes
+// falls inside a character of the second keyword (where Wine leaves a byte
+// it never wrote), which goes whole; the first stays as it is.
+TEST(Settings, LongDoubleByteValueKeepsOnlyWholeKeywords) {
     CTempCurrentDir dir;
-    std::string value;
-    for (int i = 0; i < 300; i++)
-        value += "\x82\xA0"; // あ
-    dir.WriteFile("dired.ini", "[WORD]\r\nSTOP=" + value + "\r\n");
+    std::string first, second;
+    for (int i = 0; i < 100; i++)
+        first += "\x82\xA0"; // あ
+    for (int i = 0; i < 200; i++)
+        second += "\x82\xA2"; // い
+    dir.WriteFile("dired.ini", "[WORD]\r\nSTOP=" + first + "," + second + "\r\n");
     DirtyStack();
-    Words words = Load("STOP", kStop);
-    ASSERT_EQ(words.size(), 1u);
-    EXPECT_GE(words[0].size(), 510u);
-    EXPECT_LE(words[0].size(), 511u);
-    size_t n = words[0].size();
-    EXPECT_EQ(value.compare(0, n, words[0]), 0)
-        << "ends in "
-        << HexBytes(ToBytes(reinterpret_cast<const unsigned char*>(words[0].data()) + n - 3, 3));
+    EXPECT_EQ(Load("STOP", kStop), Words{first});
+    // One keyword past the cut leaves none: the list matches nothing.
+    dir.WriteFile("dired.ini", "[WORD]\r\nSTOP=" + first + second + "\r\n");
+    DirtyStack();
+    EXPECT_EQ(Load("STOP", kStop), Words{});
+}
+
+// The settings dialog's view: the whole value, and whether it was cut.
+TEST(Settings, WordSettingGivesTheWholeValue) {
+    CTempCurrentDir dir;
+    const std::string value = std::string(300, 'a') + "," + std::string(5000, 'b');
+    dir.WriteFile("dired.ini", "[WORD]\r\nSTOP=" + value + "\r\nFORWARD=go\r\n");
+    WordSetting setting;
+    FreeWordList(ReadWordSetting("STOP", kStop, &setting));
+    EXPECT_EQ(setting.text, std::wstring(value.begin(), value.end()));
+    EXPECT_TRUE(setting.bShortened);
+    FreeWordList(ReadWordSetting("FORWARD", kForward, &setting));
+    EXPECT_EQ(setting.text, L"go");
+    EXPECT_FALSE(setting.bShortened);
+    FreeWordList(ReadWordSetting("BACKWARD", kBackward, &setting));
+    EXPECT_EQ(setting.text, L"後");
+    EXPECT_FALSE(setting.bShortened);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 // Fuzzes keyword lists end to end: a settings value is split into words and
-// a phrase is matched against them.  The input is the value, a NUL byte,
-// then the phrase (up to any further NUL).  Besides the sanitizers'
-// findings, the split must give back the value exactly and the match must
-// agree with a plain substring search.
+// a phrase is matched against them.  The input is one byte choosing the
+// syntax (odd: Shift_JIS with its 、 and ，; even: commas only), the value,
+// a NUL byte, then the phrase (up to any further NUL).  Besides the
+// sanitizers' findings: the words joined by their separators are the value
+// itself, or, when it is longer than 511 bytes, a start of it that ends
+// where a word ended, with no empty last word; and the match agrees with a
+// plain substring search, in which an empty word counts for STOP only.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "control/WordMatch.h"
@@ -17,7 +21,10 @@ static void Check(bool bOk) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
-    std::string input(reinterpret_cast<const char*>(pData), size);
+    if (size == 0)
+        return 0;
+    const WordSyntax* pSyntax = (pData[0] & 1) ? &kShiftJisWordSyntax : nullptr;
+    std::string input(reinterpret_cast<const char*>(pData + 1), size - 1);
     size_t nul = input.find('\0');
     std::string value = input.substr(0, nul);
     std::string text;
@@ -26,27 +33,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
         text = text.substr(0, text.find('\0'));
     }
 
-    char** ppWords = SplitWordList(value.c_str());
+    bool bShortened = false;
+    char** ppWords = SplitWordList(value.c_str(), pSyntax, &bShortened);
 
-    // One word more than commas; none holds a comma; joined with commas
-    // they are the value again, byte for byte.
-    size_t commas = 0;
-    for (char c : value)
-        commas += c == ',';
+    // Each word is found in the value where the last one ended (past one
+    // separator), holds no comma, and the words end within 511 bytes.
+    size_t at = 0;
     size_t count = 0;
-    std::string joined;
-    bool bReference = false;
+    bool abReference[3] = {false, false, false};
     for (char** pp = ppWords; *pp; pp++, count++) {
         std::string word = *pp;
         Check(word.find(',') == std::string::npos);
-        joined += (count ? "," : "") + word;
-        bReference = bReference || text.find(word) != std::string::npos;
+        if (count > 0) {
+            size_t cSep = value.compare(at, 1, ",") == 0 ? 1 : 2;
+            Check(pSyntax || cSep == 1);
+            at += cSep;
+        }
+        Check(value.compare(at, word.size(), word) == 0);
+        at += word.size();
+        Check(at <= kMaxWordValueBytes);
+        bool bFound = text.find(word) != std::string::npos;
+        abReference[CMD_STOP] = abReference[CMD_STOP] || bFound;
+        abReference[CMD_FORWARD] = abReference[CMD_FORWARD] || (bFound && !word.empty());
     }
-    Check(count == commas + 1);
-    Check(joined == value);
+    abReference[CMD_BACKWARD] = abReference[CMD_FORWARD];
+    Check(bShortened == (value.size() > kMaxWordValueBytes));
+    if (!bShortened) {
+        Check(at == value.size());
+        Check(count >= 1);
+    } else {
+        // What was dropped starts with a separator, unless nothing is kept.
+        Check(count == 0 || value[at] == ',' || pSyntax);
+        Check(count == 0 || *ppWords[count - 1] != '\0');
+    }
 
-    Check(MatchWordList(ppWords, text.c_str()) == bReference);
-    Check(!MatchWordList(nullptr, text.c_str()));
+    for (TrainCommand nCommand : {CMD_STOP, CMD_FORWARD, CMD_BACKWARD}) {
+        Check(MatchWordList(ppWords, text.c_str(), nCommand) == abReference[nCommand]);
+        Check(!MatchWordList(nullptr, text.c_str(), nCommand));
+    }
 
     FreeWordList(ppWords);
     return 0;

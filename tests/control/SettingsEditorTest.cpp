@@ -1,0 +1,137 @@
+// The settings dialog's road to and from dired.ini, under Wine: each field
+// read by the rules the program reads by, only the given keys stored with
+// every other byte kept, and a failed store told with its reason.
+#include "control/SettingsEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/WinApp.h"
+#include "res/resource.h"
+#include "settings/ProfileWrite.h"
+#include "tests/testbed/Fixtures.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string Utf8(const std::wstring& text) {
+    int c = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(c), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], c, nullptr, nullptr);
+    out.resize(static_cast<size_t>(c - 1));
+    return out;
+}
+
+struct ReadCase {
+    const char* name;
+    std::string file;      // raw bytes
+    std::wstring texts[6]; // STOP, FORWARD, BACKWARD keywords, then angles
+    bool shortened[3];
+};
+
+const std::string k300(300, 'k');
+
+const ReadCase kReadCases[] = {
+    {"NoFile", "", {L"止", L"前", L"後", L"0", L"0", L"0"}, {false, false, false}},
+    // Shift_JIS: 止,とまれ; the angle as the program reads it.
+    {"ShiftJis",
+     "[WORD]\r\nSTOP=\x8E\x7E,\x82\xC6\x82\xDC\x82\xEA\r\nBACKWARD=" + k300 + "," + k300 +
+         "\r\n[CONTROL]\r\nFORWARD=-45abc\r\n",
+     {L"止,とまれ", L"前",
+      std::wstring(k300.begin(), k300.end()) + L"," + std::wstring(k300.begin(), k300.end()), L"0",
+      L"-45", L"0"},
+     {false, false, true}},
+    // UTF-8: keywords the code page cannot hold are shown all the same.
+    {"Utf8",
+     "[WORD]\nSTOP=止,☃\nFORWARD=前,café\n[CONTROL]\nSTOP=5\n",
+     {L"止,☃", L"前,café", L"後", L"5", L"0", L"0"},
+     {false, false, false}},
+};
+
+TEST(SettingsEditor, FieldsShowWhatTheFileSaysNow) {
+    for (const ReadCase& c : kReadCases) {
+        CTempCurrentDir dir;
+        if (!c.file.empty())
+            dir.WriteFile("dired.ini", c.file);
+        for (int i = 0; i < 3; i++) {
+            bool bShortened = !c.shortened[i];
+            EXPECT_EQ(ReadSettingText(kKeywordSettings[i], &bShortened), c.texts[i])
+                << c.name << " " << i;
+            EXPECT_EQ(bShortened, c.shortened[i]) << c.name << " " << i;
+            EXPECT_EQ(ReadSettingText(kAngleSettings[i]), c.texts[3 + i]) << c.name << " " << i;
+        }
+    }
+}
+
+// What is not given stays byte for byte: a list a NUL ends, a garbled row,
+// a keyword the code page cannot hold.
+TEST(SettingsEditor, StoresOnlyTheGivenKeys) {
+    const std::string before = "[WORD]\r\nSTOP=\x8E\x7E,a\0b\r\nFORWARD=\x91\x4F\x81\r\n"
+                               "[CONTROL]\r\nSTOP = 5x\r\nFORWARD=30\r\n"s;
+    CTempCurrentDir dir;
+    dir.WriteFile("dired.ini", before);
+    const SettingKey* keys[] = {&kAngleSettings[1], &kKeywordSettings[2]};
+    const std::wstring texts[] = {L"-60", L"後、バック"};
+    DWORD dwError = 12345;
+    ASSERT_TRUE(WriteSettingTexts(keys, texts, 2, &dwError));
+    std::string after = before;
+    after.replace(after.find("FORWARD=30"), 10, "FORWARD=-60");
+    after.replace(after.find("[CONTROL]"), 0,
+                  "BACKWARD=\x8C\xE3\x81\x41\x83\x6F\x83\x62\x83\x4E\r\n");
+    EXPECT_EQ(dir.ReadFile("dired.ini"), after);
+    EXPECT_EQ(dwError, 12345u) << "touched on success";
+
+    // A UTF-8 file keeps ☃ and café where no field was stored.
+    const std::string utf8 = "[WORD]\nSTOP=止,☃\nFORWARD=前,café\n[CONTROL]\nSTOP=5\n";
+    dir.WriteFile("dired.ini", utf8);
+    const SettingKey* angle[] = {&kAngleSettings[0]};
+    const std::wstring ten[] = {L"10"};
+    ASSERT_TRUE(WriteSettingTexts(angle, ten, 1, &dwError));
+    std::string expected = utf8;
+    expected.replace(expected.find("STOP=5"), 6, "STOP=10");
+    EXPECT_EQ(dir.ReadFile("dired.ini"), expected);
+}
+
+// The writer's reason reaches the message: read-only has a message of its
+// own; any other reason keeps the failure message, with the system's words.
+DWORD g_dwPlantedError = 0;
+
+HANDLE WINAPI FailingCreateFileW(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                                 HANDLE) {
+    SetLastError(g_dwPlantedError);
+    return INVALID_HANDLE_VALUE;
+}
+
+TEST(SettingsEditor, AFailedStoreSaysWhy) {
+    CTempCurrentDir dir;
+    const std::string before = "[CONTROL]\r\nSTOP=5\r\n";
+    dir.WriteFile("dired.ini", before);
+    const SettingKey* keys[] = {&kAngleSettings[0]};
+    const std::wstring texts[] = {L"20"};
+    const SettingsFileCalls saved = g_settingsFileCalls;
+    g_settingsFileCalls.pCreateFileW = FailingCreateFileW;
+    for (DWORD dwPlanted : {DWORD(ERROR_FILE_READ_ONLY), DWORD(ERROR_DISK_FULL)}) {
+        g_dwPlantedError = dwPlanted;
+        DWORD dwError = 0;
+        EXPECT_FALSE(WriteSettingTexts(keys, texts, 1, &dwError));
+        EXPECT_EQ(dwError, dwPlanted);
+        EXPECT_EQ(dir.ReadFile("dired.ini"), before);
+    }
+    g_settingsFileCalls = saved;
+
+    const std::wstring readOnly = WriteFailureMessage(ERROR_FILE_READ_ONLY);
+    EXPECT_EQ(readOnly, AfxLoadString(IDS_SETTINGS_READ_ONLY));
+    EXPECT_NE(Utf8(readOnly).find("読み取り専用"), std::string::npos);
+    const std::wstring failed = AfxLoadString(IDS_SETTINGS_WRITE_FAILED);
+    ASSERT_FALSE(failed.empty());
+    const std::wstring full = WriteFailureMessage(ERROR_DISK_FULL);
+    EXPECT_EQ(full.compare(0, failed.size(), failed), 0);
+    EXPECT_GT(full.size(), failed.size() + 2) << "no reason given";
+    EXPECT_EQ(full.find(L"\r"), std::wstring::npos);
+    EXPECT_NE(full, readOnly);
+    EXPECT_EQ(WriteFailureMessage(ERROR_SUCCESS), failed);
+}
+
+} // namespace
