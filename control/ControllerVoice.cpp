@@ -30,8 +30,7 @@ static_assert(IDS_VOICE_NOT_HEARD - IDS_VOICE_READY == VOICE_NOT_HEARD &&
 void CTrainController::LoadVoiceRules() {
     std::string match;
     ReadSettingsText("VOICE", "MATCH", "ANY", &match);
-    m_voiceRules.nMatch =
-        _stricmp(match.c_str(), "WHOLE") == 0 ? VOICE_MATCH_WHOLE : VOICE_MATCH_ANY;
+    m_voiceRules.nMatch = ParseVoiceMatch(match.c_str());
     if (!ReadSettingsText("VOICE", "CALL", "", &m_voiceRules.callWord))
         m_voiceRules.callWord.assign(1, kUnmatchableCallWord);
 }

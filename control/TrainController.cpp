@@ -7,6 +7,7 @@
 #include "control/VoiceRules.h"
 #include "res/resource.h"
 #include "servo/SerialPort.h"
+#include "settings/Settings.h"
 
 CTrainController::CTrainController() : m_nCommand(CMD_STOP) {
     // Init fills these before use; they are cleared here as well so that a
@@ -19,11 +20,6 @@ CTrainController::CTrainController() : m_nCommand(CMD_STOP) {
     memset(m_StopPacket, 0, sizeof m_StopPacket);
     memset(m_ForwardPacket, 0, sizeof m_ForwardPacket);
     memset(m_BackwardPacket, 0, sizeof m_BackwardPacket);
-}
-
-// The code page's own test: phrases are in the ANSI code page.
-static bool IsAnsiLeadByte(unsigned char byte) {
-    return IsDBCSLeadByte(byte) != FALSE;
 }
 
 void CTrainController::SelectFromText(const char* pszText) {

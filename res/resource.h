@@ -43,6 +43,10 @@
 #define IDS_SETTINGS_FIELD_ANGLE 153     // %1 the command
 #define IDS_SETTINGS_FIELD_SEPARATOR 154 // between two fields' names
 #define IDS_SETTINGS_SHORTENED 155       // %1 the commands whose lists were cut
+// The settings dialog's voice fields (170 to 179).
+#define IDS_SETTINGS_FIELD_MATCH 170 // the fields' names in the conflict question
+#define IDS_SETTINGS_FIELD_CALL 171
+#define IDS_SETTINGS_CALL_INVALID 172 // 保存 refused: a call word dired.ini cannot hold
 
 #define IDM_ABOUTBOX 0x0010 // system-menu command of the About entry
 #define IDM_SETTINGS 0x0020 // system-menu command of the settings entry
@@ -73,3 +77,6 @@
 #define IDC_SETTINGS_PHRASE 1130    // a phrase to test
 #define IDC_SETTINGS_VERDICT 1131   // what that phrase would do
 #define IDC_SETTINGS_SHORTENED 1132 // which keyword lists the 511-byte cut shortened
+#define IDC_SETTINGS_WHOLE 1140       // "語全体で一致": checked, [VOICE] MATCH=WHOLE
+#define IDC_SETTINGS_CALL 1141        // "呼びかけ語": [VOICE] CALL
+#define IDC_SETTINGS_RECOMMENDED 1142 // "おすすめ": fill in the recommended set

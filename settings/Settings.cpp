@@ -58,6 +58,10 @@ bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void*)
     return TextToAnsi(pUnits, cUnits, pOut);
 }
 
+bool IsAnsiLeadByte(unsigned char byte) {
+    return IsDBCSLeadByte(byte) != FALSE;
+}
+
 std::wstring AnsiToWide(const std::string& text) {
     int c = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
     if (c <= 0)
@@ -66,11 +70,6 @@ std::wstring AnsiToWide(const std::string& text) {
     MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], c);
     out.resize(static_cast<size_t>(c - 1));
     return out;
-}
-
-// Whether a byte starts a double-byte character of the ANSI code page.
-static bool IsAnsiLeadByte(unsigned char byte) {
-    return IsDBCSLeadByte(byte) != FALSE;
 }
 
 // The separators of keywords as the ANSI code page spells them, asked of

@@ -63,6 +63,10 @@ bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void* 
 // a file of the ANSI code page.
 bool TextToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut);
 
+// Whether `byte` starts a double-byte character of the ANSI code page
+// (IsDBCSLeadByte): the LeadByteTest of the voice rules.
+bool IsAnsiLeadByte(unsigned char byte);
+
 // ANSI text (a keyword list, a file name) in UTF-16.
 std::wstring AnsiToWide(const std::string& text);
 

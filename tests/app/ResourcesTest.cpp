@@ -291,6 +291,9 @@ TEST_F(Resources, SettingsDialogTemplate) {
         {IDC_SETTINGS_BACKWARD_TRY, L"BUTTON", L"試す"},
         {IDC_SETTINGS_PHRASE, L"EDIT", L""},
         {IDC_SETTINGS_VERDICT, L"STATIC", nullptr},
+        {IDC_SETTINGS_WHOLE, L"BUTTON", L"語全体で一致"},
+        {IDC_SETTINGS_CALL, L"EDIT", L""},
+        {IDC_SETTINGS_RECOMMENDED, L"BUTTON", L"おすすめ"},
         {IDOK, L"BUTTON", L"保存"},
         {IDCANCEL, L"BUTTON", L"キャンセル"},
     };
@@ -422,14 +425,15 @@ TEST_F(Resources, EveryResourceIsJapanese) {
     };
     EnumResourceTypesW(s_hModule, Walk::Type, reinterpret_cast<LONG_PTR>(&languages));
 
-    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 10
-    // (strings 96 to 127, and the voice texts from 140 to 159),
+    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 11
+    // (strings 96 to 127, the voice texts and further settings messages
+    // from 140 to 175),
     // RT_GROUP_ICON 128, RT_VERSION 1, the port list data and RT_MANIFEST 1.
     std::map<std::wstring, std::vector<WORD>> expected = {
-        {L"3/1", {0x0411}},   {L"3/2", {0x0411}},    {L"5/100", {0x0411}}, {L"5/102", {0x0411}},
-        {L"5/104", {0x0411}}, {L"6/7", {0x0411}},    {L"6/8", {0x0411}},   {L"6/9", {0x0411}},
-        {L"6/10", {0x0411}},  {L"14/128", {0x0411}}, {L"16/1", {0x0411}},  {L"240/102", {0x0411}},
-        {L"24/1", {0x0411}},
+        {L"3/1", {0x0411}},     {L"3/2", {0x0411}},  {L"5/100", {0x0411}},  {L"5/102", {0x0411}},
+        {L"5/104", {0x0411}},   {L"6/7", {0x0411}},  {L"6/8", {0x0411}},    {L"6/9", {0x0411}},
+        {L"6/10", {0x0411}},    {L"6/11", {0x0411}}, {L"14/128", {0x0411}}, {L"16/1", {0x0411}},
+        {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
     };
     EXPECT_EQ(languages, expected);
 }

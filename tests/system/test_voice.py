@@ -10,12 +10,16 @@ import shutil
 import sys
 
 import systest
+import test_settings
 from systest import (ANGLES, BACKWARD, FORWARD, IDC_FORWARD, IDC_LISTEN, IDC_RESULT,
                      IDC_VOICE_READY, STOP, TORQUE_ON, VOICE_ERROR, VOICE_HEARING,
                      VOICE_NO_AUDIO, VOICE_NO_RECOGNIZER, VOICE_NO_RUNTIME, VOICE_NOT_HEARD,
-                     VOICE_PAUSED, VOICE_READY)
+                     VOICE_PAUSED, VOICE_READY, wait_until)
 
 DOCS = os.path.join(systest.ROOT, "docs")
+WORDS, PHRASE, VERDICT, NO_MATCH = (test_settings.WORDS, test_settings.PHRASE,
+                                    test_settings.VERDICT, test_settings.NO_MATCH)
+WHOLE, CALL, RECOMMENDED_BUTTON = 1140, 1141, 1142
 
 
 def settings(voice="", words="STOP=止,とまれ\nFORWARD=前,すすめ\nBACKWARD=後,バック\n"):
@@ -29,6 +33,16 @@ RECOMMENDED = "STOP=止まれ,ストップ,停止\nFORWARD=前進,すすめ\nBAC
 
 
 class VoiceTest(systest.SystemTestCase):
+
+    # The settings dialog's helpers, as its own tests use them.
+    settings_dialog = test_settings.SettingsTest.settings_dialog
+    child = test_settings.SettingsTest.child
+    open_settings = test_settings.SettingsTest.open_settings
+    current = test_settings.SettingsTest.current
+    set_text = test_settings.SettingsTest.set_text
+    text_of = test_settings.SettingsTest.text_of
+    click = test_settings.SettingsTest.click
+    wait_closed = test_settings.SettingsTest.wait_closed
 
     def picture(self, name, state):
         """The dialog as it is now, in the build's output and, when asked
@@ -134,6 +148,58 @@ class VoiceTest(systest.SystemTestCase):
                     self.assertEqual(got, sent, phrase)
                     seen += len(got)
                 self.finish_run()
+
+    def test_settings_dialog_rules(self):
+        self.start(speech=True, settings=settings())
+        self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+        before = self.dired_ini()
+        d = self.open_settings()
+        self.assertFalse(self.child(d, WHOLE)["checked"])
+        self.assertEqual(self.child(d, CALL)["text"], "")
+        verdict = lambda text: wait_until(lambda: self.text_of(VERDICT) == text,
+                                          "the verdict %r" % text)
+        self.set_text(d, PHRASE, "名前")
+        verdict("→ 前進（キーワード「前」）")
+
+        # おすすめ, clicked: the recommended set, and the tester judges by it.
+        self.click(d, RECOMMENDED_BUTTON)
+        wait_until(lambda: self.text_of(WORDS[0]) == "止まれ,ストップ,停止", "the set filled in")
+        d = self.current()[1]
+        self.assertEqual([self.child(d, i)["text"] for i in WORDS],
+                         ["止まれ,ストップ,停止", "前進,すすめ", "後進,バック,もどれ"])
+        self.assertTrue(self.child(d, WHOLE)["checked"])
+        verdict(NO_MATCH)
+        self.set_text(d, PHRASE, "前進。")
+        verdict("→ 前進（キーワード「前進」）")
+        # A call word, typed: only what begins with it acts.
+        self.set_text(d, CALL, "電車")
+        verdict(NO_MATCH)
+        self.set_text(d, PHRASE, "電車、もどれ")
+        verdict("→ 後進（キーワード「もどれ」）")
+        # The check box off again: a keyword anywhere after the call word.
+        self.click(d, WHOLE)
+        self.set_text(d, PHRASE, "電車はもどれるか")
+        verdict("→ 後進（キーワード「もどれ」）")
+        self.click(d, WHOLE)
+        verdict(NO_MATCH)
+        self.assertEqual(self.dired_ini(), before, "stored before 保存")
+        path = self.screenshot("settings-voice.png", self.current()[1]["rect"])
+        repo = os.path.join(DOCS, "settings-voice.png")
+        if os.environ.get("NGAUGE_UPDATE_SCREENSHOT") or not os.path.exists(repo):
+            shutil.copyfile(path, repo)
+
+        self.click(self.current()[1], systest.IDOK)
+        self.wait_closed()
+        after = self.dired_ini()
+        self.assertIn("[VOICE]\r\n", after)
+        self.assertIn("MATCH=WHOLE\r\n", after)
+        self.assertIn("CALL=電車\r\n", after)
+        self.assertIn("FORWARD=前進,すすめ\r\n", after)
+        # The program acts by what was stored.
+        self.say("phrase もどれ")
+        self.say("phrase 電車、もどれ")
+        self.assertEqual(self.sim().wait_more(2), [BACKWARD])
+        self.assertEqual(self.sim().settle()[2:], [BACKWARD])
 
     def test_start_failures(self):
         cases = [
