@@ -10,7 +10,9 @@ unless --port says otherwise.  Options:
   --dismiss-boxes  answer every message box of the program with its
                    default button (OK) at once
   --speech         register the stand-in recogniser for this run; every
-                   line typed in the terminal is one recognition
+                   line typed in the terminal is one recognition, and a
+                   line that starts with "/" is one line of the stand-in's
+                   script (/sound-start, /sound-end, /false)
   --dir DIR        run the program in DIR instead of build/run
 """
 
@@ -125,9 +127,10 @@ def read_terminal(boxes, script):
                 say("(type a phrase, then Enter)")
             continue
         if script:
+            command = line[1:] if line.startswith("/") else "phrase " + line
             with open(script, "a", encoding="utf-8") as f:
-                f.write("phrase %s\n" % line)
-            say("[speech] heard: %s" % line)
+                f.write(command + "\n")
+            say("[speech] %s" % (command if line.startswith("/") else "heard: " + line))
         elif boxes.press():
             pass
         else:
