@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "control/SettingsEditor.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
 #include "settings/ProfileWrite.h"
@@ -90,25 +91,15 @@ void CTrainController::FollowSpeechEvent(int nEventId) {
         ShowVoiceStatus(nStatus);
 }
 
-// The system's own words for why a store failed, without the line end
-// they come with; the code alone when the system has none.
+// The system's own words for why a store failed; the code alone when the
+// system has none.
 static std::wstring ErrorText(DWORD dwError) {
-    wchar_t* pszText = nullptr;
-    DWORD cch = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, dwError, 0, reinterpret_cast<wchar_t*>(&pszText), 0, nullptr);
-    std::wstring text;
-    if (cch && pszText)
-        text.assign(pszText, cch);
-    if (pszText)
-        LocalFree(pszText);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+    std::wstring text = SystemErrorText(dwError);
+    while (!text.empty() &&
+           (text.back() == L' ' || text.back() == L'.' || text.back() == L'\x3002'))
         text.pop_back();
-    if (text.empty()) {
-        wchar_t szCode[24];
-        swprintf(szCode, 24, L"%lu", static_cast<unsigned long>(dwError));
-        text = szCode;
-    }
+    if (text.empty())
+        text = std::to_wstring(dwError);
     return text;
 }
 
