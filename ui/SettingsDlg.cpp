@@ -325,20 +325,29 @@ void CSettingsDlg::OnOK() {
     // holds now, also what another program wrote there meanwhile.  The
     // angles are checked first, then the keywords, in row order, then the
     // voice rules.
+    const size_t cFields = m_shownTexts.size();
+    std::vector<std::wstring> stored(cFields);
+    std::vector<bool> abChanged(cFields, false);
+    for (SettingKind kind : {SETTING_ANGLE, SETTING_KEYWORDS, SETTING_MATCH, SETTING_TEXT}) {
+        for (size_t i = 0; i < cFields; i++) {
+            if (kFields[i].pKey->kind != kind || FieldText(i) == m_shownTexts[i])
+                continue;
+            if (!StoredText(i, &stored[i]))
+                return;
+            abChanged[i] = true;
+        }
+    }
+    // Stored in the fields' order, which is the order new keys take in
+    // the file.
     std::vector<size_t> changed;
     std::vector<std::wstring> texts;
     std::vector<const SettingKey*> keys;
-    for (SettingKind kind : {SETTING_ANGLE, SETTING_KEYWORDS, SETTING_MATCH, SETTING_TEXT}) {
-        for (size_t i = 0; i < m_shownTexts.size(); i++) {
-            if (kFields[i].pKey->kind != kind || FieldText(i) == m_shownTexts[i])
-                continue;
-            std::wstring text;
-            if (!StoredText(i, &text))
-                return;
-            changed.push_back(i);
-            texts.push_back(text);
-            keys.push_back(kFields[i].pKey);
-        }
+    for (size_t i = 0; i < cFields; i++) {
+        if (!abChanged[i])
+            continue;
+        changed.push_back(i);
+        texts.push_back(stored[i]);
+        keys.push_back(kFields[i].pKey);
     }
     if (!AgreeToOverwrite(changed))
         return;

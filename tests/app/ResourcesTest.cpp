@@ -294,6 +294,7 @@ TEST_F(Resources, SettingsDialogTemplate) {
         {IDC_SETTINGS_WHOLE, L"BUTTON", L"語全体で一致"},
         {IDC_SETTINGS_CALL, L"EDIT", L""},
         {IDC_SETTINGS_RECOMMENDED, L"BUTTON", L"おすすめ"},
+        {IDC_SETTINGS_SHORTENED, L"STATIC", L""},
         {IDOK, L"BUTTON", L"保存"},
         {IDCANCEL, L"BUTTON", L"キャンセル"},
     };

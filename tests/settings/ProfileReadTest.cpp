@@ -197,9 +197,9 @@ bool StandInCodePage(const char16_t* p, size_t c, std::string* pOut, void* pCont
 
 using Words = std::vector<std::string>;
 
-Words Built(const std::u16string& value) {
+Words Built(const std::u16string& value, bool* pbShortened = nullptr) {
     int calls = 0;
-    char** ppWords = BuildConvertedWordList(value, StandInCodePage, &calls);
+    char** ppWords = BuildConvertedWordList(value, StandInCodePage, &calls, pbShortened);
     Words words;
     for (char** pp = ppWords; *pp; pp++)
         words.push_back(*pp);
@@ -232,16 +232,6 @@ TEST(ConvertedWordList, KeywordsWithoutAFormAreDropped) {
     for (const auto& c : kCases) {
         EXPECT_EQ(Built(c.value), c.words) << c.name;
     }
-}
-
-Words BuiltCut(const std::u16string& value, bool* pbShortened) {
-    int calls = 0;
-    char** ppWords = BuildConvertedWordList(value, StandInCodePage, &calls, pbShortened);
-    Words words;
-    for (char** pp = ppWords; *pp; pp++)
-        words.push_back(*pp);
-    FreeWordList(ppWords);
-    return words;
 }
 
 TEST(ConvertedWordList, CutAt511BytesKeepsWholeKeywords) {
@@ -277,7 +267,7 @@ TEST(ConvertedWordList, CutAt511BytesKeepsWholeKeywords) {
     };
     for (const auto& c : kCases) {
         bool bShortened = !c.bShortened;
-        EXPECT_EQ(BuiltCut(c.value, &bShortened), c.words) << c.name;
+        EXPECT_EQ(Built(c.value, &bShortened), c.words) << c.name;
         EXPECT_EQ(bShortened, c.bShortened) << c.name;
     }
 

@@ -2,19 +2,23 @@
 """The settings dialog of the real NGauge.exe: its entry in the system menu
 (just before the separator above the About entry), what it shows when it
 opens, 試す on the wire for every row, a spoken phrase landing in the phrase
-tester with nothing sent, saving (only the six keys change, in each of the
-four encodings people save dired.ini in; a file made where there was
-none), cancelling (the file untouched, the servo back at the angle in
-force), every refusal, and a write that fails."""
+tester with nothing sent, saving (only the fields changed are stored, in
+each of the four encodings people save dired.ini in; a file made where
+there was none; another program's edits and keywords the dialog cannot
+hold kept; a question before overwriting an edit made meanwhile),
+cancelling (the file untouched, the servo back where it was, also after a
+port switch), every refusal, a write that fails, and the keyword rules as
+spoken phrases meet them (a list cut after a comma, 、 and ， as
+separators)."""
 
 import os
 import shutil
 import sys
 
 import systest
-from systest import (ABOUT_ENTRY, ENCODINGS, IDC_BACKWARD, IDC_FORWARD, IDC_RESULT, IDC_STOP,
-                     IDCANCEL, IDM_ABOUTBOX, IDOK, STOP, TORQUE_ON, WM_SYSCOMMAND,
-                     position_packet, saved, wait_until)
+from systest import (ABOUT_ENTRY, BACKWARD, ENCODINGS, FORWARD, IDC_BACKWARD, IDC_FORWARD,
+                     IDC_RESULT, IDC_STOP, IDCANCEL, IDM_ABOUTBOX, IDOK, STOP, TORQUE_OFF,
+                     TORQUE_ON, WM_SYSCOMMAND, position_packet, saved, wait_until)
 
 SETTINGS_TITLE = "設定"
 SETTINGS_ENTRY = "設定(&S)..."
@@ -23,7 +27,7 @@ WORDS = (1100, 1101, 1102)
 ANGLES = (1110, 1111, 1112)
 TRY = (1120, 1121, 1122)
 SPINS = (1113, 1114, 1115)
-PHRASE, VERDICT = 1130, 1131
+PHRASE, VERDICT, SHORTENED = 1130, 1131, 1132
 NO_MATCH = "→ どのキーワードにも当たりません"
 
 REPO_SCREENSHOT = os.path.join(systest.ROOT, "docs", "settings-dialog.png")
@@ -267,9 +271,10 @@ class SettingsTest(systest.SystemTestCase):
         self.click(d, IDOK)
         self.wait_closed()
         self.assertEqual(self.sim().settle()[seen:], [], "STOP's angle did not change")
+        # Only the two fields changed: the others keep their defaults by
+        # being absent.
         self.assertEqual(self.file_bytes().decode("cp932"),
-                         "[WORD]\r\nSTOP=止\r\nFORWARD=前,すすめ\r\nBACKWARD=後\r\n"
-                         "[CONTROL]\r\nSTOP=0\r\nFORWARD=0\r\nBACKWARD=-20\r\n")
+                         "[WORD]\r\nFORWARD=前,すすめ\r\n[CONTROL]\r\nBACKWARD=-20\r\n")
         self.click_control(IDC_BACKWARD)
         self.assertEqual(self.sim().wait_more(seen), [position_packet(-20)])
 
@@ -355,9 +360,161 @@ class SettingsTest(systest.SystemTestCase):
         self.wait_closed()
         self.assertEqual(self.sim().wait_more(seen), [position_packet(20)])
         self.assertEqual(self.file_bytes().decode("cp932"),
-                         "[WORD]\r\nSTOP=止\r\nFORWARD=前\r\nBACKWARD=後\r\n"
-                         "[CONTROL]\r\nSTOP=20\r\nFORWARD=0\r\nBACKWARD=0\r\n")
+                         "[WORD]\r\nSTOP=止\r\n[CONTROL]\r\nSTOP=20\r\n")
 
+
+    # -- what the file says, and only what the user changed
+
+    def write_file(self, data):
+        with open(self.settings_path, "wb") as f:
+            f.write(data)
+
+    def test_another_programs_edit_is_kept(self):
+        self.start(settings=saved(BEFORE, "shift_jis"))
+        seen = len(self.sim().wait_count(2))
+        d = self.open_settings()
+        # Meanwhile another program (an editor) rewrites FORWARD's keywords
+        # and BACKWARD's angle; the user changes STOP's angle only.
+        edited = BEFORE.replace("FORWARD=前,すすめ", "FORWARD=ゴー").replace(
+            "BACKWARD=-45", "BACKWARD=-60")
+        self.write_file(saved(edited, "shift_jis"))
+        self.set_text(d, ANGLES[0], "10")
+        self.click(d, IDOK)
+        self.wait_closed()
+        self.assertEqual(self.sim().wait_more(seen), [position_packet(10)])
+        seen += 1
+        self.assertEqual(self.file_bytes(),
+                         saved(edited.replace("[CONTROL]\r\nSTOP=5", "[CONTROL]\r\nSTOP=10"),
+                               "shift_jis"))
+        # The program uses what the file now says, the other edit included.
+        self.click_control(IDC_BACKWARD)
+        self.assertEqual(self.sim().wait_more(seen), [position_packet(-60)])
+        d = self.open_settings()
+        self.assertEqual(self.child(d, WORDS[1])["text"], "ゴー")
+
+    def test_utf8_keywords_it_cannot_store_survive_a_save(self):
+        # ☃ and café have no Shift_JIS form; a 300-character keyword (600
+        # bytes in Shift_JIS) is past the 511-byte cut; a NUL ends a list.
+        long_word = "あ" * 300
+        text = ("[WORD]\r\nSTOP=止,☃\r\nFORWARD=前,café\r\nBACKWARD=後," + long_word +
+                "\r\n[CONTROL]\r\nSTOP=5\r\nFORWARD=30\r\nBACKWARD=-45\r\n[MEMO]\r\nA=b\0c\r\n")
+        data = text.encode("utf-8")
+        self.start(settings=data)
+        seen = len(self.sim().wait_count(2))
+        d = self.open_settings()
+        self.assertEqual([self.child(d, i)["text"] for i in WORDS],
+                         ["止,☃", "前,café", "後," + long_word])
+        self.assertIn("後進", self.child(d, SHORTENED)["text"])
+        self.assertNotIn("停止", self.child(d, SHORTENED)["text"])
+        self.set_text(d, ANGLES[1], "40")
+        self.click(d, IDOK)
+        self.wait_closed()
+        self.assertEqual(self.file_bytes(), data.replace(b"FORWARD=30", b"FORWARD=40"))
+        self.click_control(IDC_FORWARD)
+        self.assertEqual(self.sim().wait_more(seen), [position_packet(40)])
+
+    def test_a_file_without_cut_lists_says_nothing(self):
+        self.start()
+        d = self.open_settings()
+        self.assertEqual(self.child(d, SHORTENED)["text"], "")
+
+    def test_conflict_asks_before_overwriting(self):
+        self.start(settings=saved(BEFORE, "shift_jis"))
+        seen = len(self.sim().wait_count(2))
+        d = self.open_settings()
+        meanwhile = saved(BEFORE.replace("STOP=5", "STOP=7"), "shift_jis")
+        self.write_file(meanwhile)
+        self.set_text(d, ANGLES[0], "10")
+        # いいえ (the default): back to the dialog, nothing stored or sent.
+        box = self.refusal(d, lambda: self.click(d, IDOK), "停止の角度")
+        self.assertTrue(any("上書きしますか" in t for t in systest.texts(box)))
+        self.screen.key("Return")
+        self.wait_state(lambda s: self.box_over(s, d) is None, "the question to close")
+        self.assertIsNotNone(self.current()[1], "the dialog closed on いいえ")
+        self.assertEqual(self.file_bytes(), meanwhile)
+        self.assertEqual(self.sim().settle()[seen:], [])
+        # A field that was not changed is never asked about: FORWARD's
+        # keywords changed in the file too, but the user left them.
+        self.write_file(saved(BEFORE.replace("STOP=5", "STOP=7").replace("前,すすめ", "ゴー"),
+                              "shift_jis"))
+        # はい: stored over the other edit, the rest of it kept.
+        box = self.refusal(d, lambda: self.click(d, IDOK), "停止の角度")
+        self.assertFalse(any("前進のキーワード" in t for t in systest.texts(box)))
+        self.screen.key("alt+y")
+        self.wait_closed()
+        self.assertEqual(self.file_bytes(),
+                         saved(BEFORE.replace("STOP=5", "STOP=10").replace("前,すすめ", "ゴー"),
+                               "shift_jis"))
+        self.assertEqual(self.sim().wait_more(seen), [position_packet(10)])
+
+    def test_cancel_after_a_port_switch_goes_to_stop(self):
+        # FORWARD in force on COM1; on COM3 the servo has had torque on
+        # only, so after a try キャンセル sends STOP's angle, not FORWARD's.
+        self.start(ports=(1, 3))
+        self.sim(1).wait_count(2)
+        self.click_control(IDC_FORWARD)
+        self.sim(1).wait_for(FORWARD, 2)
+        self.choose_port(3)
+        new = self.sim(3)
+        self.assertEqual(new.wait_count(1), [TORQUE_ON])
+        d = self.open_settings()
+        self.click(d, TRY[2])
+        self.assertEqual(new.wait_more(1), [BACKWARD])
+        self.click(d, IDCANCEL)
+        s = self.wait_closed()
+        self.assertEqual(new.wait_more(2), [STOP])
+        self.assertEqual(new.settle(), [TORQUE_ON, BACKWARD, STOP])
+        self.assertEqual(s.checks(), (0, 1, 0))
+        # Without a try nothing is sent at all.
+        d = self.open_settings()
+        self.screen.key("Escape")
+        self.wait_closed()
+        self.assertEqual(new.settle()[3:], [])
+        self.assertEqual(self.sim(1).settle()[3:], [TORQUE_OFF])
+
+    # -- keywords as spoken phrases meet them
+
+    def test_forward_list_cut_after_a_comma_does_not_start_the_train(self):
+        # 前, a comma and 507 letters are 510 bytes: the cut at 511 falls
+        # just after the comma that follows them.
+        value = "前," + "x" * 507 + ",すすめ,ゴー"
+        self.assertEqual(len(("前," + "x" * 507 + ",").encode("cp932")), 511)
+        text = BEFORE.replace("FORWARD=前,すすめ", "FORWARD=" + value)
+        self.start(settings=saved(text, "shift_jis"), speech=True)
+        seen = len(self.sim().wait_count(2))
+        self.say("phrase こんにちは")
+        wait_until(lambda: self.state().control(IDC_RESULT)["text"] == "こんにちは ",
+                   "the phrase in the result box")
+        self.assertEqual(self.sim().settle()[seen:], [], "こんにちは moved the train")
+        self.say("phrase 前進")
+        self.assertEqual(self.sim().wait_more(seen), [FORWARD])
+        d = self.open_settings()
+        self.assertIn("前進", self.child(d, SHORTENED)["text"])
+        self.assertEqual(self.child(d, WORDS[1])["text"], value)
+        # The tester judges as command selection does.
+        self.set_text(d, PHRASE, "こんにちは")
+        wait_until(lambda: self.text_of(VERDICT) == NO_MATCH, "no keyword for こんにちは")
+
+    def test_wide_separators(self):
+        text = BEFORE.replace("FORWARD=前,すすめ", "FORWARD=すすめ、ゴー").replace(
+            "BACKWARD=後,バック", "BACKWARD=バック，うしろ")
+        for encoding in ("shift_jis", "utf-8"):
+            with self.subTest(encoding=encoding):
+                self.start(settings=saved(text, encoding), speech=True)
+                seen = len(self.sim().wait_count(2))
+                for phrase, packet in (("ゴーゴー", FORWARD), ("うしろへ", BACKWARD)):
+                    self.say("phrase " + phrase)
+                    self.assertEqual(self.sim().wait_more(seen), [packet])
+                    seen += 1
+                # Each keyword on its own, in the tester too.
+                d = self.open_settings()
+                self.set_text(d, PHRASE, "うしろ")
+                wait_until(lambda: self.text_of(VERDICT) == "→ 後進（キーワード「うしろ」）",
+                           "うしろ alone")
+                self.screen.key("Escape")
+                self.wait_closed()
+                self.say("phrase すすめ")
+                self.assertEqual(self.sim().wait_more(seen), [FORWARD])
 
 if __name__ == "__main__":
     sys.exit(systest.main())
