@@ -74,9 +74,9 @@
 #define IDC_SETTINGS_STOP_TRY 1120 // "試す": send the row's angle now
 #define IDC_SETTINGS_FORWARD_TRY 1121
 #define IDC_SETTINGS_BACKWARD_TRY 1122
-#define IDC_SETTINGS_PHRASE 1130    // a phrase to test
-#define IDC_SETTINGS_VERDICT 1131   // what that phrase would do
-#define IDC_SETTINGS_SHORTENED 1132 // which keyword lists the 511-byte cut shortened
+#define IDC_SETTINGS_PHRASE 1130      // a phrase to test
+#define IDC_SETTINGS_VERDICT 1131     // what that phrase would do
+#define IDC_SETTINGS_SHORTENED 1132   // which keyword lists the 511-byte cut shortened
 #define IDC_SETTINGS_WHOLE 1140       // "語全体で一致": checked, [VOICE] MATCH=WHOLE
 #define IDC_SETTINGS_CALL 1141        // "呼びかけ語": [VOICE] CALL
 #define IDC_SETTINGS_RECOMMENDED 1142 // "おすすめ": fill in the recommended set

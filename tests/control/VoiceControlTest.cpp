@@ -21,6 +21,7 @@ namespace {
 // BACKWARD -90.
 const char kForwardPacket[] = "FA AF 01 00 1E 02 01 84 03 9B";
 const char kBackwardPacket[] = "FA AF 01 00 1E 02 01 7C FC 9C";
+const size_t kPacketSize = 10;
 const char kAngles[] = "[CONTROL]\r\nFORWARD=90\r\nBACKWARD=-90\r\n";
 
 // The recommended set with the whole-phrase rule and a call word, as a
@@ -66,7 +67,16 @@ class VoiceControl : public ::testing::Test {
     bool ListenChecked() const {
         return SendMessageW(m_dialog.m_window.Item(IDC_LISTEN), BM_GETCHECK, 0, 0) == BST_CHECKED;
     }
-    std::string Sent() { return HexBytes(m_hub.Settle(1, 300)); }
+    // What reached the port: the packet expected, waited for as long as a
+    // loaded machine needs, and then nothing more; or, expecting none,
+    // nothing within a quiet spell.
+    std::string Sent(const char* pszExpected = "") {
+        std::string sent;
+        if (*pszExpected)
+            sent = HexBytes(m_hub.Wait(1, kPacketSize));
+        std::string more = HexBytes(m_hub.Settle(1, 300));
+        return more.empty() ? sent : sent.empty() ? more : sent + " " + more;
+    }
 
     CTempCurrentDir m_dir;
     CFakeRecognizerBed m_bed;
@@ -97,7 +107,7 @@ TEST_F(VoiceControl, StatusFollowsTheSoundsAndTheVerdicts) {
     EXPECT_EQ(Sent(), "");
     Say({"phrase 前進"});
     EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_READY));
-    EXPECT_EQ(Sent(), kForwardPacket);
+    EXPECT_EQ(Sent(kForwardPacket), kForwardPacket);
 }
 
 TEST_F(VoiceControl, SwitchPausesPhrasesAndIsStored) {
@@ -121,14 +131,14 @@ TEST_F(VoiceControl, SwitchPausesPhrasesAndIsStored) {
     EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_PAUSED));
     // The buttons work as ever.
     m_dialog.m_window.Click(IDC_BACKWARD);
-    EXPECT_EQ(Sent(), kBackwardPacket);
+    EXPECT_EQ(Sent(kBackwardPacket), kBackwardPacket);
 
     m_dialog.m_window.Click(IDC_LISTEN);
     EXPECT_TRUE(m_pController->IsListening());
     EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_READY));
     EXPECT_EQ(m_dir.ReadFile("dired.ini"), std::string(kAngles) + "[VOICE]\r\nLISTEN=1\r\n");
     Say({"phrase 前進"});
-    EXPECT_EQ(Sent(), kForwardPacket);
+    EXPECT_EQ(Sent(kForwardPacket), kForwardPacket);
 }
 
 TEST_F(VoiceControl, StartWithListenZeroStartsPaused) {
@@ -184,7 +194,7 @@ TEST_P(VoiceRulesFromFile, DecideWhatActs) {
     Start();
     EXPECT_EQ(m_pController->GetVoiceRules().nMatch, VOICE_MATCH_WHOLE);
     Say({std::string("phrase ") + GetParam().phrase});
-    EXPECT_EQ(Sent(), GetParam().sent);
+    EXPECT_EQ(Sent(GetParam().sent), GetParam().sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Phrases, VoiceRulesFromFile, ::testing::ValuesIn(kRuleCases),
@@ -198,7 +208,7 @@ TEST_F(VoiceControl, AnsiFileCallWordAndReloadTakeNewRules) {
     Say({"phrase 名前"});
     EXPECT_EQ(Sent(), "");
     Say({"phrase 電車の名前"});
-    EXPECT_EQ(Sent(), kForwardPacket);
+    EXPECT_EQ(Sent(kForwardPacket), kForwardPacket);
 
     // No call word any more, and whole phrases only: 後ろ is not 後.
     m_dir.WriteFile("dired.ini", std::string(kAngles) + "[VOICE]\r\nMATCH=whole\r\n");
@@ -207,7 +217,7 @@ TEST_F(VoiceControl, AnsiFileCallWordAndReloadTakeNewRules) {
     Say({"phrase 後ろ"});
     EXPECT_EQ(Sent(), "");
     Say({"phrase 後。"});
-    EXPECT_EQ(Sent(), kBackwardPacket);
+    EXPECT_EQ(Sent(kBackwardPacket), kBackwardPacket);
 }
 
 struct FailureCase {
@@ -248,7 +258,7 @@ TEST_P(VoiceStartFailed, StatusSaysWhyAndTheButtonsWork) {
     EXPECT_EQ(m_pController->SetListening(FALSE), FALSE);
 
     m_dialog.m_window.Click(IDC_FORWARD);
-    EXPECT_EQ(Sent(), kForwardPacket);
+    EXPECT_EQ(Sent(kForwardPacket), kForwardPacket);
     // Nothing was stored: the switch was never touched.
     EXPECT_EQ(m_dir.ReadFile("dired.ini"), kAngles);
 }
