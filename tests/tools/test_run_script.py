@@ -176,12 +176,15 @@ class RunScriptTest(unittest.TestCase):
         run.expect("goal position +30.0°")
         run.type("後ろへ")
         run.expect("goal position -30.0°")
+        # A line that starts with "/" goes to the stand-in's script as it is.
+        run.type("/sound-start")
+        run.expect("[speech] sound-start")
         self.assertEqual(run.interrupt(), 130)
         rest = run.rest()
         self.assertIn("final: torque off, goal position -30.0°", rest)
         self.assertTrue([l for l in rest if "unregistered" in l], rest)
         with open(os.path.join(self.dir, "recognizer.txt"), encoding="utf-8") as f:
-            self.assertEqual(f.read(), "phrase 前進\nphrase 後ろへ\n")
+            self.assertEqual(f.read(), "phrase 前進\nphrase 後ろへ\nsound-start\n")
 
 
 class WineRunTest(unittest.TestCase):
