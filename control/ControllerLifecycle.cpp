@@ -124,17 +124,13 @@ BOOL CTrainController::Init(CWnd* pDlg) {
         AfxMessageBox(IDS_SETTINGS_HELD_AT_START, MB_OK);
 
     LoadWordLists();
+    LoadVoiceRules();
 
     HRESULT hr = StartSpeech();
 
     BuildPackets();
 
-    // The template creates the result box disabled and the status text
-    // hidden; only running dictation changes that.
-    if (SUCCEEDED(hr)) {
-        EnableWindow(GetDlgItem(m_hWndDlg, IDC_RESULT), TRUE);
-        ShowWindow(GetDlgItem(m_hWndDlg, IDC_VOICE_READY), SW_SHOW);
-    }
+    ShowSpeechStart(hr);
 
     int port = static_cast<int>(ReadSettingsInt("COM", "COM_NO", kDefaultPort));
     SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
@@ -158,6 +154,7 @@ void CTrainController::ReloadSettings() {
         return;
     FreeWordLists();
     LoadWordLists();
+    LoadVoiceRules();
     BuildPackets();
 }
 

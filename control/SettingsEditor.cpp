@@ -23,6 +23,11 @@ const SettingKey kAngleSettings[3] = {
     {"CONTROL", "BACKWARD", SETTING_ANGLE, nullptr},
 };
 
+const SettingKey kMatchSetting = {"VOICE", "MATCH", SETTING_MATCH, "ANY"};
+const SettingKey kCallSetting = {"VOICE", "CALL", SETTING_TEXT, ""};
+const wchar_t kMatchWhole[] = L"WHOLE";
+const wchar_t kMatchAny[] = L"ANY";
+
 static std::u16string U16(const std::wstring& text) {
     return std::u16string(text.begin(), text.end());
 }
@@ -43,6 +48,17 @@ std::wstring ReadSettingText(const SettingKey& key, bool* pbShortened) {
         // The number the program turns the servo to, however the file
         // spells it: a field left alone is never written back.
         return std::to_wstring(static_cast<int>(ReadSettingsInt(key.pszSection, key.pszKey, 0)));
+    case SETTING_MATCH: {
+        // As the controller takes it: WHOLE in any case, else ANY.
+        std::string text;
+        ReadSettingsText(key.pszSection, key.pszKey, key.pszDefault, &text);
+        return ParseVoiceMatch(text.c_str()) == VOICE_MATCH_WHOLE ? kMatchWhole : kMatchAny;
+    }
+    case SETTING_TEXT: {
+        std::string text;
+        ReadSettingsText(key.pszSection, key.pszKey, key.pszDefault, &text);
+        return AnsiToWide(text);
+    }
     }
     assert(false);
     return std::wstring();
@@ -60,10 +76,7 @@ BOOL WriteSettingTexts(const SettingKey* const* ppKeys, const std::wstring* pTex
     return FALSE;
 }
 
-std::wstring WriteFailureMessage(DWORD dwError) {
-    if (dwError == ERROR_FILE_READ_ONLY)
-        return AfxLoadString(IDS_SETTINGS_READ_ONLY);
-    std::wstring text = AfxLoadString(IDS_SETTINGS_WRITE_FAILED);
+std::wstring SystemErrorText(DWORD dwError) {
     wchar_t* pszReason = nullptr;
     DWORD c =
         dwError == ERROR_SUCCESS
@@ -71,14 +84,24 @@ std::wstring WriteFailureMessage(DWORD dwError) {
             : FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, dwError, 0, reinterpret_cast<LPWSTR>(&pszReason), 0, nullptr);
+    std::wstring reason;
     if (c > 0 && pszReason) {
-        std::wstring reason(pszReason, c);
+        reason.assign(pszReason, c);
         while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r'))
             reason.pop_back();
-        text += L"\n\n" + reason;
     }
     if (pszReason)
         LocalFree(pszReason);
+    return reason;
+}
+
+std::wstring WriteFailureMessage(DWORD dwError) {
+    if (dwError == ERROR_FILE_READ_ONLY)
+        return AfxLoadString(IDS_SETTINGS_READ_ONLY);
+    std::wstring text = AfxLoadString(IDS_SETTINGS_WRITE_FAILED);
+    std::wstring reason = SystemErrorText(dwError);
+    if (!reason.empty())
+        text += L"\n\n" + reason;
     return text;
 }
 
@@ -87,10 +110,20 @@ KeywordReport CheckKeywords(const std::wstring& value) {
 }
 
 PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring& phrase) {
+    return JudgeTypedPhrase(values, phrase, false, std::wstring());
+}
+
+PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring& phrase,
+                               bool bWhole, const std::wstring& callWord) {
     // Converted exactly as a recognised phrase is, into a buffer of the
     // same size.
     char szAnsi[kPhraseBufferSize];
     ConvertToAnsi(phrase.c_str(), szAnsi, sizeof szAnsi);
     const std::u16string lists[3] = {U16(values[0]), U16(values[1]), U16(values[2])};
-    return JudgePhrase(lists, szAnsi, CharToAnsi, nullptr);
+    VoiceRules rules;
+    rules.nMatch = bWhole ? VOICE_MATCH_WHOLE : VOICE_MATCH_ANY;
+    const std::u16string call = U16(callWord);
+    if (!TextToAnsi(call.data(), call.size(), &rules.callWord))
+        return PhraseVerdict();
+    return JudgePhraseByRules(lists, rules, szAnsi, CharToAnsi, nullptr, IsAnsiLeadByte);
 }

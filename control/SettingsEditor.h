@@ -19,7 +19,9 @@
 // How a key's value is read and shown.
 enum SettingKind {
     SETTING_KEYWORDS, // a keyword list, shown whole as the file holds it
-    SETTING_ANGLE     // an integer, shown as the number the program reads
+    SETTING_ANGLE,    // an integer, shown as the number the program reads
+    SETTING_MATCH,    // [VOICE] MATCH: "WHOLE" or "ANY", as the program takes it
+    SETTING_TEXT      // a text in the ANSI code page, as the program reads it
 };
 
 // One key of the file that a field of the dialog edits.
@@ -34,6 +36,12 @@ struct SettingKey {
 // BACKWARD.
 extern const SettingKey kKeywordSettings[3];
 extern const SettingKey kAngleSettings[3];
+// [VOICE] MATCH and CALL: the whole-phrase rule and the call word.
+extern const SettingKey kMatchSetting;
+extern const SettingKey kCallSetting;
+// The values of kMatchSetting.
+extern const wchar_t kMatchWhole[];
+extern const wchar_t kMatchAny[];
 
 // The value of `key` as its field shows it, read from the file now.  For a
 // keyword list, `pbShortened` (when given) says whether the list the
@@ -53,9 +61,18 @@ BOOL WriteSettingTexts(const SettingKey* const* ppKeys, const std::wstring* pTex
 // system's own words for the reason where it has them.
 std::wstring WriteFailureMessage(DWORD dwError);
 
+// The system's own words for `dwError`, without their line end; empty
+// when it has none.
+std::wstring SystemErrorText(DWORD dwError);
+
 // CheckKeywordValue with the ANSI code page the program reads keywords in.
 KeywordReport CheckKeywords(const std::wstring& value);
 
 // What `phrase` would select with the three keyword values as typed.  The
 // phrase goes into the ANSI code page as a recognised phrase does.
 PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring& phrase);
+// The same under the [VOICE] rules as they stand in the dialog: whole
+// phrases only when `bWhole`, and `callWord` (as typed; empty for none).
+// A call word with no form in the ANSI code page lets no phrase act.
+PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring& phrase,
+                               bool bWhole, const std::wstring& callWord);

@@ -102,22 +102,34 @@ KeywordReport CheckKeywordValue(const std::u16string& value, AnsiCharConverter c
     return report;
 }
 
+const char16_t* const kRecommendedKeywords[3] = {
+    u"止まれ,ストップ,停止",
+    u"前進,すすめ",
+    u"後進,バック,もどれ",
+};
+
+PhraseVerdict JudgePhraseByRules(const std::u16string values[3], const VoiceRules& rules,
+                                 const char* pszPhrase, AnsiCharConverter convert, void* pContext,
+                                 LeadByteTest isLeadByte) {
+    assert(pszPhrase && isLeadByte);
+    char** ppLists[3];
+    for (int i = 0; i < 3; i++)
+        ppLists[i] = BuildConvertedWordList(values[i], convert, pContext);
+    PhraseVerdict verdict;
+    int nCommand;
+    const char* pszWord = FindSelectingKeyword(ppLists, rules, pszPhrase, isLeadByte, &nCommand);
+    if (pszWord) {
+        verdict.bMatched = true;
+        verdict.nCommand = nCommand;
+        verdict.keyword = pszWord;
+    }
+    for (char** ppWords : ppLists)
+        FreeWordList(ppWords);
+    return verdict;
+}
+
 PhraseVerdict JudgePhrase(const std::u16string values[3], const char* pszPhrase,
                           AnsiCharConverter convert, void* pContext) {
-    assert(pszPhrase);
-    PhraseVerdict verdict;
-    static const TrainCommand kOrder[] = {CMD_STOP, CMD_FORWARD, CMD_BACKWARD};
-    for (TrainCommand nCommand : kOrder) {
-        char** ppWords = BuildConvertedWordList(values[nCommand], convert, pContext);
-        const char* pszWord = FindMatchingWord(ppWords, pszPhrase, nCommand);
-        if (pszWord) {
-            verdict.bMatched = true;
-            verdict.nCommand = nCommand;
-            verdict.keyword = pszWord;
-        }
-        FreeWordList(ppWords);
-        if (verdict.bMatched)
-            break;
-    }
-    return verdict;
+    // The default rules look at no character's bounds; any test will do.
+    return JudgePhraseByRules(values, VoiceRules(), pszPhrase, convert, pContext, IsCp932LeadByte);
 }

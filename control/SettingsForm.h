@@ -9,6 +9,7 @@
 #include <string>
 
 #include "control/TrainCommand.h"
+#include "control/VoiceRules.h"
 #include "settings/WordList.h"
 
 // The angles the servo takes, in whole degrees.
@@ -68,3 +69,16 @@ struct PhraseVerdict {
 // rule of each command, as command selection tries them.
 PhraseVerdict JudgePhrase(const std::u16string values[3], const char* pszPhrase,
                           AnsiCharConverter convert, void* pContext);
+
+// The same under the [VOICE] rules as they stand in the dialog (whole
+// phrases, a call word), in the code page `isLeadByte` tells the
+// characters of: what command selection would make of the phrase once
+// those rules are stored.  JudgePhrase is this under the default rules.
+PhraseVerdict JudgePhraseByRules(const std::u16string values[3], const VoiceRules& rules,
+                                 const char* pszPhrase, AnsiCharConverter convert, void* pContext,
+                                 LeadByteTest isLeadByte);
+
+// The recommended set, which the dialog's おすすめ fills in: keywords that
+// ordinary talk seldom says whole (STOP, FORWARD, BACKWARD), meant for
+// MATCH=WHOLE and no call word.
+extern const char16_t* const kRecommendedKeywords[3];

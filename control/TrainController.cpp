@@ -4,9 +4,10 @@
 
 #include <cstring>
 
-#include "control/WordMatch.h"
+#include "control/VoiceRules.h"
 #include "res/resource.h"
 #include "servo/SerialPort.h"
+#include "settings/Settings.h"
 
 CTrainController::CTrainController() : m_nCommand(CMD_STOP) {
     // Init fills these before use; they are cleared here as well so that a
@@ -23,16 +24,13 @@ CTrainController::CTrainController() : m_nCommand(CMD_STOP) {
 
 void CTrainController::SelectFromText(const char* pszText) {
     // The lists are tried in a fixed order, so a phrase that names several
-    // commands gives the earliest: STOP wins over everything.
-    TrainCommand nCommand;
-    if (MatchWordList(m_ppStopWords, pszText, CMD_STOP))
-        nCommand = CMD_STOP;
-    else if (MatchWordList(m_ppForwardWords, pszText, CMD_FORWARD))
-        nCommand = CMD_FORWARD;
-    else if (MatchWordList(m_ppBackwardWords, pszText, CMD_BACKWARD))
-        nCommand = CMD_BACKWARD;
-    else
+    // commands gives the earliest: STOP wins over everything.  The [VOICE]
+    // rules decide what counts as naming one.
+    char** const ppLists[3] = {m_ppStopWords, m_ppForwardWords, m_ppBackwardWords};
+    int nSelected = SelectCommandFor(ppLists, m_voiceRules, pszText, IsAnsiLeadByte);
+    if (nSelected < 0)
         return;
+    TrainCommand nCommand = nSelected;
 
     // Saying the command in force again is not worth a packet.
     if (nCommand == m_nCommand)

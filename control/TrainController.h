@@ -10,6 +10,8 @@
 #include <sapi.h>
 
 #include "control/TrainCommand.h"
+#include "control/VoiceRules.h"
+#include "control/VoiceStatus.h"
 #include "res/resource.h" // the dialog's control IDs the controller drives
 #include "servo/ServoPackets.h"
 #include "speech/ComPtr.h"
@@ -57,6 +59,17 @@ class CTrainController {
     HRESULT StartSpeech();
     HRESULT ProcessSpeechEvents(CSpEvent& event);
     void ReleaseSpeech();
+
+    // Voice (ControllerVoice.cpp).
+    // The listening switch: off, a phrase is still shown but selects
+    // nothing.  Only while dictation runs.  Stored as [VOICE] LISTEN; when
+    // the store fails the user is told in a box, the switch acts anyway,
+    // and FALSE is returned.
+    BOOL SetListening(BOOL bListening);
+    BOOL IsListening() const;
+    VoiceStatus GetVoiceStatus() const;
+    // The [VOICE] rules as last read (start-up, ReloadSettings).
+    const VoiceRules& GetVoiceRules() const;
 
     // For the settings dialog (ControllerSettings.cpp).
     // The angle the command's packet was built from.
@@ -115,6 +128,14 @@ class CTrainController {
     // The angles of STOP, FORWARD, BACKWARD as last read.
     int m_anAngles[3] = {0, 0, 0};
     HWND m_hWndPhraseTester = nullptr;
+    // Voice: the rules, the switch, what the status line says, and where
+    // and how start-up failed (for the status's reason).
+    VoiceRules m_voiceRules;
+    BOOL m_bListening = TRUE;
+    VoiceStatus m_nVoiceStatus = VOICE_START_ERROR;
+    SpeechStartStep m_nSpeechStartStep = SPEECH_STEP_COM;
+    HRESULT m_hrSpeechStart = E_FAIL;
+    BOOL m_bSpeechAudio = FALSE;
     ServoMark m_lastPosition;
     const unsigned char* PacketOf(TrainCommand nCommand) const;
     int SendPosition(const unsigned char* pPacket, int nCommand);
@@ -122,5 +143,11 @@ class CTrainController {
     void LoadWordLists();
     void FreeWordLists();
     void BuildPackets();
+    HRESULT StartDictation();
     void HandlePhrase(ISpRecoResult* pResult);
+    void LoadVoiceRules();
+    // The result box, the switch and the status once StartSpeech returned hr.
+    void ShowSpeechStart(HRESULT hr);
+    void ShowVoiceStatus(VoiceStatus nStatus);
+    void FollowSpeechEvent(int nEventId);
 };

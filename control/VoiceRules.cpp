@@ -8,6 +8,18 @@
 #include "control/TrainCommand.h"
 #include "control/WordMatch.h"
 
+VoiceMatch ParseVoiceMatch(const char* pszValue) {
+    static const char kWhole[] = "WHOLE";
+    for (size_t i = 0; i < sizeof kWhole; i++) {
+        char c = pszValue[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != kWhole[i])
+            return VOICE_MATCH_ANY;
+    }
+    return VOICE_MATCH_WHOLE;
+}
+
 bool IsCp932LeadByte(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
@@ -67,16 +79,17 @@ std::string TrimVoiceEdges(const char* pszPhrase, LeadByteTest isLeadByte) {
     return std::string(pszStart, static_cast<size_t>(pszEnd - pszStart));
 }
 
-// Whether some keyword of the list is the whole of `trimmed` (a phrase
-// already trimmed).
-static bool MatchWholeWord(char** ppWords, const std::string& trimmed, LeadByteTest isLeadByte) {
+// The keyword of the list that is the whole of `trimmed` (a phrase
+// already trimmed); null when none is.
+static const char* FindWholeWord(char** ppWords, const std::string& trimmed,
+                                 LeadByteTest isLeadByte) {
     if (!ppWords || trimmed.empty())
-        return false;
+        return nullptr;
     for (char** pp = ppWords; *pp; pp++) {
         if (TrimVoiceEdges(*pp, isLeadByte) == trimmed)
-            return true;
+            return *pp;
     }
-    return false;
+    return nullptr;
 }
 
 // The part of the phrase the keywords are matched against once the call
@@ -91,25 +104,32 @@ static const char* StripCallWord(const std::string& callWord, const char* pszPhr
     return SkipEdgeChars(p + callWord.size(), isLeadByte);
 }
 
-int SelectCommandFor(char** const ppLists[3], const VoiceRules& rules, const char* pszPhrase,
-                     LeadByteTest isLeadByte) {
-    assert(pszPhrase && isLeadByte);
+const char* FindSelectingKeyword(char** const ppLists[3], const VoiceRules& rules,
+                                 const char* pszPhrase, LeadByteTest isLeadByte, int* pnCommand) {
+    assert(pszPhrase && isLeadByte && pnCommand);
+    *pnCommand = -1;
     const char* pszRest = StripCallWord(rules.callWord, pszPhrase, isLeadByte);
     if (!pszRest)
-        return -1;
+        return nullptr;
 
     static const int kCommands[3] = {CMD_STOP, CMD_FORWARD, CMD_BACKWARD};
-    if (rules.nMatch == VOICE_MATCH_WHOLE) {
-        std::string trimmed = TrimVoiceEdges(pszRest, isLeadByte);
-        for (int i = 0; i < 3; i++) {
-            if (MatchWholeWord(ppLists[i], trimmed, isLeadByte))
-                return kCommands[i];
-        }
-        return -1;
-    }
+    const std::string trimmed =
+        rules.nMatch == VOICE_MATCH_WHOLE ? TrimVoiceEdges(pszRest, isLeadByte) : std::string();
     for (int i = 0; i < 3; i++) {
-        if (MatchWordList(ppLists[i], pszRest))
-            return kCommands[i];
+        const char* pszWord = rules.nMatch == VOICE_MATCH_WHOLE
+                                  ? FindWholeWord(ppLists[i], trimmed, isLeadByte)
+                                  : FindMatchingWord(ppLists[i], pszRest, kCommands[i]);
+        if (pszWord) {
+            *pnCommand = kCommands[i];
+            return pszWord;
+        }
     }
-    return -1;
+    return nullptr;
+}
+
+int SelectCommandFor(char** const ppLists[3], const VoiceRules& rules, const char* pszPhrase,
+                     LeadByteTest isLeadByte) {
+    int nCommand;
+    FindSelectingKeyword(ppLists, rules, pszPhrase, isLeadByte, &nCommand);
+    return nCommand;
 }

@@ -23,6 +23,10 @@ struct VoiceRules {
     std::string callWord;                // [VOICE] CALL, ANSI bytes; empty = none
 };
 
+// The rule a [VOICE] MATCH value names: WHOLE in any case of its letters,
+// else (ANY, empty, anything unknown) the program's first rule.
+VoiceMatch ParseVoiceMatch(const char* pszValue);
+
 // Whether `byte` starts a double-byte character in the ANSI code page the
 // phrase is in (IsDBCSLeadByte on Windows; a fixed code-page-932 test
 // natively).
@@ -45,6 +49,13 @@ bool IsCp932LeadByte(unsigned char byte);
 // transcribed as "。" never moves the train.
 int SelectCommandFor(char** const ppLists[3], const VoiceRules& rules, const char* pszPhrase,
                      LeadByteTest isLeadByte);
+
+// The keyword by which SelectCommandFor selects its command, stored in
+// `*pnCommand` (-1, and null returned, when it selects none): a word of
+// ppLists[*pnCommand] as the list holds it.  The settings dialog shows it,
+// so that a person sees what a phrase hit.
+const char* FindSelectingKeyword(char** const ppLists[3], const VoiceRules& rules,
+                                 const char* pszPhrase, LeadByteTest isLeadByte, int* pnCommand);
 
 // The text of `pszPhrase` between its leading and trailing blanks and
 // marks: the ASCII space and tab, the full-width space, and

@@ -24,6 +24,18 @@
 #define IDS_COMMAND_STOP 116     // the commands' names
 #define IDS_COMMAND_FORWARD 117
 #define IDS_COMMAND_BACKWARD 118
+// The main dialog's voice status, one per VoiceStatus (control/VoiceStatus.h)
+// in its order; the last, a failed start of another kind, holds %1 for
+// the code.
+#define IDS_VOICE_READY 140
+#define IDS_VOICE_PAUSED 141
+#define IDS_VOICE_HEARING 142
+#define IDS_VOICE_NOT_HEARD 143
+#define IDS_VOICE_NO_RUNTIME 144
+#define IDS_VOICE_NO_RECOGNIZER 145
+#define IDS_VOICE_NO_AUDIO 146
+#define IDS_VOICE_START_ERROR 147
+#define IDS_VOICE_LISTEN_WRITE_FAILED 148 // %1 why, in the system's words
 // More of the settings dialog's messages (150 to 169).
 #define IDS_SETTINGS_READ_ONLY 150       // 保存 refused: dired.ini is read-only
 #define IDS_SETTINGS_CONFLICT 151        // %1 the fields changed in the file meanwhile
@@ -36,6 +48,10 @@
 #define IDS_COM_NO_NOT_STORED 141      // %1 the system's reason, %2 its number
 #define IDS_COM_NO_READ_ONLY 142       // dired.ini has the read-only attribute
 #define IDS_TORQUE_OFF_FAILED 143      // the torque-off packet did not go out at exit
+// The settings dialog's voice fields (170 to 179).
+#define IDS_SETTINGS_FIELD_MATCH 170 // the fields' names in the conflict question
+#define IDS_SETTINGS_FIELD_CALL 171
+#define IDS_SETTINGS_CALL_INVALID 172 // 保存 refused: a call word dired.ini cannot hold
 
 #define IDM_ABOUTBOX 0x0010 // system-menu command of the About entry
 #define IDM_SETTINGS 0x0020 // system-menu command of the settings entry
@@ -46,7 +62,8 @@
 #define IDC_STOP 1003    // radio buttons, one per command
 #define IDC_FORWARD 1004
 #define IDC_BACKWARD 1005
-#define IDC_VOICE_READY 1007 // "speech recognition available"
+#define IDC_VOICE_READY 1007 // what voice is doing (first "speech recognition available")
+#define IDC_LISTEN 1008      // the listening switch: checked, phrases select commands
 
 // Controls of the settings dialog (template IDD_SETTINGS).  Fixed, so that
 // tools and tests find them; each row is STOP, FORWARD, BACKWARD.
@@ -62,6 +79,9 @@
 #define IDC_SETTINGS_STOP_TRY 1120 // "試す": send the row's angle now
 #define IDC_SETTINGS_FORWARD_TRY 1121
 #define IDC_SETTINGS_BACKWARD_TRY 1122
-#define IDC_SETTINGS_PHRASE 1130    // a phrase to test
-#define IDC_SETTINGS_VERDICT 1131   // what that phrase would do
-#define IDC_SETTINGS_SHORTENED 1132 // which keyword lists the 511-byte cut shortened
+#define IDC_SETTINGS_PHRASE 1130      // a phrase to test
+#define IDC_SETTINGS_VERDICT 1131     // what that phrase would do
+#define IDC_SETTINGS_SHORTENED 1132   // which keyword lists the 511-byte cut shortened
+#define IDC_SETTINGS_WHOLE 1140       // "語全体で一致": checked, [VOICE] MATCH=WHOLE
+#define IDC_SETTINGS_CALL 1141        // "呼びかけ語": [VOICE] CALL
+#define IDC_SETTINGS_RECOMMENDED 1142 // "おすすめ": fill in the recommended set

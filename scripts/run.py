@@ -11,7 +11,9 @@ unless --port says otherwise.  Options:
                    default button (OK) at once
   --speech         register the stand-in recogniser for this run; every
                    line typed in the terminal is one recognition, and the
-                   terminal says what each did
+                   terminal says what each did; a line that starts with "/"
+                   is one line of the stand-in's script (/sound-start,
+                   /sound-end, /false)
   --dir DIR        run the program in DIR instead of build/run
   --exe PATH       run another NGauge.exe (an unzipped download) in its own
                    folder, with that folder's dired.ini
@@ -544,6 +546,13 @@ def read_terminal(watcher, script, sim, settings):
         if not script:
             if not watcher.press():
                 say("(no message box to answer; Ctrl-C ends the run)")
+            continue
+        if line.startswith("/"):
+            # A line of the stand-in's own script: a sound heard, a phrase
+            # not made out.
+            with open(script, "a", encoding="utf-8") as f:
+                f.write(line[1:] + "\n")
+            say("[speech] %s" % line[1:])
             continue
         seen = sim.position_count()
         with open(script, "a", encoding="utf-8") as f:

@@ -101,6 +101,10 @@ bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void*)
     return TextToAnsi(pUnits, cUnits, pOut);
 }
 
+bool IsAnsiLeadByte(unsigned char byte) {
+    return IsDBCSLeadByte(byte) != FALSE;
+}
+
 std::wstring AnsiToWide(const std::string& text) {
     int c = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
     if (c <= 0)
@@ -109,11 +113,6 @@ std::wstring AnsiToWide(const std::string& text) {
     MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], c);
     out.resize(static_cast<size_t>(c - 1));
     return out;
-}
-
-// Whether a byte starts a double-byte character of the ANSI code page.
-static bool IsAnsiLeadByte(unsigned char byte) {
-    return IsDBCSLeadByte(byte) != FALSE;
 }
 
 // The separators of keywords as the ANSI code page spells them, asked of
@@ -141,12 +140,13 @@ static const WordSyntax* AnsiWordSyntax() {
 // inside a double-byte character, Wine stores one character less but puts
 // the terminator at the very end, leaving a byte it never wrote in the
 // middle; such a read is never the one used.
-static std::string ReadAnsiWordValue(const char* pszKey, const char* pszDefault) {
+static std::string ReadAnsiValue(const char* pszSection, const char* pszKey,
+                                 const char* pszDefault) {
     std::string buffer;
     for (DWORD cb = 1024;; cb *= 2) {
         buffer.assign(cb, '\0');
         DWORD n =
-            GetPrivateProfileStringA("WORD", pszKey, pszDefault, &buffer[0], cb, kSettingsFile);
+            GetPrivateProfileStringA(pszSection, pszKey, pszDefault, &buffer[0], cb, kSettingsFile);
         if (n + 2 < cb || cb >= kMaxSettingsFileSize)
             break;
     }
@@ -175,7 +175,7 @@ char** ReadWordSetting(const char* pszKey, const char* pszDefault, WordSetting* 
         // An ANSI file, or a key missing from a UTF one: the default is
         // ANSI text, as for any file.
         std::string ansi =
-            bUnicode ? std::string(pszDefault) : ReadAnsiWordValue(pszKey, pszDefault);
+            bUnicode ? std::string(pszDefault) : ReadAnsiValue("WORD", pszKey, pszDefault);
         ppWords = SplitWordList(ansi.c_str(), AnsiWordSyntax(), &bShortened);
         if (pSetting)
             pSetting->text = AnsiToWide(ansi);
@@ -187,6 +187,26 @@ char** ReadWordSetting(const char* pszKey, const char* pszDefault, WordSetting* 
 
 void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault) {
     *pppWords = ReadWordSetting(pszKey, pszDefault, nullptr);
+}
+
+bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* pszDefault,
+                      std::string* pOut) {
+    pOut->clear();
+    std::string file;
+    std::u16string value;
+    if (!ReadUnicodeSettings(&file)) {
+        *pOut = ReadAnsiValue(pszSection, pszKey, pszDefault);
+        return true;
+    }
+    if (!ReadProfileValue(file.data(), file.size(), pszSection, pszKey, &value)) {
+        *pOut = pszDefault;
+        return true;
+    }
+    if (!TextToAnsi(value.data(), value.size(), pOut)) {
+        pOut->clear();
+        return false;
+    }
+    return true;
 }
 
 unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault) {

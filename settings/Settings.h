@@ -63,8 +63,18 @@ bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void* 
 // a file of the ANSI code page.
 bool TextToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut);
 
+// Whether `byte` starts a double-byte character of the ANSI code page
+// (IsDBCSLeadByte): the LeadByteTest of the voice rules.
+bool IsAnsiLeadByte(unsigned char byte);
+
 // ANSI text (a keyword list, a file name) in UTF-16.
 std::wstring AnsiToWide(const std::string& text);
+
+// The text of `pszKey` in `pszSection` in the ANSI code page, or
+// `pszDefault` when the key is missing.  False, with `pOut` empty, when a
+// UTF file's value has a character the ANSI code page has no form of.
+bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* pszDefault,
+                      std::string* pOut);
 
 // An integer of the file as GetPrivateProfileIntA gives it, and for a file
 // in the ANSI code page by that very call.

@@ -8,10 +8,17 @@
 // the keyword lists decide what a phrase means.
 #include "control/TrainController.h"
 
-// Only recognitions are announced and queued: bit 38 (SPEI_RECOGNITION) plus
-// the two flag-check bits the event source insists on.
-static constexpr ULONGLONG kRecognitionInterest = SPFEI(SPEI_RECOGNITION);
-static_assert(kRecognitionInterest == 0x0000004240000000ull);
+// Announced and queued: recognitions, and what the status line follows,
+// the start and end of sound and a sound that gave no phrase.  Each is its
+// bit (38, 35, 36, 43) plus the two flag-check bits (30, 33) the event
+// source insists on.
+static constexpr ULONGLONG kSpeechInterest = SPFEI(SPEI_RECOGNITION) | SPFEI(SPEI_SOUND_START) |
+                                             SPFEI(SPEI_SOUND_END) | SPFEI(SPEI_FALSE_RECOGNITION);
+static_assert(kSpeechInterest == 0x0000085A40000000ull);
+static_assert(int{VOICE_EVENT_SOUND_START} == int{SPEI_SOUND_START} &&
+              int{VOICE_EVENT_SOUND_END} == int{SPEI_SOUND_END} &&
+              int{VOICE_EVENT_RECOGNITION} == int{SPEI_RECOGNITION} &&
+              int{VOICE_EVENT_FALSE_RECOGNITION} == int{SPEI_FALSE_RECOGNITION});
 
 // Shown and matched when the recogniser cannot give the text of a phrase.
 static const WCHAR kUnrecognizedText[] = L"<Unrecognized>";
@@ -20,31 +27,44 @@ static const WCHAR kUnrecognizedText[] = L"<Unrecognized>";
 static const WCHAR kPhraseSuffix[] = L" ";
 
 HRESULT CTrainController::StartSpeech() {
+    // Where a failure stops start-up, and whether an input was found, tell
+    // the status line why voice does not work (VoiceStatus.h).
+    m_nSpeechStartStep = SPEECH_STEP_COM;
+    m_bSpeechAudio = FALSE;
+    m_hrSpeechStart = StartDictation();
+    return m_hrSpeechStart;
+}
+
+HRESULT CTrainController::StartDictation() {
     HRESULT hr = CoInitialize(nullptr);
     if (FAILED(hr))
         return hr;
     // S_FALSE (already initialised on this thread) needs balancing too.
     m_bComInitialized = TRUE;
 
+    m_nSpeechStartStep = SPEECH_STEP_RUNTIME;
     hr =
         CoCreateInstance(__uuidof(SpInprocRecognizer), nullptr, kSpeechClassContext,
                          __uuidof(ISpRecognizer), reinterpret_cast<void**>(&m_cpStartupRecognizer));
     if (FAILED(hr))
         return hr;
 
+    m_nSpeechStartStep = SPEECH_STEP_CONTEXT;
     hr = m_cpStartupRecognizer->CreateRecoContext(&m_cpRecoCtxt);
     if (FAILED(hr))
         return hr;
 
     // Without a window to notify there is no point asking for events.
     if (SUCCEEDED(m_cpRecoCtxt->SetNotifyWindowMessage(m_hWndDlg, WM_APP, 0, 0)))
-        m_cpRecoCtxt->SetInterest(kRecognitionInterest, kRecognitionInterest);
+        m_cpRecoCtxt->SetInterest(kSpeechInterest, kSpeechInterest);
 
     // The default audio input.  When there is none the recogniser is given
     // null, which leaves the choice of input to it.
+    m_nSpeechStartStep = SPEECH_STEP_DICTATION;
     CComPtr<ISpAudio> cpAudio;
     CreateDefaultObjectFromCategory(SPCAT_AUDIOIN, __uuidof(ISpAudio),
                                     reinterpret_cast<void**>(&cpAudio));
+    m_bSpeechAudio = cpAudio ? TRUE : FALSE;
     m_cpStartupRecognizer->SetInput(cpAudio, TRUE);
 
     hr = m_cpStartupRecognizer->SetRecoState(SPRST_ACTIVE);
@@ -80,6 +100,7 @@ HRESULT CTrainController::ProcessSpeechEvents(CSpEvent& event) {
             continue;
         if (event.eEventId == SPEI_RECOGNITION && event.RecoResult())
             HandlePhrase(event.RecoResult());
+        FollowSpeechEvent(event.eEventId);
     }
     return hr;
 }
@@ -107,8 +128,10 @@ void CTrainController::HandlePhrase(ISpRecoResult* pResult) {
         return;
     }
 
+    // Paused, the phrase still shows, so that the user sees voice works.
     SetDlgItemTextA(m_hWndDlg, IDC_RESULT, szText);
-    SelectFromText(szText);
+    if (m_bListening)
+        SelectFromText(szText);
 }
 
 void CTrainController::ReleaseSpeech() {

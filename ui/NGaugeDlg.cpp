@@ -18,6 +18,7 @@ const CMsgMapEntry<CNGaugeDlg> CNGaugeDlg::kMessageMap[] = {
     {WM_COMMAND, BN_CLICKED, IDC_STOP, &CNGaugeDlg::OnStop},
     {WM_COMMAND, BN_CLICKED, IDC_FORWARD, &CNGaugeDlg::OnForward},
     {WM_COMMAND, BN_CLICKED, IDC_BACKWARD, &CNGaugeDlg::OnBackward},
+    {WM_COMMAND, BN_CLICKED, IDC_LISTEN, &CNGaugeDlg::OnListen},
     {WM_APP, 0, 0, &CNGaugeDlg::OnApp},
     {WM_ENDSESSION, 0, 0, &CNGaugeDlg::OnEndSession},
 };
@@ -136,6 +137,14 @@ void CNGaugeDlg::OnForward() {
 void CNGaugeDlg::OnBackward() {
     if (m_pController)
         m_pController->SendCommand(CMD_BACKWARD);
+}
+
+// The listening switch, as the user left it (an auto check box).
+void CNGaugeDlg::OnListen() {
+    if (m_pController) {
+        BOOL bChecked = SendDlgItemMessageW(m_hWnd, IDC_LISTEN, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        m_pController->SetListening(bChecked);
+    }
 }
 
 // The recogniser's notification: drain its queue.

@@ -31,6 +31,7 @@ class CNGaugeDlg : public CDialog {
     void OnStop();
     void OnForward();
     void OnBackward();
+    void OnListen();
     LRESULT OnApp(WPARAM wParam, LPARAM lParam);
     void OnEndSession(BOOL bEnding);
 

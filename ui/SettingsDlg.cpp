@@ -51,6 +51,8 @@ const CSettingsDlg::Field CSettingsDlg::kFields[] = {
     {IDC_SETTINGS_STOP_ANGLE, &kAngleSettings[CMD_STOP], CMD_STOP},
     {IDC_SETTINGS_FORWARD_ANGLE, &kAngleSettings[CMD_FORWARD], CMD_FORWARD},
     {IDC_SETTINGS_BACKWARD_ANGLE, &kAngleSettings[CMD_BACKWARD], CMD_BACKWARD},
+    {IDC_SETTINGS_WHOLE, &kMatchSetting, -1},
+    {IDC_SETTINGS_CALL, &kCallSetting, -1},
 };
 
 const CMsgMapEntry<CSettingsDlg> CSettingsDlg::kMessageMap[] = {
@@ -61,6 +63,9 @@ const CMsgMapEntry<CSettingsDlg> CSettingsDlg::kMessageMap[] = {
     {WM_COMMAND, BN_CLICKED, IDC_SETTINGS_STOP_TRY, &CSettingsDlg::OnTryStop},
     {WM_COMMAND, BN_CLICKED, IDC_SETTINGS_FORWARD_TRY, &CSettingsDlg::OnTryForward},
     {WM_COMMAND, BN_CLICKED, IDC_SETTINGS_BACKWARD_TRY, &CSettingsDlg::OnTryBackward},
+    {WM_COMMAND, BN_CLICKED, IDC_SETTINGS_WHOLE, &CSettingsDlg::OnChangeText},
+    {WM_COMMAND, EN_CHANGE, IDC_SETTINGS_CALL, &CSettingsDlg::OnChangeText},
+    {WM_COMMAND, BN_CLICKED, IDC_SETTINGS_RECOMMENDED, &CSettingsDlg::OnRecommended},
 };
 
 CSettingsDlg::CSettingsDlg(CTrainController* pController, CWnd* pParent)
@@ -78,6 +83,21 @@ std::wstring CSettingsDlg::ItemText(int nID) const {
     c = GetWindowTextW(hItem, &text[0], c + 1);
     text.resize(static_cast<size_t>(c > 0 ? c : 0));
     return text;
+}
+
+std::wstring CSettingsDlg::FieldText(size_t i) const {
+    const Field& f = kFields[i];
+    if (f.pKey->kind == SETTING_MATCH)
+        return IsDlgButtonChecked(m_hWnd, f.nID) == BST_CHECKED ? kMatchWhole : kMatchAny;
+    return ItemText(f.nID);
+}
+
+void CSettingsDlg::SetFieldText(size_t i, const std::wstring& text) {
+    const Field& f = kFields[i];
+    if (f.pKey->kind == SETTING_MATCH)
+        CheckDlgButton(m_hWnd, f.nID, text == kMatchWhole ? BST_CHECKED : BST_UNCHECKED);
+    else
+        SetDlgItemTextW(m_hWnd, f.nID, text.c_str());
 }
 
 BOOL CSettingsDlg::OnInitDialog() {
@@ -105,10 +125,10 @@ BOOL CSettingsDlg::OnInitDialog() {
         m_fileTexts[i] = ReadSettingText(*f.pKey, &bShortened);
         if (f.pKey->kind == SETTING_KEYWORDS)
             abShortened[f.nRow] = bShortened;
-        SetDlgItemTextW(m_hWnd, f.nID, m_fileTexts[i].c_str());
+        SetFieldText(i, m_fileTexts[i]);
         // Read back, since a control may hold a text otherwise than it was
         // given (it ends at a NUL, for one).
-        m_shownTexts[i] = ItemText(f.nID);
+        m_shownTexts[i] = FieldText(i);
     }
     ShowShortened(abShortened);
     m_servoMark = m_pController->MarkPosition();
@@ -140,12 +160,27 @@ BOOL CSettingsDlg::DestroyWindow() {
 void CSettingsDlg::OnChangeText() {
     const std::wstring values[3] = {ItemText(kWordsIDs[0]), ItemText(kWordsIDs[1]),
                                     ItemText(kWordsIDs[2])};
-    PhraseVerdict verdict = JudgeTypedPhrase(values, ItemText(IDC_SETTINGS_PHRASE));
+    // By the rules as they stand here, as they will be once stored.
+    PhraseVerdict verdict = JudgeTypedPhrase(
+        values, ItemText(IDC_SETTINGS_PHRASE),
+        IsDlgButtonChecked(m_hWnd, IDC_SETTINGS_WHOLE) == BST_CHECKED, ItemText(IDC_SETTINGS_CALL));
     std::wstring text = verdict.bMatched
                             ? Format(IDS_SETTINGS_VERDICT, CommandName(verdict.nCommand),
                                      AnsiToWide(verdict.keyword))
                             : AfxLoadString(IDS_SETTINGS_NO_MATCH);
     SetDlgItemTextW(m_hWnd, IDC_SETTINGS_VERDICT, text.c_str());
+}
+
+void CSettingsDlg::OnRecommended() {
+    // Only the fields: nothing is stored until 保存, and キャンセル leaves
+    // the file as it was.
+    for (int i = 0; i < 3; i++) {
+        const std::u16string words = kRecommendedKeywords[i];
+        SetDlgItemTextW(m_hWnd, kWordsIDs[i], std::wstring(words.begin(), words.end()).c_str());
+    }
+    CheckDlgButton(m_hWnd, IDC_SETTINGS_WHOLE, BST_CHECKED);
+    SetDlgItemTextW(m_hWnd, IDC_SETTINGS_CALL, L"");
+    OnChangeText();
 }
 
 void CSettingsDlg::Refuse(int nFieldID, const std::wstring& text) {
@@ -229,6 +264,17 @@ BOOL CSettingsDlg::StoredText(size_t i, std::wstring* pText) {
             return FALSE;
         *pText = ItemText(f.nID);
         return TRUE;
+    case SETTING_MATCH:
+        *pText = FieldText(i);
+        return TRUE;
+    case SETTING_TEXT:
+        // The call word: what a keyword could not hold, it cannot either.
+        if (CheckKeywords(ItemText(f.nID)).check != KEYWORDS_OK) {
+            Refuse(f.nID, AfxLoadString(IDS_SETTINGS_CALL_INVALID));
+            return FALSE;
+        }
+        *pText = ItemText(f.nID);
+        return TRUE;
     case SETTING_ANGLE: {
         // Stored as plain decimal, however it was typed ("+7", " 7").
         int nAngle;
@@ -242,6 +288,21 @@ BOOL CSettingsDlg::StoredText(size_t i, std::wstring* pText) {
     return FALSE;
 }
 
+std::wstring CSettingsDlg::FieldName(const Field& f) {
+    switch (f.pKey->kind) {
+    case SETTING_KEYWORDS:
+        return Format(IDS_SETTINGS_FIELD_KEYWORDS, CommandName(f.nRow));
+    case SETTING_ANGLE:
+        return Format(IDS_SETTINGS_FIELD_ANGLE, CommandName(f.nRow));
+    case SETTING_MATCH:
+        return AfxLoadString(IDS_SETTINGS_FIELD_MATCH);
+    case SETTING_TEXT:
+        return AfxLoadString(IDS_SETTINGS_FIELD_CALL);
+    }
+    assert(false);
+    return std::wstring();
+}
+
 BOOL CSettingsDlg::AgreeToOverwrite(const std::vector<size_t>& changed) {
     std::wstring names;
     for (size_t i : changed) {
@@ -250,9 +311,7 @@ BOOL CSettingsDlg::AgreeToOverwrite(const std::vector<size_t>& changed) {
             continue;
         if (!names.empty())
             names += AfxLoadString(IDS_SETTINGS_FIELD_SEPARATOR);
-        names += Format(f.pKey->kind == SETTING_ANGLE ? IDS_SETTINGS_FIELD_ANGLE
-                                                      : IDS_SETTINGS_FIELD_KEYWORDS,
-                        CommandName(f.nRow));
+        names += FieldName(f);
     }
     if (names.empty())
         return TRUE;
@@ -264,14 +323,15 @@ BOOL CSettingsDlg::AgreeToOverwrite(const std::vector<size_t>& changed) {
 void CSettingsDlg::OnOK() {
     // Only the fields the user changed: the others keep whatever the file
     // holds now, also what another program wrote there meanwhile.  The
-    // angles are checked first, then the keywords, in row order.
-    const size_t cFields = sizeof kFields / sizeof kFields[0];
-    assert(m_shownTexts.size() == cFields && m_fileTexts.size() == cFields);
+    // angles are checked first, then the keywords, in row order, then the
+    // voice rules.
+    const size_t cFields = m_shownTexts.size();
+    assert(cFields == sizeof kFields / sizeof kFields[0] && m_fileTexts.size() == cFields);
     std::vector<std::wstring> stored(cFields);
     std::vector<bool> abChanged(cFields, false);
-    for (SettingKind kind : {SETTING_ANGLE, SETTING_KEYWORDS}) {
+    for (SettingKind kind : {SETTING_ANGLE, SETTING_KEYWORDS, SETTING_MATCH, SETTING_TEXT}) {
         for (size_t i = 0; i < cFields; i++) {
-            if (kFields[i].pKey->kind != kind || ItemText(kFields[i].nID) == m_shownTexts[i])
+            if (kFields[i].pKey->kind != kind || FieldText(i) == m_shownTexts[i])
                 continue;
             if (!StoredText(i, &stored[i]))
                 return;

@@ -1,5 +1,7 @@
 // The settings dialog, "設定": the three commands' keywords and angles, a
-// 試す button per angle that moves the servo there at once, and a phrase
+// 試す button per angle that moves the servo there at once, the voice
+// rules (whole phrases only, a call word; おすすめ fills in the recommended
+// keywords and rules), and a phrase
 // tester that shows what a phrase (typed, or heard by the recogniser while
 // the dialog is up) would do with the keywords as they stand.
 //
@@ -36,6 +38,7 @@ class CSettingsDlg : public CDialog {
     void OnTryStop();
     void OnTryForward();
     void OnTryBackward();
+    void OnRecommended();
 
   private:
     // One field of the dialog and the key of dired.ini it edits; the rows
@@ -43,7 +46,7 @@ class CSettingsDlg : public CDialog {
     struct Field {
         int nID;
         const SettingKey* pKey;
-        int nRow; // the command the field belongs to
+        int nRow; // the command the field belongs to; -1 for the voice rules
     };
     static const Field kFields[];
 
@@ -56,6 +59,11 @@ class CSettingsDlg : public CDialog {
     ServoMark m_servoMark;
 
     std::wstring ItemText(int nID) const;
+    // Field `i` as the text its key holds (a check box as WHOLE or ANY).
+    std::wstring FieldText(size_t i) const;
+    void SetFieldText(size_t i, const std::wstring& text);
+    // The field's name in the conflict question.
+    static std::wstring FieldName(const Field& f);
     void TryRow(int nRow);
     // The angle of `nRow` (0 STOP, 1 FORWARD, 2 BACKWARD); on a refusal
     // says why beside the field and returns FALSE.

@@ -199,6 +199,12 @@ TEST_F(Resources, StringsHoldTheirJapaneseText) {
     // half-width katakana, and "COMポートの初期化に失敗しました".
     EXPECT_EQ(String(IDS_ABOUTBOX), L"Sorvel \x306E\xFF8A\xFF9E\xFF70\xFF7C\xFF9E\xFF6E\xFF9D"
                                     L"\x60C5\x5831(&A)...");
+    // The voice status texts the user reads most, and a code in the last.
+    EXPECT_EQ(String(IDS_VOICE_READY), L"音声認識が可能です");
+    EXPECT_EQ(String(IDS_VOICE_HEARING), L"聞き取り中…");
+    EXPECT_EQ(String(IDS_VOICE_NOT_HEARD), L"聞き取れませんでした");
+    EXPECT_NE(String(IDS_VOICE_START_ERROR).find(L"%1"), std::wstring::npos);
+    EXPECT_NE(String(IDS_VOICE_LISTEN_WRITE_FAILED).find(L"dired.ini"), std::wstring::npos);
     EXPECT_EQ(String(IDS_COM_INIT_FAILED), L"COM\x30DD\x30FC\x30C8\x306E\x521D\x671F\x5316"
                                            L"\x306B\x5931\x6557\x3057\x307E\x3057\x305F");
 }
@@ -225,6 +231,10 @@ TEST_F(Resources, MainDialogTemplate) {
          29, 46, 144, 14},
         {IDC_VOICE_READY, L"STATIC", WS_CHILD | WS_GROUP | SS_LEFT, L"音声認識が可能です", 29, 29,
          66, 9},
+        // The listening switch, after the controls above and in the free
+        // space under the command buttons; disabled until dictation runs.
+        {IDC_LISTEN, L"BUTTON", kChild | BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED,
+         L"音声で操作する(&V)", 29, 92, 110, 10},
     };
     EXPECT_EQ(d.controls, expected);
 }
@@ -281,6 +291,9 @@ TEST_F(Resources, SettingsDialogTemplate) {
         {IDC_SETTINGS_BACKWARD_TRY, L"BUTTON", L"試す"},
         {IDC_SETTINGS_PHRASE, L"EDIT", L""},
         {IDC_SETTINGS_VERDICT, L"STATIC", nullptr},
+        {IDC_SETTINGS_WHOLE, L"BUTTON", L"語全体で一致"},
+        {IDC_SETTINGS_CALL, L"EDIT", L""},
+        {IDC_SETTINGS_RECOMMENDED, L"BUTTON", L"おすすめ"},
         {IDC_SETTINGS_SHORTENED, L"STATIC", L""},
         {IDOK, L"BUTTON", L"保存"},
         {IDCANCEL, L"BUTTON", L"キャンセル"},
@@ -413,14 +426,15 @@ TEST_F(Resources, EveryResourceIsJapanese) {
     };
     EnumResourceTypesW(s_hModule, Walk::Type, reinterpret_cast<LONG_PTR>(&languages));
 
-    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 10
-    // (strings 96 to 159), RT_GROUP_ICON 128, RT_VERSION 1, the port list
-    // data and RT_MANIFEST 1.
+    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 11
+    // (strings 96 to 127, the voice texts and further settings messages
+    // from 140 to 175),
+    // RT_GROUP_ICON 128, RT_VERSION 1, the port list data and RT_MANIFEST 1.
     std::map<std::wstring, std::vector<WORD>> expected = {
-        {L"3/1", {0x0411}},   {L"3/2", {0x0411}},    {L"5/100", {0x0411}}, {L"5/102", {0x0411}},
-        {L"5/104", {0x0411}}, {L"6/7", {0x0411}},    {L"6/8", {0x0411}},   {L"6/9", {0x0411}},
-        {L"6/10", {0x0411}},  {L"14/128", {0x0411}}, {L"16/1", {0x0411}},  {L"240/102", {0x0411}},
-        {L"24/1", {0x0411}},
+        {L"3/1", {0x0411}},     {L"3/2", {0x0411}},  {L"5/100", {0x0411}},  {L"5/102", {0x0411}},
+        {L"5/104", {0x0411}},   {L"6/7", {0x0411}},  {L"6/8", {0x0411}},    {L"6/9", {0x0411}},
+        {L"6/10", {0x0411}},    {L"6/11", {0x0411}}, {L"14/128", {0x0411}}, {L"16/1", {0x0411}},
+        {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
     };
     EXPECT_EQ(languages, expected);
 }

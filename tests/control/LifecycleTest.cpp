@@ -12,6 +12,7 @@
 #include <vector>
 #include <memory>
 
+#include "framework/WinApp.h"
 #include "framework/Wnd.h"
 #include "servo/SerialPort.h"
 #include "settings/ProfileWrite.h"
@@ -83,9 +84,12 @@ TEST_F(Lifecycle, DefaultStartSendsTorqueOnThenStop) {
     EXPECT_EQ(m_dialog.m_window.Checks(), "100");
     EXPECT_EQ(m_dialog.m_window.Selection(), 1);
     EXPECT_EQ(m_pController->m_nCommand, CMD_STOP);
-    // No recogniser: the result box and the status text stay as made.
-    EXPECT_FALSE(IsWindowEnabled(m_dialog.m_window.Item(1000)));
-    EXPECT_FALSE(IsShown(m_dialog.m_window.Item(1007)));
+    // No recogniser: the result box and the switch stay disabled, and the
+    // status says why.
+    EXPECT_FALSE(IsWindowEnabled(m_dialog.m_window.Item(IDC_RESULT)));
+    EXPECT_FALSE(IsWindowEnabled(m_dialog.m_window.Item(IDC_LISTEN)));
+    EXPECT_TRUE(IsShown(m_dialog.m_window.Item(IDC_VOICE_READY)));
+    EXPECT_EQ(m_dialog.m_window.StatusText(), AfxLoadString(IDS_VOICE_NO_RUNTIME));
 
     // Nothing was written: the file appears only with the first port change.
     bool bExists = true;

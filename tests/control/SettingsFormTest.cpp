@@ -237,4 +237,46 @@ TEST(SettingsForm, FindMatchingWordAgreesWithMatchWordList) {
     EXPECT_EQ(FindMatchingWord(nullptr, "a", CMD_STOP), nullptr);
 }
 
+// The phrase tester judges by the voice rules as they stand in the dialog:
+// whole phrases only, a call word first; the keyword it names is the one
+// that acted.
+TEST(JudgePhraseByRules, FollowsWholePhrasesAndTheCallWord) {
+    const std::u16string values[3] = {u"halt,stop", u"go", u"back"};
+    struct Case {
+        VoiceMatch nMatch;
+        const char* pszCall;
+        const char* pszPhrase;
+        bool bMatched;
+        TrainCommand nCommand;
+        const char* pszKeyword;
+    } kCases[] = {
+        {VOICE_MATCH_WHOLE, "", "stop! ", true, CMD_STOP, "stop"},
+        {VOICE_MATCH_WHOLE, "", "go on ", false, CMD_STOP, ""},
+        {VOICE_MATCH_ANY, "", "go on ", true, CMD_FORWARD, "go"},
+        {VOICE_MATCH_WHOLE, "train", "train, back. ", true, CMD_BACKWARD, "back"},
+        {VOICE_MATCH_WHOLE, "train", "back ", false, CMD_STOP, ""},
+        {VOICE_MATCH_ANY, "train", "go train ", false, CMD_STOP, ""},
+        {VOICE_MATCH_ANY, "train", "train go now ", true, CMD_FORWARD, "go"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszPhrase);
+        VoiceRules rules;
+        rules.nMatch = c.nMatch;
+        rules.callWord = c.pszCall;
+        PhraseVerdict verdict =
+            JudgePhraseByRules(values, rules, c.pszPhrase, TestToAnsi, nullptr, IsCp932LeadByte);
+        EXPECT_EQ(verdict.bMatched, c.bMatched);
+        if (c.bMatched) {
+            EXPECT_EQ(verdict.nCommand, c.nCommand);
+            EXPECT_EQ(verdict.keyword, c.pszKeyword);
+        }
+    }
+}
+
+TEST(RecommendedKeywords, AreTheSetTheDialogFillsIn) {
+    EXPECT_EQ(std::u16string(kRecommendedKeywords[CMD_STOP]), u"止まれ,ストップ,停止");
+    EXPECT_EQ(std::u16string(kRecommendedKeywords[CMD_FORWARD]), u"前進,すすめ");
+    EXPECT_EQ(std::u16string(kRecommendedKeywords[CMD_BACKWARD]), u"後進,バック,もどれ");
+}
+
 } // namespace

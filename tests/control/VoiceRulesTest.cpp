@@ -137,6 +137,32 @@ TEST(SelectCommandFor, WholeTrimsKeywordsToo) {
         CMD_STOP);
 }
 
+TEST(FindSelectingKeyword, NamesTheKeywordAsTheListHoldsIt) {
+    CLists lists(kRecStop, kRecForward, kRecBackward);
+    VoiceRules rules;
+    rules.nMatch = VOICE_MATCH_WHOLE;
+    rules.callWord = kDensha;
+    int nCommand = 99;
+    // 電車、もどれ！ gives もどれ, the third BACKWARD keyword.
+    const char* pszWord = FindSelectingKeyword(
+        lists.Get(), rules, "\x93\x64\x8E\xD4\x81\x41\x82\xE0\x82\xC7\x82\xEA\x81\x49 ",
+        IsCp932LeadByte, &nCommand);
+    EXPECT_EQ(nCommand, CMD_BACKWARD);
+    ASSERT_NE(pszWord, nullptr);
+    EXPECT_STREQ(pszWord, "\x82\xE0\x82\xC7\x82\xEA");
+    // Under ANY, the word found in what follows the call word.
+    rules.nMatch = VOICE_MATCH_ANY;
+    pszWord = FindSelectingKeyword(lists.Get(), rules,
+                                   "\x93\x64\x8E\xD4\x82\xB7\x82\xB7\x82\xDF\x82\xE6 ",
+                                   IsCp932LeadByte, &nCommand); // 電車すすめよ
+    EXPECT_EQ(nCommand, CMD_FORWARD);
+    EXPECT_STREQ(pszWord, "\x82\xB7\x82\xB7\x82\xDF");
+    EXPECT_EQ(FindSelectingKeyword(lists.Get(), rules, "\x82\xB7\x82\xB7\x82\xDF ", IsCp932LeadByte,
+                                   &nCommand),
+              nullptr);
+    EXPECT_EQ(nCommand, -1);
+}
+
 TEST(SelectCommandFor, NullListsMatchNothing) {
     char** const ppNone[3] = {nullptr, nullptr, nullptr};
     VoiceRules rules;
@@ -178,6 +204,16 @@ TEST_P(TrimVoiceEdgesCase, Trims) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, TrimVoiceEdgesCase, ::testing::ValuesIn(kTrimCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseVoiceMatch, WholeInAnyCaseElseAny) {
+    EXPECT_EQ(ParseVoiceMatch("WHOLE"), VOICE_MATCH_WHOLE);
+    EXPECT_EQ(ParseVoiceMatch("whole"), VOICE_MATCH_WHOLE);
+    EXPECT_EQ(ParseVoiceMatch("Whole"), VOICE_MATCH_WHOLE);
+    EXPECT_EQ(ParseVoiceMatch("ANY"), VOICE_MATCH_ANY);
+    EXPECT_EQ(ParseVoiceMatch(""), VOICE_MATCH_ANY);
+    EXPECT_EQ(ParseVoiceMatch("WHOL"), VOICE_MATCH_ANY);
+    EXPECT_EQ(ParseVoiceMatch("WHOLEX"), VOICE_MATCH_ANY);
+}
 
 TEST(IsCp932LeadByte, Ranges) {
     EXPECT_FALSE(IsCp932LeadByte(0x80));

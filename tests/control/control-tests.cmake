@@ -5,6 +5,7 @@ ngauge_test(word_match ${CMAKE_CURRENT_LIST_DIR}/WordMatchTest.cpp
   LIBS ngauge_word_match ngauge_settings_core)
 ngauge_test(voice_rules ${CMAKE_CURRENT_LIST_DIR}/VoiceRulesTest.cpp
   LIBS ngauge_word_match ngauge_settings_core)
+ngauge_test(voice_status ${CMAKE_CURRENT_LIST_DIR}/VoiceStatusTest.cpp LIBS ngauge_voice_status)
 # The settings dialog's decisions, in every tree.
 ngauge_test(settings_form ${CMAKE_CURRENT_LIST_DIR}/SettingsFormTest.cpp
   LIBS ngauge_settings_form)
@@ -14,6 +15,9 @@ if(WIN32)
   ngauge_test(settings_editor ${CMAKE_CURRENT_LIST_DIR}/SettingsEditorTest.cpp LIBS ngauge_control)
   ngauge_test(lifecycle ${CMAKE_CURRENT_LIST_DIR}/LifecycleTest.cpp LIBS ngauge_control)
   add_dependencies(test_lifecycle ngauge_fake_recognizer)
+  # The status line, the listening switch and the [VOICE] rules.
+  ngauge_test(voice_control ${CMAKE_CURRENT_LIST_DIR}/VoiceControlTest.cpp LIBS ngauge_control)
+  add_dependencies(test_voice_control ngauge_fake_recognizer)
   ngauge_test(fault_port ${CMAKE_CURRENT_LIST_DIR}/FaultPortTest.cpp LIBS ngauge_control psapi)
   # Faults made on purpose, in a child process of the test program.
   ngauge_test(fault_guard ${CMAKE_CURRENT_LIST_DIR}/FaultGuardTest.cpp LIBS ngauge_ui)

@@ -155,13 +155,14 @@ TEST_F(Speech, StartsFreeDictationWithTheRecognisersCallsInOrder) {
     EXPECT_TRUE(m_pController->m_cpGrammar);
     EXPECT_EQ(m_pBed->Count("listening"), 1);
 
-    // Wine's audio-input token cannot create its object, so the recogniser
+    // Interest in recognitions and in the events the status follows.  Wine's
+    // audio-input token cannot create its object, so the recogniser
     // is given no input and left to choose (see DefaultAudioInput below).
     std::vector<std::string> expected = {
         "CreateInstance ISpRecognizer",
         "CreateRecoContext",
         "SetNotifyWindowMessage hwnd=" + HwndText() + " msg=0x8000 wparam=0 lparam=0",
-        "SetInterest 0x0000004240000000 0x0000004240000000",
+        "SetInterest 0x0000085a40000000 0x0000085a40000000",
         "SetInput input=null allow=1",
         "SetRecoState SPRST_ACTIVE",
         "CreateGrammar 0",

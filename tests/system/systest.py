@@ -60,11 +60,18 @@ SETTINGS_HELD = "dired.ini をほかのプログラムが使っていて読め�
 COM_NO_NOT_STORED = "ポート番号を dired.ini に保存できませんでした。"
 COM_NO_READ_ONLY = "dired.ini は読み取り専用なので、ポート番号を保存しませんでした。"
 TORQUE_OFF_FAILED = "終了するときに、サーボのトルクをオフにする命令を COM ポートに送れませんでした。"
+VOICE_PAUSED = "音声での操作を休止中"
+VOICE_HEARING = "聞き取り中…"
+VOICE_NOT_HEARD = "聞き取れませんでした"
+VOICE_NO_RUNTIME = "音声認識の機能がありません"
+VOICE_NO_RECOGNIZER = "日本語の音声認識がありません"
+VOICE_NO_AUDIO = "マイクが見つかりません"
+VOICE_ERROR = "音声認識エラー 0x%08X"
 
 IDOK, IDCANCEL = 1, 2
 IDC_RESULT, IDC_COMPORT = 1000, 1002
 IDC_STOP, IDC_FORWARD, IDC_BACKWARD = 1003, 1004, 1005
-IDC_VOICE_READY = 1007
+IDC_VOICE_READY, IDC_LISTEN = 1007, 1008
 IDM_ABOUTBOX = 0x0010
 WM_CLOSE, WM_COMMAND, WM_SYSCOMMAND = 0x0010, 0x0111, 0x0112
 BM_CLICK = 0x00F5
@@ -526,14 +533,16 @@ class SystemTestCase(unittest.TestCase):
         return None
 
     def start(self, ports=(1,), com_no=1, speech=False, settings=True, wait=True,
-              exe=None, workdir=None, before_spawn=None):
+              exe=None, workdir=None, before_spawn=None, script=()):
         """Simulators on `ports`, then NGauge.exe; by default waits for the
         dialog to show and returns its state.  Each start has a fresh current
         directory of its own, unless `workdir` names one (which is then used
         as it is, without writing settings); `settings` may also be the bytes
         of the dired.ini to start with; `exe` runs another copy of the
         program; `before_spawn` is called right before the program starts
-        (once everything of an earlier run has gone)."""
+        (once everything of an earlier run has gone); `script` holds the
+        stand-in's first lines, there before it is created (a "fail
+        CreateInstance ..." line, say)."""
         # A run that a failed subtest left going ends first: its program and
         # simulators would otherwise be forgotten, and outlive the test.
         self.finish_run()
@@ -552,7 +561,8 @@ class SystemTestCase(unittest.TestCase):
         env = dict(self.bed.env)
         if speech:
             self.speech_script = os.path.join(self.dir, "speech.txt")
-            open(self.speech_script, "wb").close()
+            with open(self.speech_script, "wb") as f:
+                f.write("".join(line + "\n" for line in script).encode("utf-8"))
             self.registered = True
             self.bed.register_fake_recognizer(env, self.bed.paths.dll)
             env["NGAUGE_FAKE_RECOGNIZER"] = winebed.windows_path(self.speech_script)

@@ -16,6 +16,7 @@ import sys
 
 import systest
 from systest import (IDC_BACKWARD, IDC_COMPORT, IDC_FORWARD, IDC_RESULT, IDC_STOP, IDC_VOICE_READY,
+                     IDC_LISTEN, VOICE_NO_RUNTIME,
                      IDCANCEL, IDOK, MAIN_TITLE, PORT_FAILED, STOP, TORQUE_ON, VOICE_READY, State,
                      texts)
 
@@ -33,14 +34,16 @@ class StartTest(systest.SystemTestCase):
         self.assertEqual(s.checks(), (1, 0, 0))
         self.assertEqual(s.control(IDC_COMPORT)["selection"], 1)
         self.assertEqual(s.combo_edit()["text"], "COM1")
-        # Without a recogniser: result box disabled, status text hidden.
+        # Without a recogniser: result box and switch disabled, and the
+        # status says why.
         result = s.control(IDC_RESULT)
         self.assertFalse(result["enabled"])
         self.assertTrue(result["visible"])
         self.assertEqual(result["text"], "")
-        ready = s.control(IDC_VOICE_READY)
-        self.assertFalse(ready["visible"])
-        self.assertEqual(ready["text"], VOICE_READY)
+        status = s.control(IDC_VOICE_READY)
+        self.assertTrue(status["visible"])
+        self.assertEqual(status["text"], VOICE_NO_RUNTIME)
+        self.assertFalse(s.control(IDC_LISTEN)["enabled"])
         # The focus is on 終了, and no other window is open.
         self.assertEqual(s.main["focus"]["id"], IDCANCEL)
         self.assertEqual(s.message_boxes(), [])

@@ -1,7 +1,8 @@
 // The test window standing in for the main dialog, as the CWnd the
 // controller is started with: the one set-up of the controller tests.  It
 // owns the controller while one runs and routes what the dialog's handlers
-// route: radio-button clicks to SendCommand, and the recogniser's WM_APP to
+// route: radio-button clicks to SendCommand, the listening switch to
+// SetListening, and the recogniser's WM_APP to
 // ProcessSpeechEvents, with a zeroed event record cleared once more
 // afterwards.
 //
@@ -26,7 +27,13 @@ class CControllerTestDialog : public CWnd {
         m_window.OnClick(
             [](void* p, int id) {
                 auto* self = static_cast<CControllerTestDialog*>(p);
-                if (self->m_pController)
+                if (!self->m_pController)
+                    return;
+                if (id == IDC_LISTEN)
+                    self->m_pController->SetListening(SendMessageW(self->m_window.Item(IDC_LISTEN),
+                                                                   BM_GETCHECK, 0,
+                                                                   0) == BST_CHECKED);
+                else
                     self->m_pController->SendCommand(id - IDC_STOP);
             },
             this);

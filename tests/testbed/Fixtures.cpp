@@ -89,6 +89,7 @@ CControllerTestWindow::CControllerTestWindow() {
     child("BUTTON", "backward", BS_AUTORADIOBUTTON, 1005);
     child("STATIC", "voice", 0, 1007);
     ShowWindow(Item(1007), SW_HIDE);
+    child("BUTTON", "listen", BS_AUTOCHECKBOX | WS_DISABLED, 1008);
     for (int i = 0; i <= 20; i++) {
         char sz[8];
         std::snprintf(sz, sizeof sz, "COM%d", i);
@@ -110,7 +111,7 @@ LRESULT CALLBACK CControllerTestWindow::WndProc(HWND hWnd, UINT msg, WPARAM wPar
     auto* self = reinterpret_cast<CControllerTestWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
     if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && self && self->m_handler) {
         int id = LOWORD(wParam);
-        if (id >= 1003 && id <= 1005) {
+        if ((id >= 1003 && id <= 1005) || id == 1008) {
             self->m_handler(self->m_pContext, id);
             return 0;
         }
@@ -136,6 +137,12 @@ int CControllerTestWindow::Selection() const {
 std::string CControllerTestWindow::ResultText() const {
     char sz[1024] = {};
     GetDlgItemTextA(m_hWnd, 1000, sz, sizeof sz);
+    return sz;
+}
+
+std::wstring CControllerTestWindow::StatusText() const {
+    wchar_t sz[256] = {};
+    GetDlgItemTextW(m_hWnd, 1007, sz, 256);
     return sz;
 }
 

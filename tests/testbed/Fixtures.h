@@ -33,9 +33,10 @@ std::vector<std::string> NamesIn(const std::string& dir);
 
 // A top-level window holding the controls of the main dialog that the
 // controller drives: result box 1000 (disabled), port list 1002 (COM0 to
-// COM20 and a blank entry), radio buttons 1003 to 1005 and status text 1007
-// (hidden).  Clicks on the radio buttons are handed to the click handler
-// with the control ID, and WM_APP (the recogniser's notification) to the
+// COM20 and a blank entry), radio buttons 1003 to 1005, status text 1007
+// (hidden) and the listening switch 1008 (disabled).  Clicks on the radio
+// buttons and the switch are handed to the click handler with the control
+// ID, and WM_APP (the recogniser's notification) to the
 // notification handler.
 class CControllerTestWindow {
   public:
@@ -62,8 +63,11 @@ class CControllerTestWindow {
     int Selection() const;
     // The result box's text as the A functions see it (ANSI code page).
     std::string ResultText() const;
+    // The voice status text (1007).
+    std::wstring StatusText() const;
 
-    // Clicks a radio button as a user would (BM_CLICK).
+    // Clicks a radio button or the listening switch as a user would
+    // (BM_CLICK).
     void Click(int nID) const;
     // Dispatches whatever messages are waiting on this thread.
     static void Pump();

@@ -217,6 +217,9 @@ class RunScriptTest(unittest.TestCase):
         run.type("後ろへ")
         run.expect("goal position -30.0°")
         run.expect("[speech] 後ろへ → BACKWARD (後進): goal position -30.0° sent")
+        # A line that starts with "/" goes to the stand-in's script as it is.
+        run.type("/sound-start")
+        run.expect("[speech] sound-start")
         # With the settings dialog open, a phrase goes to its tester.
         probe = winebed.spawn(["wine", os.environ["NGAUGE_PROBE"]], env=winebed.wine_env(),
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -240,7 +243,7 @@ class RunScriptTest(unittest.TestCase):
         self.assertTrue([l for l in rest if "unregistered" in l], rest)
         with open(os.path.join(self.dir, "recognizer.txt"), encoding="utf-8") as f:
             self.assertTrue(f.read().startswith(
-                "phrase 前進\nphrase 前進\nphrase こんにちは\nphrase 後ろへ\nphrase 前進\n"))
+                "phrase 前進\nphrase 前進\nphrase こんにちは\nphrase 後ろへ\nsound-start\nphrase 前進\n"))
 
 
     def test_ports_no_windows_has_are_refused_plainly(self):

@@ -161,7 +161,8 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
     std::wstring lastText;
     LRESULT lBigIcon = 0, lSmallIcon = 0, lDragIcon = 0, lApp = -1;
     std::string startChecks, startBytes, clickBytes, editBytes, com1Bytes, com3Bytes;
-    BOOL bResultEnabled = TRUE, bStatusVisible = TRUE, bEnabledAfterAbout = FALSE;
+    BOOL bResultEnabled = TRUE, bStatusVisible = FALSE, bListenEnabled = TRUE;
+    BOOL bEnabledAfterAbout = FALSE;
     std::string checksAfterAbout, aboutBytes;
     std::vector<std::wstring> aboutCaptions;
     std::vector<HWND> aboutOwners;
@@ -183,6 +184,7 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
             // No recogniser under Wine: both stay as the template made them.
             bResultEnabled = IsWindowEnabled(d.Item(IDC_RESULT));
             bStatusVisible = IsWindowVisible(d.Item(IDC_VOICE_READY));
+            bListenEnabled = IsWindowEnabled(d.Item(IDC_LISTEN));
             startChecks = d.Checks();
             startBytes = HexBytes(m_hub.Wait(1, 19));
         },
@@ -234,8 +236,10 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
     EXPECT_EQ(lBigIcon, reinterpret_cast<LRESULT>(dlg.m_hIcon));
     EXPECT_EQ(lSmallIcon, reinterpret_cast<LRESULT>(dlg.m_hIcon));
     EXPECT_EQ(lDragIcon, reinterpret_cast<LRESULT>(dlg.m_hIcon));
+    // No recogniser here: the status says so, the rest of voice stays off.
     EXPECT_FALSE(bResultEnabled);
-    EXPECT_FALSE(bStatusVisible);
+    EXPECT_TRUE(bStatusVisible);
+    EXPECT_FALSE(bListenEnabled);
     EXPECT_EQ(startChecks, "100");
     EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
 

@@ -278,7 +278,10 @@ STDMETHODIMP CFakeContext::SetInterest(ULONGLONG ullEventInterest, ULONGLONG ull
     CFakeLock lock;
     m_pRecognizer->Poll();
     FakeLogCall("SetInterest 0x%016llx 0x%016llx", ullEventInterest, ullQueuedInterest);
-    return m_pRecognizer->Script().FailureFor("SetInterest");
+    HRESULT hr = m_pRecognizer->Script().FailureFor("SetInterest");
+    if (SUCCEEDED(hr))
+        m_ullQueuedInterest = ullQueuedInterest;
+    return hr;
 }
 
 STDMETHODIMP CFakeContext::GetEvents(ULONG ulCount, SPEVENT* pEventArray, ULONG* pulFetched) {
@@ -332,7 +335,7 @@ STDMETHODIMP CFakeContext::CreateGrammar(ULONGLONG ullGrammarId, ISpRecoGrammar*
 
 // --- CFakeRecognizer -------------------------------------------------------
 
-static std::string ScriptPathFromEnvironment() {
+std::string FakeScriptPathFromEnvironment() {
     char szPath[MAX_PATH];
     DWORD cch = GetEnvironmentVariableA("NGAUGE_FAKE_RECOGNIZER", szPath, sizeof szPath);
     if (cch == 0 || cch >= sizeof szPath)
@@ -343,7 +346,7 @@ static std::string ScriptPathFromEnvironment() {
 CFakeRecognizer::CFakeRecognizer() : CFakeObject(kKindRecognizer) {
     {
         CFakeLock lock;
-        Script().Open(ScriptPathFromEnvironment());
+        Script().Open(FakeScriptPathFromEnvironment());
         g_fakeRecognizers.push_back(this);
     }
     FakeWorkerStart();
@@ -560,14 +563,16 @@ bool CFakeScript::Act(const std::string& line, CFakeRecognizer* pRecognizer) {
         FakeWriteReport();
         return true;
     }
-    if (verb != "phrase" && verb != "burst" && verb != "event") {
+    const bool bSound = verb == "sound-start" || verb == "sound-end" || verb == "false";
+    if (verb != "phrase" && verb != "burst" && verb != "event" && !bSound) {
         FakeLogBad(line);
         FakeNoteLine();
         return true;
     }
 
     // Recognitions wait until dictation runs: nobody is listening before.
-    CFakeContext* pContext = pRecognizer->Context();
+    // (A "fail" line may be read before any recogniser exists.)
+    CFakeContext* pContext = pRecognizer ? pRecognizer->Context() : nullptr;
     if (!pContext || !pContext->IsDictating())
         return false;
 
@@ -575,7 +580,25 @@ bool CFakeScript::Act(const std::string& line, CFakeRecognizer* pRecognizer) {
     SPEVENT event = {};
     event.ulStreamNum = 1;
 
-    if (verb == "event") {
+    if (bSound) {
+        event.eEventId = verb == "sound-start" ? SPEI_SOUND_START
+                         : verb == "sound-end" ? SPEI_SOUND_END
+                                               : SPEI_FALSE_RECOGNITION;
+        event.ullAudioStreamOffset = s_ullOffset += 1000;
+        // Not asked for, not queued: the line is done all the same.
+        if (!pContext->QueuesEvent(event.eEventId)) {
+            FakeNoteLine();
+            return true;
+        }
+        if (event.eEventId == SPEI_FALSE_RECOGNITION) {
+            auto* pResult = new CFakeResult(std::wstring(), false, false);
+            event.elParamType = SPET_LPARAM_IS_OBJECT;
+            event.lParam = reinterpret_cast<LPARAM>(static_cast<ISpRecoResult*>(pResult));
+        } else {
+            event.elParamType = SPET_LPARAM_IS_UNDEFINED;
+        }
+        pContext->Queue(event);
+    } else if (verb == "event") {
         size_t idEnd = rest.find(' ');
         std::string text = idEnd == std::string::npos ? std::string() : rest.substr(idEnd + 1);
         event.eEventId = static_cast<SPEVENTENUM>(std::strtoul(rest.c_str(), nullptr, 10));

@@ -14,12 +14,21 @@
 //                        in turn
 //   event ID TEXT        one event of id ID (not a recognition) carrying a
 //                        task-memory copy of TEXT (SPET_LPARAM_IS_STRING)
+//   sound-start          the recogniser hears sound (SPEI_SOUND_START)
+//   sound-end            the sound ends (SPEI_SOUND_END)
+//   false                a sound that gave no phrase (SPEI_FALSE_RECOGNITION,
+//                        carrying a result without text)
+//                        These three are queued, as SAPI queues them, only
+//                        when the context's queued interest holds them.
 //   fail-text            the GetText of the next recognition fails (and
 //                        hands out a stray string, which the caller must free)
 //   fail METHOD [HR]     the next call of METHOD (SetRecoState, CreateGrammar,
 //                        LoadDictation, SetDictationState, or any other
 //                        method the report lists) fails with HR (hex,
 //                        default E_FAIL)
+//                        CreateInstance fails the creation of the
+//                        recogniser itself, as CoCreateInstance returns it
+//                        (say 80040154, a class that is not registered)
 //   report               writes the report file now (see below)
 //   # ...                a comment
 //
@@ -144,6 +153,8 @@ void FakeNoteDropped();
 void FakeNoteLine();
 // A new recogniser starts a new log of calls and posts.
 void FakeResetLog();
+// The script NGAUGE_FAKE_RECOGNIZER names; empty when none.
+std::string FakeScriptPathFromEnvironment();
 // The script in use; lines are counted afresh when it changes.
 void FakeScriptChanged(const std::string& scriptPath);
 // Writes the report file (if a script is named), whole: written aside and
@@ -256,6 +267,8 @@ class CFakeContext : public CNotImplRecoContext, private CFakeObject {
     void Notify();
     // On the worker: posts the notifications owed.
     void PostOwed();
+    // Whether SetInterest asked for event `nEventId` to be queued.
+    bool QueuesEvent(int nEventId) const { return (m_ullQueuedInterest >> nEventId) & 1; }
     void AddGrammar(CFakeGrammar* pGrammar) { m_grammars.push_back(pGrammar); }
     void RemoveGrammar(CFakeGrammar* pGrammar);
 
@@ -282,6 +295,7 @@ class CFakeContext : public CNotImplRecoContext, private CFakeObject {
     LPARAM m_lParamNotify = 0;
     bool m_bNotify = false;
     int m_cOwed = 0; // notifications the worker is yet to post
+    ULONGLONG m_ullQueuedInterest = 0;
 };
 
 // The script: lines read from the file as they are appended.  There is one

@@ -46,9 +46,18 @@ class CFakeFactory : public IClassFactory {
         if (pOuter)
             return CLASS_E_NOAGGREGATION;
         // Each recogniser starts a fresh log, so a test sees its own calls.
+        // A script may ask for the creation itself to fail (a runtime
+        // without its recogniser, say).
         {
             CFakeLock lock;
             FakeResetLog();
+            CFakeRecognizer::Script().Open(FakeScriptPathFromEnvironment());
+            CFakeRecognizer::Script().Poll(nullptr);
+            HRESULT hr = CFakeRecognizer::Script().FailureFor("CreateInstance");
+            if (FAILED(hr)) {
+                FakeLogCall("CreateInstance %s -> failure", InterfaceName(riid));
+                return hr;
+            }
         }
         auto* pRecognizer = new CFakeRecognizer;
         {

@@ -1,0 +1,137 @@
+// The controller's voice state: the [VOICE] rules, the listening switch and
+// the status line that says what voice is doing.
+//
+//   [VOICE] MATCH=ANY|WHOLE  how a phrase must hold a keyword (VoiceRules.h)
+//   [VOICE] CALL=word        the word a phrase must begin with; empty: none
+//   [VOICE] LISTEN=1|0       the listening switch, stored when it is clicked
+#include "control/TrainController.h"
+
+#include <cassert>
+#include <cstdio>
+#include <string>
+
+#include "control/SettingsEditor.h"
+#include "framework/WinApp.h"
+#include "res/resource.h"
+#include "settings/ProfileWrite.h"
+#include "settings/Settings.h"
+
+// A call word no phrase can begin with: a recognised phrase never holds a
+// line end, and a value read from the file cannot either.  Used when the
+// file's call word has no form in the ANSI code page, so that a word the
+// user asked for is never silently dropped (which would let every phrase
+// act).
+static const char kUnmatchableCallWord = '\n';
+
+// One text per status, in the statuses' order.
+static_assert(IDS_VOICE_NOT_HEARD - IDS_VOICE_READY == VOICE_NOT_HEARD &&
+              IDS_VOICE_START_ERROR - IDS_VOICE_READY == VOICE_START_ERROR &&
+              VOICE_START_ERROR + 1 == VOICE_STATUS_COUNT);
+
+void CTrainController::LoadVoiceRules() {
+    std::string match;
+    ReadSettingsText("VOICE", "MATCH", "ANY", &match);
+    m_voiceRules.nMatch = ParseVoiceMatch(match.c_str());
+    if (!ReadSettingsText("VOICE", "CALL", "", &m_voiceRules.callWord))
+        m_voiceRules.callWord.assign(1, kUnmatchableCallWord);
+}
+
+void CTrainController::ShowVoiceStatus(VoiceStatus nStatus) {
+    assert(nStatus >= 0 && nStatus < VOICE_STATUS_COUNT);
+    m_nVoiceStatus = nStatus;
+    std::wstring text = AfxLoadString(IDS_VOICE_READY + nStatus);
+    if (nStatus == VOICE_START_ERROR) {
+        // The code as Windows' own error texts write it.
+        wchar_t szCode[16];
+        swprintf(szCode, 16, L"%08lX", static_cast<unsigned long>(m_hrSpeechStart));
+        size_t at = text.find(L"%1");
+        if (at != std::wstring::npos)
+            text.replace(at, 2, szCode);
+    }
+    SetDlgItemTextW(m_hWndDlg, IDC_VOICE_READY, text.c_str());
+}
+
+// The template's status text is only as wide as its first text.  The
+// reasons and "聞き取れませんでした" need more, so it is stretched to the
+// result box's right edge, which it stands above with the same left edge
+// and nothing beside it; its place and height stay as the template has them.
+static void WidenStatus(HWND hWndDlg) {
+    HWND hStatus = GetDlgItem(hWndDlg, IDC_VOICE_READY);
+    HWND hResult = GetDlgItem(hWndDlg, IDC_RESULT);
+    RECT rcStatus, rcResult;
+    if (!hStatus || !hResult || !GetWindowRect(hStatus, &rcStatus) ||
+        !GetWindowRect(hResult, &rcResult) || rcResult.right <= rcStatus.right)
+        return;
+    SetWindowPos(hStatus, nullptr, 0, 0, rcResult.right - rcStatus.left,
+                 rcStatus.bottom - rcStatus.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CTrainController::ShowSpeechStart(HRESULT hr) {
+    // The template creates the result box and the switch disabled and the
+    // status hidden.  The status shows either way from now on: when voice
+    // cannot work, it says why.
+    if (SUCCEEDED(hr)) {
+        m_bListening = ReadSettingsInt("VOICE", "LISTEN", 1) != 0;
+        EnableWindow(GetDlgItem(m_hWndDlg, IDC_RESULT), TRUE);
+        SendDlgItemMessageW(m_hWndDlg, IDC_LISTEN, BM_SETCHECK,
+                            m_bListening ? BST_CHECKED : BST_UNCHECKED, 0);
+        EnableWindow(GetDlgItem(m_hWndDlg, IDC_LISTEN), TRUE);
+        ShowVoiceStatus(IdleVoiceStatus(m_bListening));
+    } else {
+        ShowVoiceStatus(
+            StartFailureStatus(m_nSpeechStartStep, static_cast<uint32_t>(hr), m_bSpeechAudio));
+    }
+    WidenStatus(m_hWndDlg);
+    ShowWindow(GetDlgItem(m_hWndDlg, IDC_VOICE_READY), SW_SHOW);
+}
+
+void CTrainController::FollowSpeechEvent(int nEventId) {
+    VoiceStatus nStatus = VoiceStatusAfterEvent(m_nVoiceStatus, nEventId, m_bListening);
+    if (nStatus != m_nVoiceStatus)
+        ShowVoiceStatus(nStatus);
+}
+
+// The system's own words for why a store failed; the code alone when the
+// system has none.
+static std::wstring ErrorText(DWORD dwError) {
+    std::wstring text = SystemErrorText(dwError);
+    while (!text.empty() &&
+           (text.back() == L' ' || text.back() == L'.' || text.back() == L'\x3002'))
+        text.pop_back();
+    if (text.empty())
+        text = std::to_wstring(dwError);
+    return text;
+}
+
+BOOL CTrainController::SetListening(BOOL bListening) {
+    // Without dictation the switch is disabled; nothing to switch.
+    if (!IsDictatingStatus(m_nVoiceStatus) || m_bShutDown)
+        return FALSE;
+    m_bListening = bListening ? TRUE : FALSE;
+    ShowVoiceStatus(IdleVoiceStatus(m_bListening));
+
+    // The switch acts at once either way; only the next start would not
+    // know of it when the store fails.
+    if (WriteProfileValueInPlace("VOICE", "LISTEN", m_bListening ? "1" : "0", kSettingsFile))
+        return TRUE;
+    DWORD dwError = GetLastError();
+    std::wstring text = AfxLoadString(IDS_VOICE_LISTEN_WRITE_FAILED);
+    size_t at = text.find(L"%1");
+    if (at != std::wstring::npos)
+        text.replace(at, 2, ErrorText(dwError));
+    MessageBoxW(AfxGetMainHwnd(), text.c_str(), AfxGetAppName().c_str(),
+                MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+}
+
+BOOL CTrainController::IsListening() const {
+    return m_bListening;
+}
+
+VoiceStatus CTrainController::GetVoiceStatus() const {
+    return m_nVoiceStatus;
+}
+
+const VoiceRules& CTrainController::GetVoiceRules() const {
+    return m_voiceRules;
+}

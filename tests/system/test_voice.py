@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Voice a busy layout can trust, on the real program with the stand-in
+recogniser: the status line in each state (with a picture of each in
+docs/), the listening switch clicked with the mouse and kept in dired.ini,
+the whole-phrase rule and the call word, and a start where dictation
+cannot run, which says why and leaves the buttons working."""
+
+import os
+import shutil
+import sys
+
+import systest
+import test_settings
+from systest import (ANGLES, BACKWARD, FORWARD, IDC_FORWARD, IDC_LISTEN, IDC_RESULT,
+                     IDC_VOICE_READY, STOP, TORQUE_ON, VOICE_ERROR, VOICE_HEARING,
+                     VOICE_NO_AUDIO, VOICE_NO_RECOGNIZER, VOICE_NO_RUNTIME, VOICE_NOT_HEARD,
+                     VOICE_PAUSED, VOICE_READY, wait_until)
+
+DOCS = os.path.join(systest.ROOT, "docs")
+WORDS, PHRASE, VERDICT, NO_MATCH = (test_settings.WORDS, test_settings.PHRASE,
+                                    test_settings.VERDICT, test_settings.NO_MATCH)
+WHOLE, CALL, RECOMMENDED_BUTTON = 1140, 1141, 1142
+
+
+def settings(voice="", words="STOP=止,とまれ\nFORWARD=前,すすめ\nBACKWARD=後,バック\n"):
+    text = ("[COM]\nCOM_NO=1\n[WORD]\n" + words +
+            "[CONTROL]\nSTOP=%d\nFORWARD=%d\nBACKWARD=%d\n" %
+            (ANGLES["STOP"], ANGLES["FORWARD"], ANGLES["BACKWARD"]) + voice)
+    return text.replace("\n", "\r\n").encode("cp932")
+
+
+RECOMMENDED = "STOP=止まれ,ストップ,停止\nFORWARD=前進,すすめ\nBACKWARD=後進,バック,もどれ\n"
+
+
+class VoiceTest(systest.SystemTestCase):
+
+    # The settings dialog's helpers, as its own tests use them.
+    settings_dialog = test_settings.SettingsTest.settings_dialog
+    child = test_settings.SettingsTest.child
+    open_settings = test_settings.SettingsTest.open_settings
+    current = test_settings.SettingsTest.current
+    set_text = test_settings.SettingsTest.set_text
+    text_of = test_settings.SettingsTest.text_of
+    click = test_settings.SettingsTest.click
+    wait_closed = test_settings.SettingsTest.wait_closed
+
+    def picture(self, name, state):
+        """The dialog as it is now, in the build's output and, when asked
+        for (or missing), in docs/."""
+        path = self.screenshot(name, state.main["rect"])
+        repo = os.path.join(DOCS, name)
+        if os.environ.get("NGAUGE_UPDATE_SCREENSHOT") or not os.path.exists(repo):
+            shutil.copyfile(path, repo)
+
+    def status_is(self, text):
+        return self.wait_state(lambda s: s.control(IDC_VOICE_READY)["text"] == text,
+                               "the status %r" % text)
+
+    def dired_ini(self):
+        with open(self.settings_path, "rb") as f:
+            return f.read().decode("cp932")
+
+    def test_status_and_switch(self):
+        self.start(speech=True, settings=settings())
+        self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+        s = self.status_is(VOICE_READY)
+        self.assertTrue(s.control(IDC_VOICE_READY)["visible"])
+        self.assertTrue(s.control(IDC_LISTEN)["enabled"])
+        self.assertTrue(s.control(IDC_LISTEN)["checked"])
+        # Wide enough for its longest texts: as the result box below it.
+        status, result = s.control(IDC_VOICE_READY)["rect"], s.control(IDC_RESULT)["rect"]
+        self.assertEqual((status[0], status[2]), (result[0], result[2]))
+        self.picture("voice-ready.png", s)
+
+        self.say("sound-start")
+        self.picture("voice-hearing.png", self.status_is(VOICE_HEARING))
+        self.say("false")
+        self.say("sound-end")
+        self.picture("voice-not-heard.png", self.status_is(VOICE_NOT_HEARD))
+        self.say("phrase 前進")
+        self.assertEqual(self.sim().wait_more(2), [FORWARD])
+        self.status_is(VOICE_READY)
+
+        # The switch, clicked as a user clicks it: paused, and kept.
+        self.click_control(IDC_LISTEN)
+        s = self.status_is(VOICE_PAUSED)
+        self.assertFalse(s.control(IDC_LISTEN)["checked"])
+        self.assertIn("[VOICE]\r\nLISTEN=0\r\n", self.dired_ini())
+        # A phrase still shows but sends nothing; the buttons still send.
+        self.say("phrase 後進")
+        s = self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == "後進 ",
+                            "the phrase shown while paused")
+        self.picture("voice-paused.png", s)
+        self.assertEqual(s.checks(), (0, 1, 0))
+        self.assertEqual(self.sim().settle()[3:], [], "a paused phrase was sent")
+        self.assertEqual(self.click_radio(IDC_FORWARD, 3), [FORWARD])
+
+        self.click_control(IDC_LISTEN)
+        self.status_is(VOICE_READY)
+        self.assertIn("[VOICE]\r\nLISTEN=1\r\n", self.dired_ini())
+        self.say("phrase 後進")
+        self.assertEqual(self.sim().wait_more(4), [BACKWARD])
+
+    def test_start_paused(self):
+        self.start(speech=True, settings=settings("[VOICE]\nLISTEN=0\n"))
+        self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+        s = self.status_is(VOICE_PAUSED)
+        self.assertFalse(s.control(IDC_LISTEN)["checked"])
+        self.assertTrue(s.control(IDC_LISTEN)["enabled"])
+        self.say("phrase 前進")
+        self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == "前進 ", "the phrase shown")
+        self.assertEqual(self.sim().settle()[2:], [])
+
+    def test_whole_phrase_and_call_word(self):
+        # (settings' [VOICE], phrase, what is sent); in order, each from
+        # the command the last one left in force.
+        cases = [
+            ("MATCH=WHOLE\n", [
+                ("前進して名前を呼ぶ", []),
+                ("前進。", [FORWARD]),
+                ("「停止」", [STOP]),
+                ("バック！", [BACKWARD]),
+            ]),
+            ("MATCH=WHOLE\nCALL=電車\n", [
+                ("すすめ", []),
+                ("もどれ電車", []),
+                ("電車、すすめ", [FORWARD]),
+                ("電車　ストップ。", [STOP]),
+            ]),
+            ("CALL=電車\n", [
+                ("名前", []),
+                ("電車の名前を前進", [FORWARD]),
+            ]),
+        ]
+        for voice, phrases in cases:
+            with self.subTest(voice=voice):
+                self.start(speech=True, settings=settings("[VOICE]\n" + voice, RECOMMENDED
+                                                          if "WHOLE" in voice else
+                                                          "STOP=止\nFORWARD=前\nBACKWARD=後\n"))
+                self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+                self.status_is(VOICE_READY)
+                seen = 2
+                for phrase, sent in phrases:
+                    self.say("phrase " + phrase)
+                    self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == phrase + " ",
+                                    "%s shown" % phrase)
+                    got = self.sim().settle()[seen:]
+                    self.assertEqual(got, sent, phrase)
+                    seen += len(got)
+                self.finish_run()
+
+    def test_settings_dialog_rules(self):
+        self.start(speech=True, settings=settings())
+        self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+        before = self.dired_ini()
+        d = self.open_settings()
+        self.assertFalse(self.child(d, WHOLE)["checked"])
+        self.assertEqual(self.child(d, CALL)["text"], "")
+        verdict = lambda text: wait_until(lambda: self.text_of(VERDICT) == text,
+                                          "the verdict %r" % text)
+        self.set_text(d, PHRASE, "名前")
+        verdict("→ 前進（キーワード「前」）")
+
+        # おすすめ, clicked: the recommended set, and the tester judges by it.
+        self.click(d, RECOMMENDED_BUTTON)
+        wait_until(lambda: self.text_of(WORDS[0]) == "止まれ,ストップ,停止", "the set filled in")
+        d = self.current()[1]
+        self.assertEqual([self.child(d, i)["text"] for i in WORDS],
+                         ["止まれ,ストップ,停止", "前進,すすめ", "後進,バック,もどれ"])
+        self.assertTrue(self.child(d, WHOLE)["checked"])
+        verdict(NO_MATCH)
+        self.set_text(d, PHRASE, "前進。")
+        verdict("→ 前進（キーワード「前進」）")
+        # A call word, typed: only what begins with it acts.
+        self.set_text(d, CALL, "電車")
+        verdict(NO_MATCH)
+        self.set_text(d, PHRASE, "電車、もどれ")
+        verdict("→ 後進（キーワード「もどれ」）")
+        # The check box off again: a keyword anywhere after the call word.
+        self.click(d, WHOLE)
+        self.set_text(d, PHRASE, "電車はもどれるか")
+        verdict("→ 後進（キーワード「もどれ」）")
+        self.click(d, WHOLE)
+        verdict(NO_MATCH)
+        self.assertEqual(self.dired_ini(), before, "stored before 保存")
+        path = self.screenshot("settings-voice.png", self.current()[1]["rect"])
+        repo = os.path.join(DOCS, "settings-voice.png")
+        if os.environ.get("NGAUGE_UPDATE_SCREENSHOT") or not os.path.exists(repo):
+            shutil.copyfile(path, repo)
+
+        self.click(self.current()[1], systest.IDOK)
+        self.wait_closed()
+        after = self.dired_ini()
+        self.assertIn("[VOICE]\r\n", after)
+        self.assertIn("MATCH=WHOLE\r\n", after)
+        self.assertIn("CALL=電車\r\n", after)
+        self.assertIn("FORWARD=前進,すすめ\r\n", after)
+        # The program acts by what was stored.
+        self.say("phrase もどれ")
+        self.say("phrase 電車、もどれ")
+        self.assertEqual(self.sim().wait_more(2), [BACKWARD])
+        self.assertEqual(self.sim().settle()[2:], [BACKWARD])
+
+    def test_start_failures(self):
+        cases = [
+            (["fail CreateInstance 80040154"], VOICE_NO_RUNTIME, "voice-no-runtime.png"),
+            (["fail CreateRecoContext 80045077"], VOICE_NO_RECOGNIZER, "voice-no-recognizer.png"),
+            (["fail SetRecoState 80045078"], VOICE_NO_AUDIO, "voice-no-audio.png"),
+            (["fail LoadDictation 8004500F"], VOICE_ERROR % 0x8004500F, "voice-error.png"),
+        ]
+        for script, text, name in cases:
+            with self.subTest(status=text):
+                self.start(speech=True, settings=settings(), script=script)
+                self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+                s = self.status_is(text)
+                self.assertTrue(s.control(IDC_VOICE_READY)["visible"])
+                self.assertFalse(s.control(IDC_RESULT)["enabled"])
+                self.assertFalse(s.control(IDC_LISTEN)["enabled"])
+                self.picture(name, s)
+                # The buttons work without speech.
+                self.assertEqual(self.click_radio(IDC_FORWARD, 2), [FORWARD])
+                self.finish_run()
+
+
+if __name__ == "__main__":
+    sys.exit(systest.main())
