@@ -87,9 +87,19 @@ int WriteComPort(int count, const unsigned char* pBytes) {
     return written < 0 ? 0 : written;
 }
 
+// Whether the program runs under Wine, which says so by an export of its
+// ntdll that Windows' has not.  Asked once.
+static bool RunsOnWine() {
+    static const bool s_bWine = [] {
+        HMODULE hNtdll = GetModuleHandleW(L"ntdll.dll");
+        return hNtdll && GetProcAddress(hNtdll, "wine_get_version") != nullptr;
+    }();
+    return s_bWine;
+}
+
 BOOL WriteComPortConfirmed(int count, const unsigned char* pBytes) {
     int written = WritePort(count, pBytes);
-    return written == count || written == 0;
+    return written == count || (written == 0 && RunsOnWine());
 }
 
 BOOL CloseComPort() {

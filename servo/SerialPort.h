@@ -32,9 +32,11 @@ int OpenComPort(unsigned int port, DWORD baudRate, BYTE byteSize, BYTE parity, B
 int WriteComPort(int count, const unsigned char* pBytes);
 
 // The same, telling only whether the bytes went: TRUE when the platform
-// took the write.  A count reported short counts as a failure, but one of
-// none does not: Wine's serial layer reports none for every write to a
-// pseudo-terminal.  FALSE too when no port is open.
+// took the write and reports every byte written.  A short count is a
+// failure: on Windows it is what a write time-out gives (a stuck adapter,
+// a line held by flow control).  The one exception is Wine, whose serial
+// layer reports none written for every write that went; there, and only
+// there, a count of none is taken as sent.  FALSE too when no port is open.
 BOOL WriteComPortConfirmed(int count, const unsigned char* pBytes);
 
 // Closes the open port, if any, once what was written has left.  FALSE

@@ -235,8 +235,7 @@ BOOL CSettingsDlg::CheckRowKeywords(int nRow) {
                       std::wstring(report.badKeyword.begin(), report.badKeyword.end())));
         return FALSE;
     case KEYWORDS_TOO_LONG:
-        Refuse(kWordsIDs[nRow],
-               Format(IDS_SETTINGS_KEYWORDS_LONG, name, std::to_wstring(report.ansi.size())));
+        Refuse(kWordsIDs[nRow], Format(IDS_SETTINGS_KEYWORDS_LONG, name));
         return FALSE;
     case KEYWORDS_EDGE_BLANK:
         Refuse(kWordsIDs[nRow], Format(IDS_SETTINGS_KEYWORD_EDGE, name));

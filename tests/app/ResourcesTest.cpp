@@ -205,6 +205,10 @@ TEST_F(Resources, StringsHoldTheirJapaneseText) {
     EXPECT_EQ(String(IDS_VOICE_NOT_HEARD), L"聞き取れませんでした");
     EXPECT_NE(String(IDS_VOICE_START_ERROR).find(L"%1"), std::wstring::npos);
     EXPECT_NE(String(IDS_VOICE_LISTEN_WRITE_FAILED).find(L"dired.ini"), std::wstring::npos);
+    // The boxes about dired.ini and the torque off, each its own text.
+    EXPECT_EQ(String(IDS_SETTINGS_HELD_AT_START).rfind(L"dired.ini をほかのプログラムが", 0), 0u);
+    EXPECT_EQ(String(IDS_COM_NO_READ_ONLY).rfind(L"dired.ini は読み取り専用", 0), 0u);
+    EXPECT_NE(String(IDS_TORQUE_OFF_FAILED).find(L"トルク"), std::wstring::npos);
     EXPECT_EQ(String(IDS_COM_INIT_FAILED), L"COM\x30DD\x30FC\x30C8\x306E\x521D\x671F\x5316"
                                            L"\x306B\x5931\x6557\x3057\x307E\x3057\x305F");
 }
@@ -426,15 +430,15 @@ TEST_F(Resources, EveryResourceIsJapanese) {
     };
     EnumResourceTypesW(s_hModule, Walk::Type, reinterpret_cast<LONG_PTR>(&languages));
 
-    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 11
-    // (strings 96 to 127, the voice texts and further settings messages
-    // from 140 to 175),
-    // RT_GROUP_ICON 128, RT_VERSION 1, the port list data and RT_MANIFEST 1.
+    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 12
+    // (strings 96 to 127, the voice texts and further messages from 140 to
+    // 191), RT_GROUP_ICON 128, RT_VERSION 1, the port list data and
+    // RT_MANIFEST 1.
     std::map<std::wstring, std::vector<WORD>> expected = {
-        {L"3/1", {0x0411}},     {L"3/2", {0x0411}},  {L"5/100", {0x0411}},  {L"5/102", {0x0411}},
-        {L"5/104", {0x0411}},   {L"6/7", {0x0411}},  {L"6/8", {0x0411}},    {L"6/9", {0x0411}},
-        {L"6/10", {0x0411}},    {L"6/11", {0x0411}}, {L"14/128", {0x0411}}, {L"16/1", {0x0411}},
-        {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
+        {L"3/1", {0x0411}},   {L"3/2", {0x0411}},     {L"5/100", {0x0411}}, {L"5/102", {0x0411}},
+        {L"5/104", {0x0411}}, {L"6/7", {0x0411}},     {L"6/8", {0x0411}},   {L"6/9", {0x0411}},
+        {L"6/10", {0x0411}},  {L"6/11", {0x0411}},    {L"6/12", {0x0411}},  {L"14/128", {0x0411}},
+        {L"16/1", {0x0411}},  {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
     };
     EXPECT_EQ(languages, expected);
 }
