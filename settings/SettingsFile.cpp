@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <string>
 
-#include "settings/Settings.h"
+#include "settings/AnsiText.h"
 
 SettingsFileCalls g_settingsFileCalls = {
     CreateFileW, WriteFile,   FlushFileBuffers, CloseHandle,
