@@ -13,30 +13,6 @@
 #include "settings/SettingsFile.h"
 #include "settings/TextEncoding.h"
 
-BOOL ReadProfileFile(const char* pszFile, std::string* pBytes) {
-    pBytes->clear();
-    HANDLE hFile = CreateFileA(pszFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return FALSE;
-    DWORD dwHigh = 0;
-    DWORD dwSize = GetFileSize(hFile, &dwHigh);
-    BOOL bOk = !(dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) && dwHigh == 0 &&
-               dwSize <= kMaxSettingsFileSize;
-    if (bOk)
-        pBytes->resize(dwSize);
-    DWORD dwDone = 0;
-    while (bOk && dwDone < dwSize) {
-        DWORD dwRead = 0;
-        bOk = ReadFile(hFile, &(*pBytes)[dwDone], dwSize - dwDone, &dwRead, nullptr) && dwRead > 0;
-        dwDone += dwRead;
-    }
-    CloseHandle(hFile);
-    if (!bOk)
-        pBytes->clear();
-    return bOk;
-}
-
 // A save that finds the file held by another program (an editor saving it,
 // a virus scanner, a sync tool, a second save of ours) tries again for this
 // long before it gives up; the holds these take last milliseconds.

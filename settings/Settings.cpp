@@ -10,7 +10,6 @@
 
 #include "settings/AnsiText.h"
 #include "settings/ProfileEdit.h"
-#include "settings/ProfileWrite.h"
 #include "settings/SettingsFile.h"
 #include "settings/TextEncoding.h"
 
