@@ -75,6 +75,6 @@ class CSpDynamicString {
 // On failure *ppObject is null.
 HRESULT CreateDefaultObjectFromCategory(const WCHAR* pszCategoryId, REFIID riid, void** ppObject);
 
-// The buffer a recognised phrase is converted into (ConvertToAnsi): 255 bytes of text and
-// the terminator.
+// The buffer a recognised phrase is converted into (ConvertToAnsi): 255
+// bytes of text and the terminator.
 constexpr int kPhraseBufferSize = 256;
