@@ -7,6 +7,7 @@
 
 #include "framework/WinApp.h"
 #include "res/resource.h"
+#include "settings/AnsiText.h"
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
 #include "speech/SpeechHelpers.h"

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "control/WordMatch.h"
+#include "settings/TextEncoding.h"
 
 AngleCheck ParseAngleText(const std::u16string& text, int* pnAngle) {
     size_t b = 0, e = text.size();
@@ -35,14 +36,6 @@ AngleCheck ParseAngleText(const std::u16string& text, int* pnAngle) {
     return ANGLE_OK;
 }
 
-static bool IsHighSurrogate(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-
-static bool IsSurrogate(char16_t u) {
-    return u >= 0xD800 && u <= 0xDFFF;
-}
-
 // The blanks the file's reader drops around a value.
 static bool IsEdgeBlank(char16_t u) {
     return u == ' ' || u == '\t' || u == '\v' || u == '\f' || u == 0x1A;
@@ -69,10 +62,7 @@ KeywordReport CheckKeywordValue(const std::u16string& value, AnsiCharConverter c
         if (end == start)
             report.bHasEmptyKeyword = true;
         for (size_t i = start; i < end;) {
-            size_t c = IsHighSurrogate(value[i]) && i + 1 < end && value[i + 1] >= 0xDC00 &&
-                               value[i + 1] <= 0xDFFF
-                           ? 2
-                           : 1;
+            const size_t c = Utf16CharLength(value.data() + i, end - i);
             if ((c == 1 && IsSurrogate(value[i])) ||
                 !convert(value.data() + i, c, &report.ansi, pContext)) {
                 report.check = KEYWORDS_NO_ANSI_FORM;

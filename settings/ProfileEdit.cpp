@@ -1,6 +1,8 @@
-// Setting one value of an initialisation file in place.
+// Setting one value of an initialisation file in place, and reading one,
+// under the platform reader's rules (settings/ProfileEdit.h).
 #include "settings/ProfileEdit.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -96,8 +98,54 @@ template <typename Unit> struct KeyScan {
     std::basic_string<Unit> eol = Units<Unit>("\r\n"); // the file's first line end
 };
 
+// Whether the line `b`..`e` (blanks trimmed, not empty) is a section
+// header "[name]", the name running to the last ']'; the name, trimmed, is
+// `*pNameBegin`..`*pNameEnd`.  A '[' line without a ']' is an ordinary line,
+// as the reader takes it.
+template <typename Unit>
+bool IsSectionHeader(const Unit* p, size_t b, size_t e, size_t* pNameBegin, size_t* pNameEnd) {
+    assert(b < e);
+    if (p[b] != '[')
+        return false;
+    size_t close = e;
+    while (close > b + 1 && p[close - 1] != ']')
+        close--;
+    if (close <= b + 1)
+        return false;
+    *pNameBegin = b + 1;
+    *pNameEnd = close - 1;
+    Trim(p, pNameBegin, pNameEnd);
+    return true;
+}
+
+// Whether the line `b`..`e` (blanks trimmed) is one of `pszKey`: its name
+// runs to the first '=', or is the whole line when it has none.  If so,
+// where the key's line and value are goes into `*pScan`.
+template <typename Unit>
+bool IsKeyLine(const Unit* p, size_t b, size_t e, const char* pszKey, KeyScan<Unit>* pScan) {
+    size_t eq = b;
+    while (eq < e && p[eq] != '=')
+        eq++;
+    size_t nb = b, ne = eq;
+    Trim(p, &nb, &ne);
+    if (!SameName(p + nb, ne - nb, pszKey))
+        return false;
+    pScan->bFoundKey = true;
+    pScan->keyEnd = e;
+    pScan->bHasEquals = eq < e;
+    if (pScan->bHasEquals) {
+        pScan->valueBegin = eq + 1;
+        pScan->valueEnd = e;
+        Trim(p, &pScan->valueBegin, &pScan->valueEnd);
+    }
+    return true;
+}
+
 // The scan on the units after any byte-order mark (`cMark` units at the
-// start of `file`).
+// start of `file`), line by line: the first line end is remembered for new
+// lines; a header opens or (once the section was found) ends the search;
+// inside the section, each line that is not blank is its last so far, and
+// the first line of the key ends the scan.
 template <typename Unit>
 KeyScan<Unit> ScanForKey(const std::basic_string<Unit>& file, size_t cMark, const char* pszSection,
                          const char* pszKey) {
@@ -119,46 +167,22 @@ KeyScan<Unit> ScanForKey(const std::basic_string<Unit>& file, size_t cMark, cons
         if (b == e)
             continue;
 
-        // "[name]", the name running to the last ']'.  A '[' line without
-        // one is an ordinary line, as the reader takes it.
-        if (p[b] == '[') {
-            size_t close = e;
-            while (close > b + 1 && p[close - 1] != ']')
-                close--;
-            if (close > b + 1) {
-                if (bInSection)
-                    break; // only the first section of the name counts
-                size_t nb = b + 1, ne = close - 1;
-                Trim(p, &nb, &ne);
-                if (SameName(p + nb, ne - nb, pszSection)) {
-                    bInSection = true;
-                    scan.bFoundSection = true;
-                    scan.last = line;
-                }
-                continue;
+        size_t nb, ne;
+        if (IsSectionHeader(p, b, e, &nb, &ne)) {
+            if (bInSection)
+                break; // only the first section of the name counts
+            if (SameName(p + nb, ne - nb, pszSection)) {
+                bInSection = true;
+                scan.bFoundSection = true;
+                scan.last = line;
             }
+            continue;
         }
         if (!bInSection)
             continue;
         scan.last = line;
-
-        size_t eq = b;
-        while (eq < e && p[eq] != '=')
-            eq++;
-        size_t nb = b, ne = eq;
-        Trim(p, &nb, &ne);
-        if (!SameName(p + nb, ne - nb, pszKey))
-            continue;
-
-        scan.bFoundKey = true;
-        scan.keyEnd = e;
-        scan.bHasEquals = eq < e;
-        if (scan.bHasEquals) {
-            scan.valueBegin = eq + 1;
-            scan.valueEnd = e;
-            Trim(p, &scan.valueBegin, &scan.valueEnd);
-        }
-        return scan;
+        if (IsKeyLine(p, b, e, pszKey, &scan))
+            break;
     }
     return scan;
 }
@@ -231,6 +255,11 @@ bool ReadUnits(const std::basic_string<Unit>& file, size_t cMark, const char* ps
     return true;
 }
 
+// Whether the file is edited in 16-bit units, its mark the first of them.
+bool IsUtf16Mark(TextMark mark) {
+    return mark == TEXT_MARK_UTF16LE || mark == TEXT_MARK_UTF16BE;
+}
+
 // A file starting with a UTF-16 mark as its units; FALSE when a stray last
 // byte makes no unit.
 bool Utf16Units(const char* pFile, size_t cbFile, bool bLittle, std::u16string* pUnits) {
@@ -250,15 +279,13 @@ bool Utf16Units(const char* pFile, size_t cbFile, bool bLittle, std::u16string* 
 ProfileEditResult EditProfileValue(const char* pFile, size_t cbFile, const char* pszSection,
                                    const char* pszKey, const char* pszValue, std::string* pOut) {
     pOut->clear();
-    const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(pFile);
-    bool bLittle = cbFile >= 2 && pBytes[0] == 0xFF && pBytes[1] == 0xFE;
-    bool bBig = cbFile >= 2 && pBytes[0] == 0xFE && pBytes[1] == 0xFF;
-    if (!bLittle && !bBig) {
+    const TextMark mark = DetectTextMark(pFile, cbFile);
+    const bool bLittle = mark == TEXT_MARK_UTF16LE;
+    if (!IsUtf16Mark(mark)) {
         // The UTF-8 mark is not part of the first line: the reader sees
         // "[COM]" there.
-        size_t cMark = (cbFile >= 3 && std::memcmp(pFile, "\xEF\xBB\xBF", 3) == 0) ? 3 : 0;
-        return EditUnits<char>(std::string(pFile, cbFile), cMark, pszSection, pszKey, pszValue,
-                               pOut);
+        return EditUnits<char>(std::string(pFile, cbFile), TextMarkBytes(mark), pszSection, pszKey,
+                               pszValue, pOut);
     }
 
     // UTF-16 in either byte order, its mark the first unit.  A stray last
@@ -280,13 +307,12 @@ ProfileEditResult EditProfileValue(const char* pFile, size_t cbFile, const char*
 bool ReadProfileValue(const char* pFile, size_t cbFile, const char* pszSection, const char* pszKey,
                       std::u16string* pValue) {
     pValue->clear();
-    const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(pFile);
-    bool bLittle = cbFile >= 2 && pBytes[0] == 0xFF && pBytes[1] == 0xFE;
-    bool bBig = cbFile >= 2 && pBytes[0] == 0xFE && pBytes[1] == 0xFF;
-    if (!bLittle && !bBig) {
-        size_t cMark = (cbFile >= 3 && std::memcmp(pFile, "\xEF\xBB\xBF", 3) == 0) ? 3 : 0;
+    const TextMark mark = DetectTextMark(pFile, cbFile);
+    const bool bLittle = mark == TEXT_MARK_UTF16LE;
+    if (!IsUtf16Mark(mark)) {
         std::string value;
-        if (!ReadUnits<char>(std::string(pFile, cbFile), cMark, pszSection, pszKey, &value))
+        if (!ReadUnits<char>(std::string(pFile, cbFile), TextMarkBytes(mark), pszSection, pszKey,
+                             &value))
             return false;
         Utf8ToUtf16(value.data(), value.size(), pValue);
         return true;

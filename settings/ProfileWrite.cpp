@@ -2,39 +2,16 @@
 // with the reader the program uses for that file.
 #include "settings/ProfileWrite.h"
 
+#include <cassert>
 #include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
 
+#include "settings/AnsiText.h"
 #include "settings/ProfileEdit.h"
 #include "settings/SettingsFile.h"
-#include "settings/Settings.h"
 #include "settings/TextEncoding.h"
-
-BOOL ReadProfileFile(const char* pszFile, std::string* pBytes) {
-    pBytes->clear();
-    HANDLE hFile = CreateFileA(pszFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return FALSE;
-    DWORD dwHigh = 0;
-    DWORD dwSize = GetFileSize(hFile, &dwHigh);
-    BOOL bOk = !(dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) && dwHigh == 0 &&
-               dwSize <= kMaxSettingsFileSize;
-    if (bOk)
-        pBytes->resize(dwSize);
-    DWORD dwDone = 0;
-    while (bOk && dwDone < dwSize) {
-        DWORD dwRead = 0;
-        bOk = ReadFile(hFile, &(*pBytes)[dwDone], dwSize - dwDone, &dwRead, nullptr) && dwRead > 0;
-        dwDone += dwRead;
-    }
-    CloseHandle(hFile);
-    if (!bOk)
-        pBytes->clear();
-    return bOk;
-}
 
 // A save that finds the file held by another program (an editor saving it,
 // a virus scanner, a sync tool, a second save of ours) tries again for this
@@ -177,12 +154,18 @@ static BOOL PutInPlace(const std::wstring& temp, const SettingsTarget& target) {
     return Fail(dwError);
 }
 
+// Whether the file's bytes are UTF-8 or UTF-16, which the program reads
+// and checks itself, rather than the ANSI code page.
+static bool IsUtfFile(const std::string& bytes) {
+    return DetectSettingsEncoding(bytes.data(), bytes.size()) != SETTINGS_ANSI;
+}
+
 // Whether the program, reading the file at `path` holding `bytes`, finds
 // exactly `pszValue` for the key: through the platform's reader for a file
 // in the ANSI code page, through its own parser for a UTF file.
 static BOOL ProgramSees(const std::string& bytes, const char* pszSection, const char* pszKey,
                         const char* pszValue, const std::wstring& path) {
-    if (DetectSettingsEncoding(bytes.data(), bytes.size()) != SETTINGS_ANSI) {
+    if (IsUtfFile(bytes)) {
         std::u16string value;
         if (!ReadProfileValue(bytes.data(), bytes.size(), pszSection, pszKey, &value))
             return FALSE;
@@ -242,36 +225,48 @@ static EditOutcome EditAll(const std::string& original, const std::vector<Encode
     return outcome;
 }
 
+// What became of the values when the program's own edit of the bytes was
+// tried.
+enum EditStore {
+    EDIT_STORE_DONE,     // in place (or there already, as the program reads them)
+    EDIT_STORE_FAILED,   // a file call failed; GetLastError() tells why
+    EDIT_STORE_NOT_SEEN, // the edit is no use: the program's reader would not
+                         // find the values where it put them, or it could not
+                         // edit the file at all
+};
+
 // The values set in the target's bytes and the result put in its place in
-// one step, every value read back first as the program will read it.
-static BOOL StoreValues(const SettingsTarget& target, const std::vector<EncodedValue>& values) {
-    const std::string& original = target.bytes;
-    const bool bUnicode = DetectSettingsEncoding(original.data(), original.size()) != SETTINGS_ANSI;
-    std::wstring temp;
-
+// one step, every value read back first as the program will read it: a
+// UTF file in memory, an ANSI one (which only the platform's reader can
+// check) on the temporary file before it replaces the original.
+static EditStore StoreByEdit(const SettingsTarget& target,
+                             const std::vector<EncodedValue>& values) {
     std::string edited;
-    EditOutcome outcome = EditAll(original, values, &edited);
-    if (outcome == EDIT_UNCHANGED && target.bExists && AllSeen(original, values, target.path))
-        return TRUE;
-    if (outcome != EDIT_UNSUPPORTED) {
-        // A UTF file is checked in memory; an ANSI one only the platform's
-        // reader can check, on the temporary file before it replaces the
-        // original.
-        if (bUnicode && !AllSeen(edited, values, target.path))
-            return Fail(ERROR_INVALID_DATA);
-        if (!WriteNewTemp(target.path, edited, &temp))
-            return FALSE;
-        if (AllSeen(edited, values, temp))
-            return PutInPlace(temp, target);
+    const EditOutcome outcome = EditAll(target.bytes, values, &edited);
+    if (outcome == EDIT_UNSUPPORTED)
+        return EDIT_STORE_NOT_SEEN;
+    if (outcome == EDIT_UNCHANGED && target.bExists && AllSeen(target.bytes, values, target.path))
+        return EDIT_STORE_DONE;
+    if (IsUtfFile(target.bytes) && !AllSeen(edited, values, target.path))
+        return EDIT_STORE_NOT_SEEN;
+    std::wstring temp;
+    if (!WriteNewTemp(target.path, edited, &temp))
+        return EDIT_STORE_FAILED;
+    if (!AllSeen(edited, values, temp)) {
         g_settingsFileCalls.pDeleteFileW(temp.c_str());
+        return EDIT_STORE_NOT_SEEN;
     }
+    return PutInPlace(temp, target) ? EDIT_STORE_DONE : EDIT_STORE_FAILED;
+}
 
-    // The reader looks elsewhere than the edit did.  The platform's writer
-    // puts the values where its reader will find them, on a copy; never on
-    // a UTF file, whose text it would not keep.
-    if (bUnicode)
-        return Fail(ERROR_INVALID_DATA);
-    if (!WriteNewTemp(target.path, original, &temp))
+// The platform's writer puts the values where its reader will find them,
+// on a copy of the file that then takes the file's place.  For an ANSI
+// file only: the writer would not keep a UTF file's text.
+static BOOL StoreByPlatformWriter(const SettingsTarget& target,
+                                  const std::vector<EncodedValue>& values) {
+    assert(!IsUtfFile(target.bytes));
+    std::wstring temp;
+    if (!WriteNewTemp(target.path, target.bytes, &temp))
         return FALSE;
     for (const EncodedValue& v : values) {
         if (!WritePrivateProfileStringW(AnsiToWide(v.pszSection).c_str(),
@@ -283,6 +278,23 @@ static BOOL StoreValues(const SettingsTarget& target, const std::vector<EncodedV
         }
     }
     return PutInPlace(temp, target);
+}
+
+// The program's own edit when its reader agrees with it; where the reader
+// looks elsewhere than the edit did (it parses some odd file otherwise),
+// the platform's writer for an ANSI file, and a refusal for a UTF one.
+static BOOL StoreValues(const SettingsTarget& target, const std::vector<EncodedValue>& values) {
+    switch (StoreByEdit(target, values)) {
+    case EDIT_STORE_DONE:
+        return TRUE;
+    case EDIT_STORE_FAILED:
+        return FALSE;
+    case EDIT_STORE_NOT_SEEN:
+        break;
+    }
+    if (IsUtfFile(target.bytes))
+        return Fail(ERROR_INVALID_DATA);
+    return StoreByPlatformWriter(target, values);
 }
 
 // Saves of this program to one file, in any of its processes and threads,
@@ -359,8 +371,7 @@ BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const 
 BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
                                const char* pszFile) {
     return SaveWithRetries(pszFile, [&](const SettingsTarget& target) -> BOOL {
-        const bool bUnicode =
-            DetectSettingsEncoding(target.bytes.data(), target.bytes.size()) != SETTINGS_ANSI;
+        const bool bUnicode = IsUtfFile(target.bytes);
         std::vector<EncodedValue> values;
         for (size_t i = 0; i < cSettings; i++) {
             const ProfileSetting& setting = pSettings[i];

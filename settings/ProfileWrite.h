@@ -7,11 +7,7 @@
 
 #include <string>
 
-#include "settings/SettingsFile.h" // the file calls a test may make fail
-
-// The largest settings file that is read whole or edited: real ones are a
-// few kilobytes.  A larger one is treated as unreadable and never rewritten.
-constexpr DWORD kMaxSettingsFileSize = 8u << 20;
+#include "settings/SettingsFile.h" // the file calls a test may make fail, kMaxSettingsFileSize
 
 // Stands in for WritePrivateProfileStringA(pszSection, pszKey, pszValue,
 // pszFile) with a non-null key and value.  The value is set in the file's
@@ -69,7 +65,3 @@ struct ProfileSetting {
 // the reasons of WriteProfileValueInPlace in GetLastError().
 BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
                                const char* pszFile);
-
-// The whole file in `pBytes`; FALSE when it is missing, cannot be read, or
-// is too large to be a settings file (kMaxSettingsFileSize).
-BOOL ReadProfileFile(const char* pszFile, std::string* pBytes);

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "settings/AnsiText.h"
 #include "settings/ProfileEdit.h"
-#include "settings/ProfileWrite.h"
 #include "settings/SettingsFile.h"
 #include "settings/TextEncoding.h"
 
@@ -71,48 +71,6 @@ void EndSettingsRead() {
 static BOOL ReadUnicodeSettings(std::string* pBytes) {
     return ReadProfileFile(kSettingsFile, pBytes) &&
            DetectSettingsEncoding(pBytes->data(), pBytes->size()) != SETTINGS_ANSI;
-}
-
-// Text into the ANSI code page, refusing any that has no exact form there:
-// best-fit look-alikes are turned off, and a character the conversion had
-// to replace by the default '?' counts as none (a '?' in a keyword would
-// match every phrase holding one, and a stored value would not read back).
-bool TextToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut) {
-    if (cUnits == 0)
-        return true;
-    // Code page 65001 takes neither the flag nor the question; it has a
-    // form of every well-formed character and refuses the rest.
-    const bool bUtf8 = GetACP() == CP_UTF8;
-    const DWORD dwFlags = bUtf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-    LPCWCH pszWide = reinterpret_cast<LPCWCH>(pUnits);
-    BOOL bUsedDefault = FALSE;
-    int cb = WideCharToMultiByte(CP_ACP, dwFlags, pszWide, static_cast<int>(cUnits), nullptr, 0,
-                                 nullptr, bUtf8 ? nullptr : &bUsedDefault);
-    if (cb <= 0 || bUsedDefault)
-        return false;
-    size_t at = pOut->size();
-    pOut->resize(at + static_cast<size_t>(cb));
-    WideCharToMultiByte(CP_ACP, dwFlags, pszWide, static_cast<int>(cUnits), &(*pOut)[at], cb,
-                        nullptr, nullptr);
-    return true;
-}
-
-bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void*) {
-    return TextToAnsi(pUnits, cUnits, pOut);
-}
-
-bool IsAnsiLeadByte(unsigned char byte) {
-    return IsDBCSLeadByte(byte) != FALSE;
-}
-
-std::wstring AnsiToWide(const std::string& text) {
-    int c = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (c <= 0)
-        return std::wstring();
-    std::wstring out(static_cast<size_t>(c), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], c);
-    out.resize(static_cast<size_t>(c - 1));
-    return out;
 }
 
 // The separators of keywords as the ANSI code page spells them, asked of

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 
+#include "settings/AnsiText.h" // the ANSI text every value here is in
 #include "settings/WordList.h"
 
 // The file every profile call names: the current directory's dired.ini.
@@ -50,25 +51,6 @@ char** ReadWordSetting(const char* pszKey, const char* pszDefault, WordSetting* 
 
 // The angle of `pszKey` in section CONTROL; 0 when missing.
 int ReadControlAngle(const char* pszKey);
-
-// One character (its UTF-16 units) into the ANSI code page, appended to
-// `pOut`; false when the code page has no exact form of it (best-fit
-// look-alikes and the default '?' do not count).  What a UTF file's
-// keywords go through, and what a keyword typed in the settings dialog
-// must pass.  An AnsiCharConverter (settings/WordList.h).
-bool CharToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut, void* pContext);
-
-// The same for any text: appended to `pOut`, or false (and `pOut` as it
-// was) when a character has no exact form.  What a value is stored as in
-// a file of the ANSI code page.
-bool TextToAnsi(const char16_t* pUnits, size_t cUnits, std::string* pOut);
-
-// Whether `byte` starts a double-byte character of the ANSI code page
-// (IsDBCSLeadByte): the LeadByteTest of the voice rules.
-bool IsAnsiLeadByte(unsigned char byte);
-
-// ANSI text (a keyword list, a file name) in UTF-16.
-std::wstring AnsiToWide(const std::string& text);
 
 // The text of `pszKey` in `pszSection` in the ANSI code page, or
 // `pszDefault` when the key is missing.  False, with `pOut` empty, when a

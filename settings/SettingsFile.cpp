@@ -1,4 +1,5 @@
-// The settings file's real path, and the writer's temporary files.
+// The settings file read whole, its real path, and the writer's
+// temporary files.
 #include "settings/SettingsFile.h"
 
 #include <cassert>
@@ -7,11 +8,35 @@
 #include <cwchar>
 #include <string>
 
-#include "settings/Settings.h"
+#include "settings/AnsiText.h"
 
 SettingsFileCalls g_settingsFileCalls = {
     CreateFileW, WriteFile,   FlushFileBuffers, CloseHandle,
     MoveFileExW, DeleteFileW, ReplaceFileW,     GetFinalPathNameByHandleW};
+
+BOOL ReadProfileFile(const char* pszFile, std::string* pBytes) {
+    pBytes->clear();
+    HANDLE hFile = CreateFileA(pszFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return FALSE;
+    DWORD dwHigh = 0;
+    DWORD dwSize = GetFileSize(hFile, &dwHigh);
+    BOOL bOk = !(dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) && dwHigh == 0 &&
+               dwSize <= kMaxSettingsFileSize;
+    if (bOk)
+        pBytes->resize(dwSize);
+    DWORD dwDone = 0;
+    while (bOk && dwDone < dwSize) {
+        DWORD dwRead = 0;
+        bOk = ReadFile(hFile, &(*pBytes)[dwDone], dwSize - dwDone, &dwRead, nullptr) && dwRead > 0;
+        dwDone += dwRead;
+    }
+    CloseHandle(hFile);
+    if (!bOk)
+        pBytes->clear();
+    return bOk;
+}
 
 static const wchar_t kTempSuffix[] = L".ngauge-tmp";
 

@@ -1,5 +1,5 @@
-// Where the settings file really is, and the temporary files the writer
-// makes beside it.
+// The settings file as a file: its bytes read whole, where it really is,
+// and the temporary files the writer makes beside it.
 //
 // The name a caller gives (".\dired.ini") may be a symbolic link; what is
 // read, replaced and owned is the file at its end.  A replacement is made
@@ -16,6 +16,14 @@
 #include <windows.h>
 
 #include <string>
+
+// The largest settings file that is read whole or edited: real ones are a
+// few kilobytes.  A larger one is treated as unreadable and never rewritten.
+constexpr DWORD kMaxSettingsFileSize = 8u << 20;
+
+// The whole file in `pBytes`; FALSE when it is missing, cannot be read, or
+// is too large to be a settings file (kMaxSettingsFileSize).
+BOOL ReadProfileFile(const char* pszFile, std::string* pBytes);
 
 // The file calls of the writer, so that a test can make one of them fail
 // part-way (a full disk, a pulled stick, a replacement refused) and see the

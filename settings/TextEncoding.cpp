@@ -1,17 +1,47 @@
-// Encoding detection and UTF-8/UTF-16 transcoding.
+// UTF-8 and UTF-16 both ways, marks, surrogates and the settings file's
+// encoding: the text unit of settings/TextEncoding.h.
 #include "settings/TextEncoding.h"
 
 #include <cassert>
 #include <cstring>
 
+// --- Byte-order marks -------------------------------------------------------
+
+TextMark DetectTextMark(const char* p, size_t cb) {
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
+    if (cb >= 3 && q[0] == 0xEF && q[1] == 0xBB && q[2] == 0xBF)
+        return TEXT_MARK_UTF8;
+    if (cb >= 2 && q[0] == 0xFF && q[1] == 0xFE)
+        return TEXT_MARK_UTF16LE;
+    if (cb >= 2 && q[0] == 0xFE && q[1] == 0xFF)
+        return TEXT_MARK_UTF16BE;
+    return TEXT_MARK_NONE;
+}
+
+size_t TextMarkBytes(TextMark mark) {
+    switch (mark) {
+    case TEXT_MARK_UTF8:
+        return 3;
+    case TEXT_MARK_UTF16LE:
+    case TEXT_MARK_UTF16BE:
+        return 2;
+    case TEXT_MARK_NONE:
+        break;
+    }
+    return 0;
+}
+
 SettingsEncoding DetectSettingsEncoding(const char* pFile, size_t cbFile) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(pFile);
-    if (cbFile >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+    switch (DetectTextMark(pFile, cbFile)) {
+    case TEXT_MARK_UTF8:
         return SETTINGS_UTF8_MARK;
-    if (cbFile >= 2 && p[0] == 0xFF && p[1] == 0xFE)
+    case TEXT_MARK_UTF16LE:
         return SETTINGS_UTF16LE;
-    if (cbFile >= 2 && p[0] == 0xFE && p[1] == 0xFF)
+    case TEXT_MARK_UTF16BE:
         return SETTINGS_UTF16BE;
+    case TEXT_MARK_NONE:
+        break;
+    }
     // Plain ASCII is the same text either way: it stays with the platform's
     // reader, as every file did before UTF-8 was understood.
     bool bMultiByte = false;
@@ -19,6 +49,8 @@ SettingsEncoding DetectSettingsEncoding(const char* pFile, size_t cbFile) {
         return SETTINGS_UTF8;
     return SETTINGS_ANSI;
 }
+
+// --- UTF-8 -----------------------------------------------------------------
 
 static bool IsContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
@@ -84,6 +116,26 @@ bool IsValidUtf8(const char* p, size_t cb, bool* pbMultiByte) {
     return true;
 }
 
+// --- UTF-16 ----------------------------------------------------------------
+
+// A code point (never a surrogate, never past U+10FFFF) as one unit or as
+// a surrogate pair.
+static void AppendUtf16(char32_t cp, std::u16string* pOut) {
+    assert(cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF));
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        *pOut += static_cast<char16_t>(0xD800 + (cp >> 10));
+        *pOut += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+        *pOut += static_cast<char16_t>(cp);
+    }
+}
+
+size_t Utf16CharLength(const char16_t* p, size_t c) {
+    assert(c > 0);
+    return c >= 2 && IsHighSurrogate(p[0]) && IsLowSurrogate(p[1]) ? 2 : 1;
+}
+
 bool Utf8ToUtf16(const char* p, size_t cb, std::u16string* pOut) {
     const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
     pOut->clear();
@@ -98,13 +150,7 @@ bool Utf8ToUtf16(const char* p, size_t cb, std::u16string* pOut) {
             at++;
             continue;
         }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            *pOut += static_cast<char16_t>(0xD800 + (cp >> 10));
-            *pOut += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            *pOut += static_cast<char16_t>(cp);
-        }
+        AppendUtf16(cp, pOut);
         at += len;
     }
     return bOk;
@@ -128,23 +174,15 @@ static void AppendUtf8(char32_t cp, std::string* pOut) {
     }
 }
 
-static bool IsHighSurrogate(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-
-static bool IsLowSurrogate(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
-
 bool Utf16ToUtf8(const char16_t* p, size_t c, std::string* pOut) {
     pOut->clear();
     bool bOk = true;
-    for (size_t i = 0; i < c; i++) {
-        char16_t u = p[i];
-        if (IsHighSurrogate(u) && i + 1 < c && IsLowSurrogate(p[i + 1])) {
+    for (size_t i = 0; i < c;) {
+        const size_t n = Utf16CharLength(p + i, c - i);
+        const char16_t u = p[i];
+        if (n == 2) {
             AppendUtf8(0x10000 + ((u - 0xD800) << 10 | (p[i + 1] - 0xDC00)), pOut);
-            i++;
-        } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
+        } else if (IsSurrogate(u)) {
             bOk = false;
             if (u >= 0xDC80 && u <= 0xDCFF)
                 *pOut += static_cast<char>(u - 0xDC00);
@@ -153,16 +191,17 @@ bool Utf16ToUtf8(const char16_t* p, size_t c, std::string* pOut) {
         } else {
             AppendUtf8(u, pOut);
         }
+        i += n;
     }
     return bOk;
 }
 
 bool IsWellFormedUtf16(const char16_t* p, size_t c) {
-    for (size_t i = 0; i < c; i++) {
-        if (IsHighSurrogate(p[i]) && i + 1 < c && IsLowSurrogate(p[i + 1]))
-            i++;
-        else if (IsHighSurrogate(p[i]) || IsLowSurrogate(p[i]))
+    for (size_t i = 0; i < c;) {
+        const size_t n = Utf16CharLength(p + i, c - i);
+        if (n == 1 && IsSurrogate(p[i]))
             return false;
+        i += n;
     }
     return true;
 }

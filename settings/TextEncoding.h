@@ -1,5 +1,9 @@
-// Telling how a settings file is encoded, and moving text between UTF-8
-// and UTF-16.  Nothing here depends on the platform.
+// The program's one text unit: UTF-8 and UTF-16 decoded and encoded,
+// surrogates and character boundaries, well-formedness, byte-order marks,
+// and telling how a settings file is encoded.  Every other file that looks
+// at units or bytes of text asks here rather than testing ranges itself.
+// Nothing here depends on the platform; the ANSI code page, which only the
+// platform knows, is settings/AnsiText.h.
 //
 // dired.ini is edited by hand, and today's editors save UTF-8 (Notepad
 // since Windows 10 1903 writes it without a byte-order mark) as readily as
@@ -20,6 +24,21 @@ enum SettingsEncoding {
     SETTINGS_UTF16LE,   // UTF-16 little-endian after FF FE
     SETTINGS_UTF16BE    // UTF-16 big-endian after FE FF
 };
+
+// The byte-order mark a text starts with, if any.  The three are told
+// apart by their first byte, so no mark is a prefix of another.
+enum TextMark {
+    TEXT_MARK_NONE,
+    TEXT_MARK_UTF8,    // EF BB BF
+    TEXT_MARK_UTF16LE, // FF FE
+    TEXT_MARK_UTF16BE  // FE FF
+};
+
+// The mark at the start of the `cb` bytes at `p`.
+TextMark DetectTextMark(const char* p, size_t cb);
+
+// How many bytes `mark` takes: 3, 2, 2, or 0 for none.
+size_t TextMarkBytes(TextMark mark);
 
 // The encoding of the `cbFile` bytes at `pFile`, by the rule above.
 SettingsEncoding DetectSettingsEncoding(const char* pFile, size_t cbFile);
@@ -44,6 +63,25 @@ bool Utf8ToUtf16(const char* p, size_t cb, std::u16string* pOut);
 // Utf8ToUtf16 made it from; any other lone surrogate becomes EF BF BD.
 // Returns true when the units were well-formed UTF-16.
 bool Utf16ToUtf8(const char16_t* p, size_t c, std::string* pOut);
+
+// The surrogate ranges of UTF-16: a high one (D800..DBFF) followed by a
+// low one (DC00..DFFF) is one character past U+FFFF; either alone is no
+// character at all.
+inline bool IsHighSurrogate(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+inline bool IsLowSurrogate(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+inline bool IsSurrogate(char16_t u) {
+    return u >= 0xD800 && u <= 0xDFFF;
+}
+
+// The units of the character that starts at `p` (`c` > 0 units left): 2
+// for a surrogate pair, else 1.  A lone surrogate is a unit of its own, for
+// the caller to refuse (IsSurrogate), so that a walk by these steps never
+// splits a pair and never runs past the end.
+size_t Utf16CharLength(const char16_t* p, size_t c);
 
 // Whether the `c` units hold no lone surrogate.
 bool IsWellFormedUtf16(const char16_t* p, size_t c);

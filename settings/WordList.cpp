@@ -112,7 +112,7 @@ static bool ConvertWord(const char16_t* p, size_t c, AnsiCharConverter convert, 
     if (!IsWellFormedUtf16(p, c))
         return false;
     for (size_t i = 0; i < c;) {
-        size_t n = (p[i] >= 0xD800 && p[i] <= 0xDBFF) ? 2 : 1;
+        const size_t n = Utf16CharLength(p + i, c - i);
         std::string one;
         if (!convert(p + i, n, &one, pContext) || one.empty() ||
             one.find(',') != std::string::npos || one.find('\0') != std::string::npos)

@@ -110,39 +110,3 @@ HRESULT CreateDefaultObjectFromCategory(const WCHAR* pszCategoryId, REFIID riid,
         *ppObject = nullptr;
     return hr;
 }
-
-// --- ConvertToAnsi ---------------------------------------------------------
-
-int ConvertToAnsi(const WCHAR* pszWide, char* pszAnsi, int cbAnsi) {
-    if (cbAnsi <= 0)
-        return 0;
-    pszAnsi[0] = '\0';
-    if (!pszWide)
-        return 0;
-
-    // The common case: the whole text, terminator included, fits.
-    int cb = WideCharToMultiByte(CP_ACP, 0, pszWide, -1, pszAnsi, cbAnsi, nullptr, nullptr);
-    if (cb > 0)
-        return cb - 1;
-
-    // It does not (ERROR_INSUFFICIENT_BUFFER), and the buffer may now hold a
-    // partial, unterminated conversion that ends inside a character.  Build
-    // the longest prefix of whole characters that leaves room for the
-    // terminator, one character at a time.
-    const int cbRoom = cbAnsi - 1;
-    int cbUsed = 0;
-    const WCHAR* p = pszWide;
-    while (*p) {
-        int cch = (IS_HIGH_SURROGATE(p[0]) && IS_LOW_SURROGATE(p[1])) ? 2 : 1;
-        char szChar[8]; // one character's ANSI form: at most 4 bytes in any code page
-        int cbChar =
-            WideCharToMultiByte(CP_ACP, 0, p, cch, szChar, sizeof szChar, nullptr, nullptr);
-        if (cbChar <= 0 || cbChar > cbRoom - cbUsed)
-            break;
-        std::memcpy(pszAnsi + cbUsed, szChar, cbChar);
-        cbUsed += cbChar;
-        p += cch;
-    }
-    pszAnsi[cbUsed] = '\0';
-    return cbUsed;
-}

@@ -5,7 +5,9 @@
 //   CSpDynamicString     a wide string in task memory
 //   CreateDefaultObjectFromCategory
 //                        the default object of a token category
-//   ConvertToAnsi        a phrase into a fixed buffer of the ANSI code page
+//
+// A recognised phrase goes into the ANSI code page through ConvertToAnsi
+// (settings/AnsiText.h), into a buffer of kPhraseBufferSize.
 #pragma once
 
 #include <windows.h>
@@ -73,13 +75,6 @@ class CSpDynamicString {
 // On failure *ppObject is null.
 HRESULT CreateDefaultObjectFromCategory(const WCHAR* pszCategoryId, REFIID riid, void** ppObject);
 
-// Converts pszWide (null counts as empty) to the ANSI code page into the
-// cbAnsi bytes at pszAnsi, always NUL-terminated.  Text whose ANSI form does
-// not fit is cut after the last whole character that does: a double-byte
-// character (or a surrogate pair) is never split, and nothing is written
-// beyond the buffer.  Returns the length written, terminator excluded.
-int ConvertToAnsi(const WCHAR* pszWide, char* pszAnsi, int cbAnsi);
-
-// The buffer a recognised phrase is converted into: 255 bytes of text and
-// the terminator.
+// The buffer a recognised phrase is converted into (ConvertToAnsi): 255
+// bytes of text and the terminator.
 constexpr int kPhraseBufferSize = 256;

@@ -7,6 +7,7 @@
 // ending in one space, to command selection.  No command grammar is loaded:
 // the keyword lists decide what a phrase means.
 #include "control/TrainController.h"
+#include "settings/AnsiText.h"
 
 // Announced and queued: recognitions, and what the status line follows,
 // the start and end of sound and a sound that gave no phrase.  Each is its

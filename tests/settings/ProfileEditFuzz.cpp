@@ -6,8 +6,8 @@
 // files; setting the same value again changes nothing; and only a UTF-16
 // file with a stray byte is refused.  The reader, on the file as given,
 // agrees with the reader written apart; UTF-8 decoding and encoding give
-// any bytes back exactly; a keyword list built from any value keeps to its
-// limits.
+// any bytes back exactly; a walk over any UTF-16 units by character never
+// splits a pair; a keyword list built from any value keeps to its limits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -143,6 +143,29 @@ static void CheckReader(const std::string& file) {
     FreeWordList(ppWords);
 }
 
+// The bytes taken as any UTF-16 units at all: a walk by character lengths
+// covers every unit once, steps two units only over a surrogate pair, and
+// finds a lone surrogate exactly when the units are not well-formed.
+static void CheckUtf16Walk(const std::string& file) {
+    std::u16string units;
+    for (size_t i = 0; i + 1 < file.size(); i += 2)
+        units += static_cast<char16_t>(static_cast<unsigned char>(file[i]) |
+                                       static_cast<unsigned char>(file[i + 1]) << 8);
+    bool bLone = false;
+    size_t at = 0;
+    while (at < units.size()) {
+        const size_t n = Utf16CharLength(units.data() + at, units.size() - at);
+        Check(n == 1 || n == 2);
+        if (n == 2)
+            Check(IsHighSurrogate(units[at]) && IsLowSurrogate(units[at + 1]));
+        else
+            bLone = bLone || IsSurrogate(units[at]);
+        at += n;
+    }
+    Check(at == units.size());
+    Check(IsWellFormedUtf16(units.data(), units.size()) == !bLone);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
     if (size == 0)
         return 0;
@@ -160,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
     Check(back == file);
     if (DetectSettingsEncoding(file.data(), file.size()) == SETTINGS_UTF8)
         Check(bValid);
+    CheckUtf16Walk(file);
     CheckReader(file);
 
     std::string out;

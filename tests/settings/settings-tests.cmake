@@ -13,6 +13,8 @@ ngauge_fuzzer(profile_edit ${CMAKE_CURRENT_LIST_DIR}/ProfileEditFuzz.cpp
 # Settings files in UTF-8 and UTF-16: telling the encoding, and the
 # program's own reader, in every tree.
 ngauge_test(text_encoding ${CMAKE_CURRENT_LIST_DIR}/TextEncodingTest.cpp LIBS ngauge_settings_core)
+# The text unit's marks, surrogates and character lengths, in every tree.
+ngauge_test(text_unit ${CMAKE_CURRENT_LIST_DIR}/TextUnitTest.cpp LIBS ngauge_settings_core)
 ngauge_test(profile_read ${CMAKE_CURRENT_LIST_DIR}/ProfileReadTest.cpp LIBS ngauge_settings_core)
 if(WIN32)
   ngauge_test(settings ${CMAKE_CURRENT_LIST_DIR}/SettingsTest.cpp LIBS ngauge_settings)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "settings/AnsiText.h"
 #include "tests/testbed/FakeRecognizerBed.h"
 
 namespace {

@@ -3,7 +3,7 @@
 # (tests/testbed/testbed.cmake), its faults included; then the recogniser
 # faults once through the whole program.
 if(WIN32)
-  ngauge_test(speech_helpers ${CMAKE_CURRENT_LIST_DIR}/SpeechHelpersTest.cpp LIBS ngauge_speech)
+  ngauge_test(speech_helpers ${CMAKE_CURRENT_LIST_DIR}/SpeechHelpersTest.cpp LIBS ngauge_speech ngauge_ansi_text)
   ngauge_test(speech ${CMAKE_CURRENT_LIST_DIR}/DictationTest.cpp LIBS ngauge_control)
   add_dependencies(test_speech ngauge_fake_recognizer)
   ngauge_test(fault_speech ${CMAKE_CURRENT_LIST_DIR}/FaultSpeechTest.cpp LIBS ngauge_control)
