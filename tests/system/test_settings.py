@@ -105,6 +105,11 @@ class SettingsTest(systest.SystemTestCase):
         s = self.wait_state(lambda s: self.box_over(s, dialog), "a message over the dialog")
         return self.box_over(s, dialog)
 
+    def assert_shortened(self, dialog, command):
+        """The dialog says that `command`'s list alone was cut."""
+        self.assertEqual(self.child(dialog, SHORTENED)["text"],
+                         message("IDS_SETTINGS_SHORTENED", command))
+
     def file_bytes(self):
         with open(self.settings_path, "rb") as f:
             return f.read()
@@ -427,8 +432,7 @@ class SettingsTest(systest.SystemTestCase):
         d = self.open_settings()
         self.assertEqual([self.child(d, i)["text"] for i in WORDS],
                          ["止,☃", "前,café", "後," + long_word])
-        self.assertEqual(self.child(d, SHORTENED)["text"],
-                         message("IDS_SETTINGS_SHORTENED", BACKWARD_NAME))
+        self.assert_shortened(d, BACKWARD_NAME)
         self.set_text(d, ANGLES[1], "40")
         self.click(d, IDOK)
         self.wait_closed()
@@ -445,8 +449,7 @@ class SettingsTest(systest.SystemTestCase):
         self.start(settings=data)
         d = self.open_settings()
         self.assertEqual(self.child(d, WORDS[2])["text"], "後," + long_word)
-        self.assertEqual(self.child(d, SHORTENED)["text"],
-                         message("IDS_SETTINGS_SHORTENED", BACKWARD_NAME))
+        self.assert_shortened(d, BACKWARD_NAME)
         self.set_text(d, ANGLES[2], "-50")
         self.click(d, IDOK)
         self.wait_closed()
@@ -527,8 +530,7 @@ class SettingsTest(systest.SystemTestCase):
         self.say("phrase 前進")
         self.assertEqual(self.sim().wait_more(seen), [FORWARD])
         d = self.open_settings()
-        self.assertEqual(self.child(d, SHORTENED)["text"],
-                         message("IDS_SETTINGS_SHORTENED", FORWARD_NAME))
+        self.assert_shortened(d, FORWARD_NAME)
         self.assertEqual(self.child(d, WORDS[1])["text"], value)
         # The tester judges as command selection does.
         self.set_text(d, PHRASE, "こんにちは")

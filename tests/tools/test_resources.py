@@ -23,7 +23,8 @@ class ThisTreeTest(unittest.TestCase):
                             ("IDS_VOICE_LISTEN_WRITE_FAILED", 148)):
             with self.subTest(name):
                 self.assertEqual(res.id(name), value)
-        self.assertEqual(res.string("IDS_COM_INIT_FAILED"), "COMポートの初期化に失敗しました")
+        self.assertEqual(res.string("IDS_COM_INIT_FAILED"),
+                         "COMポートの初期化に失敗しました")
         self.assertEqual(res.string("IDS_SETTINGS"), "設定(&S)...")
         self.assertEqual(res.caption("IDD_MAIN"), "Nゲージコントロール")
         self.assertEqual(res.caption("IDD_ABOUTBOX"), "Sorvelのﾊﾞｰｼﾞｮﾝ情報")

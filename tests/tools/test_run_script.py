@@ -90,6 +90,12 @@ class Run:
             self.lines.append(line)
         raise AssertionError("no line with %r; saw:\n%s" % (text, "\n".join(self.lines)))
 
+    def expect_start(self):
+        """The program's start-up as the simulator shows it: torque on, then
+        STOP's angle (0 in these tests' settings)."""
+        self.expect("torque on")
+        self.expect("goal position +0.0°")
+
     def seen(self, text):
         """The lines so far that hold text, without waiting or taking them."""
         while True:
@@ -202,8 +208,7 @@ class RunScriptTest(unittest.TestCase):
         self.assertIn("COM3", run.expect("Servo simulator on"))
         run.expect("com3 -> /dev/pts/")
         # The program opened that port: its start-up reaches the servo.
-        run.expect("torque on")
-        run.expect("goal position +0.0°")
+        run.expect_start()
         self.assertEqual(run.interrupt(), 130)
         rest = run.rest()
         self.assertIn("final: torque off, goal position +0.0°", rest)
@@ -243,8 +248,7 @@ class RunScriptTest(unittest.TestCase):
         # --dismiss-boxes does not answer it.
         self.settings(1)
         run = self.start_run("--dismiss-boxes")
-        run.expect("torque on")
-        run.expect("goal position +0.0°")
+        run.expect_start()
         probe = Probe(self)
         probe.open_from_system_menu("IDM_ABOUTBOX")
         deadline = time.monotonic() + WAIT
@@ -266,8 +270,7 @@ class RunScriptTest(unittest.TestCase):
         self.settings(1)
         run = self.start_run("--speech")
         run.expect("Type a phrase")
-        run.expect("torque on")
-        run.expect("goal position +0.0°")
+        run.expect_start()
         run.type("前進")
         run.expect("[speech] heard: 前進")
         run.expect("goal position +30.0°")
@@ -325,8 +328,7 @@ class RunScriptTest(unittest.TestCase):
     def test_more_ctrl_c_during_the_shut_down_does_not_stop_the_torque_off(self):
         self.settings(1)
         run = self.start_run()
-        run.expect("torque on")
-        run.expect("goal position +0.0°")
+        run.expect_start()
         run.signal()
         run.expect("closing NGauge (torque off)")
         for _ in range(3):
@@ -344,8 +346,7 @@ class RunScriptTest(unittest.TestCase):
         other = self.other_program(9)
         self.settings(1)
         run = self.start_run()
-        run.expect("torque on")
-        run.expect("goal position +0.0°")
+        run.expect_start()
         second = tempfile.mkdtemp(prefix="ngauge-run-second-")
         self.addCleanup(shutil.rmtree, second, True)
         proc = subprocess.run([sys.executable, RUN, "--dir", second], stdin=subprocess.DEVNULL,
@@ -374,8 +375,7 @@ class RunScriptTest(unittest.TestCase):
         # Its own folder's dired.ini, read as its current directory's.
         self.assertIn("COM6", run.expect("Servo simulator on"))
         self.assertIn(folder, run.expect("Starting NGauge.exe in"))
-        run.expect("torque on")
-        run.expect("goal position +0.0°")
+        run.expect_start()
         run.type("前進")
         run.expect("goal position +45.0°")
         # A port led astray while it runs (as Wine's mount manager does when
