@@ -24,7 +24,6 @@ import select
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 import winebed

@@ -40,7 +40,7 @@ import time
 
 import winebed
 from winebed import resources
-from winebed.dired import (DEFAULT_PORT, com_no_text, com_port, decode, profile_value,
+from winebed.dired import (com_no_text, com_port, decode, profile_value,
                            read_settings, sjis_file)
 
 # Written once into build/run/dired.ini, in the program's own encoding.
