@@ -24,16 +24,18 @@ import select
 import statistics
 import subprocess
 import sys
-import threading
 import time
-import tty
 
 import winebed
+from winebed import resources
+from winebed.packets import TORQUE_ON, position_packet
 
 ROOT = winebed.ROOT
 
-MAIN_TITLE = "Nゲージコントロール"
-MINIMAL_TITLE = "最小ダイアログ"
+MAIN_TITLE = resources.load().caption("IDD_MAIN")
+MINIMAL_TITLE = resources.Resources(os.path.join(ROOT, "bench", "MinimalDialog.h"),
+                                    os.path.join(ROOT, "bench", "MinimalDialog.rc")).caption(
+                                        "IDD_MINIMAL")
 DOC = os.path.join(ROOT, "docs", "benchmarks.md")
 DOC_BEGIN = "<!-- bench:begin -->"
 DOC_END = "<!-- bench:end -->"
@@ -43,18 +45,6 @@ DOC_END = "<!-- bench:end -->"
 # (止, 前, 後).
 SETTINGS = "[COM]\r\nCOM_NO=1\r\n[CONTROL]\r\nSTOP=0\r\nFORWARD=30\r\nBACKWARD=-30\r\n"
 ANGLES = {"stop": 0, "forward": 30, "backward": -30, "floor": 45}
-TORQUE_ON = bytes.fromhex("FA AF 01 00 24 01 01 01 24")
-
-
-def position_packet(angle):
-    p = bytearray.fromhex("FAAF01001E020100001C")
-    v = (angle * 10) & 0xFFFF
-    p[7], p[8] = v & 0xFF, v >> 8
-    x = 0
-    for b in p[2:9]:
-        x ^= b
-    p[9] = x
-    return bytes(p)
 
 
 def say(text):
@@ -102,53 +92,6 @@ def run_native(build, quick):
 
 
 # --- the Wine side --------------------------------------------------------
-
-class Pty:
-    """COM<n> as a pseudo-terminal, read on the Linux side; every chunk that
-    arrives is noted with the time on the given clock."""
-
-    def __init__(self, prefix, number, clock):
-        self.link = winebed.com_link(prefix, number)
-        self.master, self.slave = os.openpty()
-        tty.setraw(self.slave)
-        self.clock = clock
-        self.chunks = []
-        self.closing = False
-        tmp = self.link + ".bench"
-        if os.path.lexists(tmp):
-            os.unlink(tmp)
-        os.symlink(os.ttyname(self.slave), tmp)
-        os.replace(tmp, self.link)
-        self.thread = threading.Thread(target=self._read, daemon=True)
-        self.thread.start()
-
-    def _read(self):
-        # Nothing else happens on this thread: the time is taken as soon as
-        # read returns.
-        while True:
-            try:
-                chunk = os.read(self.master, 4096)
-            except OSError:
-                return
-            t = time.clock_gettime_ns(self.clock)
-            if not chunk:
-                return
-            self.chunks.append((t, chunk))
-
-    def take(self):
-        chunks, self.chunks = self.chunks, []
-        return chunks
-
-    def close(self):
-        # A port that is not mapped must not be missing: Wine would fall
-        # back to the machine's own serial device.
-        winebed.block_port(self.link)
-        # With the last slave descriptor gone the reader's read fails and
-        # its thread ends; only then is the master closed under it.
-        os.close(self.slave)
-        self.thread.join(timeout=2)
-        os.close(self.master)
-
 
 def choose_clock(bed, build, trials=20):
     """Which Linux clock Wine's QueryPerformanceCounter follows: the one
@@ -198,6 +141,27 @@ KINDS = {"v": "voice", "b": "click", "i": "voice_instant", "w": "command", "f": 
 
 def latency(bed, build, rounds, clock):
     """The command path end to end: spoken, clicked, and the bare write."""
+    stdout, chunks = run_latency_driver(bed, build, rounds, clock)
+    freq, voice, sent, standin = read_driver_output(stdout)
+    expected = expected_packets(sent)
+    arrival = byte_arrivals(chunks, b"".join(expected))
+    # Each command's time: from when it was sent to its packet's last byte.
+    samples = {k: [] for k in KINDS}
+    end = len(expected[0]) - 1
+    for kind, i, ticks in sent:
+        end += 10
+        sent_ns = ticks * 1_000_000_000 // freq
+        samples[kind].append((arrival[end] - sent_ns) / 1000.0)
+    standin_us = [t * 1e6 / freq for t in standin]
+    return {"voice": voice, "rounds": rounds,
+            "us": {name: summary(samples[k]) for k, name in KINDS.items()},
+            "standin_call_us": statistics.median(standin_us) if standin_us else None}
+
+
+def run_latency_driver(bed, build, rounds, clock):
+    """bench_latency.exe run for `rounds` of each kind, in a folder of its
+    own with the run's settings, the stand-in recogniser registered and
+    COM1 on a pty: (its output, the chunks the pty received, timed)."""
     exe = os.path.join(build, "win32", "bench", "bench_latency.exe")
     dll = os.path.join(build, "win32", "tests", "fakereco.dll")
     work = os.path.join(build, "bench", "latency")
@@ -212,21 +176,28 @@ def latency(bed, build, rounds, clock):
 
     env = dict(bed.env)
     env["NGAUGE_FAKE_RECOGNIZER"] = winebed.windows_path(script)
-    port = Pty(bed.prefix, 1, clock)
+    port = winebed.ComPty(winebed.com_link(bed.prefix, 1), clock, raw=True)
     winebed.register_fake_recognizer(env, dll)
     try:
         run = subprocess.run(["wine", exe, str(rounds)], cwd=work, env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                              timeout=600)
         time.sleep(0.2)  # the torque-off packet, last on the wire
+        chunks = port.take_chunks()
     finally:
         winebed.unregister_fake_recognizer(env)
         port.close()
     if run.returncode != 0 or "done" not in run.stdout.split("\n"):
         raise RuntimeError("bench_latency failed (%d): %s" % (run.returncode, run.stderr[-2000:]))
+    return run.stdout, chunks
 
+
+def read_driver_output(stdout):
+    """(the counter's frequency, whether voice ran, [(kind, index, counter
+    when sent)], [the stand-in's time per call, in counter ticks]) from
+    bench_latency's lines."""
     freq, voice, sent, standin = None, False, [], []
-    for line in run.stdout.split("\n"):
+    for line in stdout.split("\n"):
         w = line.split()
         if not w:
             continue
@@ -238,9 +209,12 @@ def latency(bed, build, rounds, clock):
             sent.append((w[0], int(w[1]), int(w[2])))
         elif w[0] == "s":
             standin.append(int(w[2]))
+    return freq, voice, sent, standin
 
-    # What the wire must carry: start-up's torque-on and STOP, then one
-    # packet per command in the order sent.
+
+def expected_packets(sent):
+    """What the wire must carry: start-up's torque-on and STOP, then one
+    packet per command in the order sent."""
     expected = [TORQUE_ON + position_packet(ANGLES["stop"])]
     for kind, i, _ in sent:
         if kind in "vi":  # 前進 and 後進 in turn
@@ -249,36 +223,32 @@ def latency(bed, build, rounds, clock):
             expected.append(position_packet(ANGLES["stop"]))
         else:
             expected.append(position_packet(ANGLES["floor"]))
+    return expected
+
+
+def byte_arrivals(chunks, want):
+    """The time each byte arrived, once the wire is shown to begin with
+    the bytes `want`."""
     wire = bytearray()
-    arrival = []  # the time each byte arrived
-    for t, chunk in port.take():
+    arrival = []
+    for t, chunk in chunks:
         wire += chunk
         arrival += [t] * len(chunk)
-    want = b"".join(expected)
     if bytes(wire[:len(want)]) != want:
         at = next(k for k in range(min(len(wire), len(want)) + 1)
                   if k >= len(wire) or k >= len(want) or wire[k] != want[k])
         raise RuntimeError("the wire does not carry the packets sent (first difference at "
                            "byte %d of %d, %d arrived)" % (at, len(want), len(wire)))
+    return arrival
 
-    samples = {k: [] for k in KINDS}
-    end = len(expected[0]) - 1
-    for kind, i, ticks in sent:
-        end += 10
-        sent_ns = ticks * 1_000_000_000 // freq
-        samples[kind].append((arrival[end] - sent_ns) / 1000.0)
 
-    def stats(values):
-        s = sorted(values)
-        if not s:
-            return None
-        return {"n": len(s), "median": statistics.median(s), "p99": percentile(s, 99),
-                "max": s[-1]}
-
-    standin_us = [t * 1e6 / freq for t in standin]
-    return {"voice": voice, "rounds": rounds,
-            "us": {name: stats(samples[k]) for k, name in KINDS.items()},
-            "standin_call_us": statistics.median(standin_us) if standin_us else None}
+def summary(values):
+    """Count, median, 99th percentile and maximum, or None for no values."""
+    s = sorted(values)
+    if not s:
+        return None
+    return {"n": len(s), "median": statistics.median(s), "p99": percentile(s, 99),
+            "max": s[-1]}
 
 
 class MapWatch:
@@ -402,28 +372,45 @@ def startup_and_idle(bed, build, runs, idle_s, clock):
     timed = programs + [("minimal_styled", styled, MINIMAL_TITLE)]
     # No recogniser, as on plain Wine: speech is unavailable, quietly.
     bed.unregister_fake_recognizer()
-    port = Pty(bed.prefix, 1, clock)
+    port = winebed.ComPty(winebed.com_link(bed.prefix, 1), clock, raw=True)
     watch = MapWatch(bed.env["DISPLAY"])
-    times = {name: [] for name, _, _ in timed}
     try:
-        # One start of each first, not counted: the first GUI program of a
-        # session also brings up Wine's desktop process.
-        for r in range(runs + 1):
-            order = timed if r % 2 else timed[::-1]
-            for name, exe, title in order:
-                watch.drain()
-                t0 = time.clock_gettime_ns(clock)
-                proc = start_program(bed, exe, work)
-                t1 = watch.wait(title, clock, 30)
-                stop_program(proc)
-                if t1 is None:
-                    raise RuntimeError("%s showed no window titled %s" % (exe, title))
-                if r:
-                    times[name].append((t1 - t0) / 1e6)
-                time.sleep(0.2)
+        times = time_startups(bed, watch, timed, runs, clock, work)
+        idle = measure_idle(bed, watch, programs, idle_s, clock, work)
+    finally:
+        watch.close()
+        port.close()
+    return dict({"runs": runs, "startup_ms": {n: statistics.median(v) for n, v in times.items()},
+                 "startup_all_ms": times, "idle_s": idle_s}, **idle)
 
-        # Idle: both at once, over the same seconds.
-        procs = {}
+
+def time_startups(bed, watch, programs, runs, clock, work):
+    """{name: [ms from launch to its dialog mapped]} over `runs` starts of
+    each of `programs` [(name, exe, its dialog's title)], taken in turns."""
+    times = {name: [] for name, _, _ in programs}
+    # One start of each first, not counted: the first GUI program of a
+    # session also brings up Wine's desktop process.
+    for r in range(runs + 1):
+        order = programs if r % 2 else programs[::-1]
+        for name, exe, title in order:
+            watch.drain()
+            t0 = time.clock_gettime_ns(clock)
+            proc = start_program(bed, exe, work)
+            t1 = watch.wait(title, clock, 30)
+            stop_program(proc)
+            if t1 is None:
+                raise RuntimeError("%s showed no window titled %s" % (exe, title))
+            if r:
+                times[name].append((t1 - t0) / 1e6)
+            time.sleep(0.2)
+    return times
+
+
+def measure_idle(bed, watch, programs, idle_s, clock, work):
+    """The CPU time each of `programs` takes over `idle_s` seconds idle,
+    all of them at once over the same seconds, and their memory after."""
+    procs = {}
+    try:
         watch.drain()
         for name, exe, title in programs:
             procs[name] = start_program(bed, exe, work)
@@ -435,16 +422,12 @@ def startup_and_idle(bed, build, runs, idle_s, clock):
         last = {name: cpu_ns(p.pid) for name, p in procs.items()}
         hwm = {name: status_kb(p.pid, "VmHWM") for name, p in procs.items()}
         rss = {name: status_kb(p.pid, "VmRSS") for name, p in procs.items()}
+    finally:
         for p in procs.values():
             stop_program(p)
-    finally:
-        watch.close()
-        port.close()
     idle = {name: {"stat_ms": (last[name][0] - first[name][0]) / 1e6,
                    "sched_ms": (last[name][1] - first[name][1]) / 1e6} for name in procs}
-    return {"runs": runs, "startup_ms": {n: statistics.median(v) for n, v in times.items()},
-            "startup_all_ms": times, "idle_s": idle_s, "idle": idle, "vmhwm_kb": hwm,
-            "vmrss_kb": rss}
+    return {"idle": idle, "vmhwm_kb": hwm, "vmrss_kb": rss}
 
 
 def footprint(build):
@@ -467,11 +450,20 @@ def ratio(a, b):
 
 
 def table(r):
+    """The whole table, in Markdown, from the results `r`."""
     out = []
     out.append("Measured %s on %d cores (nproc), load average %.1f at the start, Wine %s; "
                "build root `%s`." % (r["date"], r["cores"], r["load"], r["wine"], r["build"]))
     out.append("")
-    n = r["native"]
+    out += native_part(r["native"])
+    out += latency_part(r["latency"], r["clock"]["clock"])
+    out += startup_part(r["startup"], r["footprint"])
+    return "\n".join(out)
+
+
+def native_part(n):
+    """The native benchmarks' rows."""
+    out = []
     out.append("**Native, without sanitizers** (Google Benchmark, median of %d repetitions)"
                % n["repetitions"])
     out.append("")
@@ -481,10 +473,15 @@ def table(r):
         ns = n["ns"].get(key)
         out.append("| %s | %s |" % (label, "—" if ns is None else "%.1f ns" % ns))
     out.append("")
-    lat = r["latency"]
+    return out
+
+
+def latency_part(lat, clock):
+    """The command path's rows, and what they say against each other."""
+    out = []
     out.append("**Under Wine, end to end** (%d commands of each kind, alternating; from the "
                "message posted, or WriteFile called, to the packet's 10th byte readable on "
-               "the pty; one clock: %s)" % (lat["rounds"], r["clock"]["clock"]))
+               "the pty; one clock: %s)" % (lat["rounds"], clock))
     out.append("")
     out.append("| Path | Median | 99th percentile | Maximum | Median against the floor |")
     out.append("|---|---:|---:|---:|---:|")
@@ -516,7 +513,12 @@ def table(r):
                    % (ratio(spoken["median"], dialog["median"]),
                       ratio(spoken["p99"], dialog["p99"])))
     out.append("")
-    s = r["startup"]
+    return out
+
+
+def startup_part(s, f):
+    """Start-up, idle cost and footprint against the minimal dialog."""
+    out = []
     out.append("**Start-up, idle cost, footprint** (against the smallest dialog program built "
                "the same way)")
     out.append("")
@@ -536,15 +538,13 @@ def table(r):
     a, b = s["vmhwm_kb"]["ngauge"], s["vmhwm_kb"]["minimal"]
     out.append("| Peak working set after start-up (VmHWM) | %.1f MiB | %.1f MiB | %s |"
                % (a / 1024, b / 1024, ratio(a, b)))
-    f = r["footprint"]
     out.append("| Size of the .exe, as built (RelWithDebInfo) | %d KiB | %d KiB | %s |"
                % (f["exe_bytes"] // 1024, f["minimal_bytes"] // 1024,
                   ratio(f["exe_bytes"], f["minimal_bytes"])))
     out.append("| Size of the .exe, stripped | %d KiB | %d KiB | %s |"
                % (f["stripped_bytes"] // 1024, f["minimal_stripped_bytes"] // 1024,
                   ratio(f["stripped_bytes"], f["minimal_stripped_bytes"])))
-    return "\n".join(out)
-
+    return out
 
 def write_doc(text, begin_mark=DOC_BEGIN, end_mark=DOC_END):
     """Put `text` between the two marks of docs/benchmarks.md (scripts/

@@ -39,8 +39,9 @@ import threading
 import time
 
 import winebed
-from winebed.dired import (DEFAULT_PORT, com_no_text, com_port, decode, profile_value,
-                           read_settings)
+from winebed import resources
+from winebed.dired import (com_no_text, com_port, decode, profile_value,
+                           read_settings, sjis_file)
 
 # Written once into build/run/dired.ini, in the program's own encoding.
 SAMPLE_SETTINGS = """\
@@ -58,7 +59,7 @@ BACKWARD=-30
 """
 
 # The program's own dialog that looks like a message box.
-ABOUT_TITLE = "Sorvelのﾊﾞｰｼﾞｮﾝ情報"
+ABOUT_TITLE = resources.load().caption("IDD_ABOUTBOX")
 
 # The ports Wine knows by name (the bed blocks each of them), and the ones
 # the program's port list offers by number (COM0 aside, which Windows never
@@ -67,7 +68,7 @@ WINE_PORTS = range(1, 257)
 LISTED_PORTS = range(1, 21)
 
 COMMANDS = ("STOP", "FORWARD", "BACKWARD")
-COMMAND_LABELS = ("停止", "前進", "後進")
+COMMAND_LABELS = tuple(resources.load().string("IDS_COMMAND_" + c) for c in COMMANDS)
 DEFAULT_KEYWORDS = ("止", "前", "後")
 # The program's keyword lists hold what a 512-byte buffer holds.
 KEYWORD_CHARS = 512
@@ -625,7 +626,7 @@ def run(args, signals):
     os.makedirs(target.workdir, exist_ok=True)
     if target.sample and not os.path.exists(target.settings):
         with open(target.settings, "wb") as f:
-            f.write(SAMPLE_SETTINGS.replace("\n", "\r\n").encode("cp932"))
+            f.write(sjis_file(SAMPLE_SETTINGS))
 
     script = None
     if args.speech:
@@ -668,27 +669,8 @@ def run_on(args, signals, target, port, script):
             sim = Simulator(bed, target, port, args.json)
             watcher = Watcher(bed, target, token, args.dismiss_boxes)
             ours = {"com%d" % port: sim.pty}
-            # The watcher's first answer: its Wine process is up, and with it
-            # the server and the mount manager that maps serial ports as a
-            # server starts.  Then, right before the start: no port may lead
-            # anywhere but to the simulator or nowhere.
-            if watcher.look(timeout=30) is None:
-                raise Refused("not starting NGauge: %s did not answer (has the prefix's Wine "
-                              "server gone?); try again" % os.path.basename(target.watcher))
-            astray = foreign_links(winebed.dosdevices(bed.prefix), ours)
-            if astray:
-                raise Refused("not starting NGauge: %s. A port must lead to the simulator or "
-                              "nowhere, never to this machine's serial ports; nothing was "
-                              "started" % "; ".join("%s points at %s" % (n.upper(), t)
-                                                    for n, t in astray))
-            if script:
-                say("Speech: the stand-in recogniser stands in for SAPI during this run. "
-                    "Type a phrase and press Enter (for example 前進, ストップ or バック): "
-                    "each line is one recognition, and the terminal says what it did.")
-            say("Starting %s in %s; Ctrl-C ends the run" % (target.image, target.workdir))
-            env = dict(bed.env, NGAUGE_RUN=token)
-            program = bed.spawn(["wine", target.exe], cwd=target.workdir, env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            refuse_unless_ports_safe(bed, target, watcher, ours)
+            program = start_program(bed, target, token, script)
             guard = LinkGuard(bed, ours)
             threading.Thread(target=read_terminal, args=(watcher, script, sim, target.settings),
                              daemon=True).start()
@@ -705,6 +687,37 @@ def run_on(args, signals, target, port, script):
     if program is None:
         return 130 if interrupted else 1
     return 130 if interrupted else program.returncode
+
+
+def refuse_unless_ports_safe(bed, target, watcher, ours):
+    """Raises Refused unless every COM port leads to the simulator (`ours`)
+    or nowhere, once the prefix's server is surely up."""
+    # The watcher's first answer: its Wine process is up, and with it the
+    # server and the mount manager that maps serial ports as a server
+    # starts.  Then, right before the start: no port may lead anywhere but
+    # to the simulator or nowhere.
+    if watcher.look(timeout=30) is None:
+        raise Refused("not starting NGauge: %s did not answer (has the prefix's Wine "
+                      "server gone?); try again" % os.path.basename(target.watcher))
+    astray = foreign_links(winebed.dosdevices(bed.prefix), ours)
+    if astray:
+        raise Refused("not starting NGauge: %s. A port must lead to the simulator or "
+                      "nowhere, never to this machine's serial ports; nothing was "
+                      "started" % "; ".join("%s points at %s" % (n.upper(), t)
+                                            for n, t in astray))
+
+
+def start_program(bed, target, token, script):
+    """NGauge.exe started in its folder, marked with the run's token so
+    that the watcher finds this copy and no other."""
+    if script:
+        say("Speech: the stand-in recogniser stands in for SAPI during this run. "
+            "Type a phrase and press Enter (for example 前進, ストップ or バック): "
+            "each line is one recognition, and the terminal says what it did.")
+    say("Starting %s in %s; Ctrl-C ends the run" % (target.image, target.workdir))
+    env = dict(bed.env, NGAUGE_RUN=token)
+    return bed.spawn(["wine", target.exe], cwd=target.workdir, env=env,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def main():

@@ -42,6 +42,7 @@ import zipfile
 import systest
 import winebed
 from systest import (IDC_COMPORT, IDCANCEL, TORQUE_OFF, TORQUE_ON, position_packet)
+from winebed.resources import fixed_part
 
 ROOT = systest.ROOT
 BUILD = os.path.abspath(os.environ.get("NGAUGE_BUILD_ROOT") or os.path.join(ROOT, "build"))
@@ -125,26 +126,19 @@ def screen_texts():
     labels and buttons, the settings dialog's buttons and check boxes, the
     system menu's entries, the voice status line's texts.  Read from the resource script, so that a
     renamed control fails here until the read-mes follow."""
-    with open(os.path.join(ROOT, "res", "NGauge.rc"), encoding="utf-8") as f:
-        rc = f.read()
+    res = systest.RES
     texts = set()
-    buttons = r"PUSHBUTTON|DEFPUSHBUTTON|AUTOCHECKBOX|CHECKBOX|AUTORADIOBUTTON|RADIOBUTTON|CONTROL"
-    for dialog, kinds in (("IDD_MAIN", "LTEXT|" + buttons), ("IDD_SETTINGS", buttons)):
-        body = re.search(r"^%s DIALOGEX.*?^BEGIN$(.*?)^END$" % dialog, rc, re.M | re.S)
-        assert body, "no %s in res/NGauge.rc" % dialog
-        for m in re.finditer(r'^\s*(%s)\s+"([^"]+)",\s*([-\w]+)(.*)$' % kinds, body.group(1), re.M):
-            kind, text, _, rest = m.groups()
-            if kind == "CONTROL" and '"Button"' not in rest:
-                continue
-            texts.add(text.replace("&", ""))
+    for dialog, classes in (("IDD_MAIN", ("Static", "Button")), ("IDD_SETTINGS", ("Button",))):
+        for c in res.dialog(dialog).controls:
+            if c.text and c.window_class in classes:
+                texts.add(c.text.replace("&", ""))
     for name in ("IDS_ABOUTBOX", "IDS_SETTINGS"):
-        m = re.search(r'^\s*%s\s+"([^"]+)"' % name, rc, re.M)
-        assert m, "no %s in res/NGauge.rc" % name
-        texts.add(m.group(1).replace("&", ""))
+        texts.add(res.string(name).replace("&", ""))
     # The voice status line's texts, those without a placeholder (the one
     # with an error code is named by its fixed part in the read-mes).
-    for m in re.finditer(r'^\s*IDS_VOICE_\w+\s+"([^"%]+)"\s*$', rc, re.M):
-        texts.add(m.group(1))
+    for name, text in res.strings.items():
+        if name.startswith("IDS_VOICE_") and fixed_part(text) == text:
+            texts.add(text)
     return texts
 
 

@@ -12,7 +12,6 @@ before with only COM_NO changed (or added after the [COM] section's last
 line), byte for byte, in its own encoding.
 """
 
-import os
 import sys
 
 import systest

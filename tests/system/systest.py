@@ -43,6 +43,9 @@ import time
 import unittest
 
 import winebed
+from winebed import packets, resources
+from winebed.dired import sjis_file
+from winebed.resources import fill
 
 ROOT = winebed.ROOT
 
@@ -50,36 +53,51 @@ ROOT = winebed.ROOT
 # of milliseconds.  Only a failing test ever waits this long.
 DEADLINE = 20.0
 
-MAIN_TITLE = "Nゲージコントロール"
-ABOUT_TITLE = "Sorvelのﾊﾞｰｼﾞｮﾝ情報"
-ABOUT_ENTRY = "Sorvel のﾊﾞｰｼﾞｮﾝ情報(&A)..."
-PORT_FAILED = "COMポートの初期化に失敗しました"
-VOICE_READY = "音声認識が可能です"
-# The beginnings of the boxes about dired.ini and the servo at exit.
-SETTINGS_HELD = "dired.ini をほかのプログラムが使っていて読めなかったため、既定の設定で動きます"
-COM_NO_NOT_STORED = "ポート番号を dired.ini に保存できませんでした。"
-COM_NO_READ_ONLY = "dired.ini は読み取り専用なので、ポート番号を保存しませんでした。"
-TORQUE_OFF_FAILED = "終了するときに、サーボのトルクをオフにする命令を COM ポートに送れませんでした。"
-VOICE_PAUSED = "音声での操作を休止中"
-VOICE_HEARING = "聞き取り中…"
-VOICE_NOT_HEARD = "聞き取れませんでした"
-VOICE_NO_RUNTIME = "音声認識の機能がありません"
-VOICE_NO_RECOGNIZER = "日本語の音声認識がありません"
-VOICE_NO_AUDIO = "マイクが見つかりません"
-VOICE_ERROR = "音声認識エラー 0x%08X"
+# The program's own IDs and texts, as res/resource.h and res/NGauge.rc have
+# them.
+RES = resources.load()
+MAIN_TITLE = RES.caption("IDD_MAIN")
+ABOUT_TITLE = RES.caption("IDD_ABOUTBOX")
+ABOUT_ENTRY = RES.string("IDS_ABOUTBOX")
+SETTINGS_TITLE = RES.caption("IDD_SETTINGS")
+SETTINGS_ENTRY = RES.string("IDS_SETTINGS")
+PORT_FAILED = RES.string("IDS_COM_INIT_FAILED")
+VOICE_READY = RES.string("IDS_VOICE_READY")
+# The boxes about dired.ini and the servo at exit; the one with the
+# system's reason in it by its first line (a box shows its line breaks as
+# CR LF).
+SETTINGS_HELD = RES.string("IDS_SETTINGS_HELD_AT_START")
+COM_NO_NOT_STORED = RES.string("IDS_COM_NO_NOT_STORED").split("\n")[0]
+COM_NO_READ_ONLY = RES.string("IDS_COM_NO_READ_ONLY")
+TORQUE_OFF_FAILED = RES.string("IDS_TORQUE_OFF_FAILED")
+VOICE_PAUSED = RES.string("IDS_VOICE_PAUSED")
+VOICE_HEARING = RES.string("IDS_VOICE_HEARING")
+VOICE_NOT_HEARD = RES.string("IDS_VOICE_NOT_HEARD")
+VOICE_NO_RUNTIME = RES.string("IDS_VOICE_NO_RUNTIME")
+VOICE_NO_RECOGNIZER = RES.string("IDS_VOICE_NO_RECOGNIZER")
+VOICE_NO_AUDIO = RES.string("IDS_VOICE_NO_AUDIO")
 
-IDOK, IDCANCEL = 1, 2
-IDC_RESULT, IDC_COMPORT = 1000, 1002
-IDC_STOP, IDC_FORWARD, IDC_BACKWARD = 1003, 1004, 1005
-IDC_VOICE_READY, IDC_LISTEN = 1007, 1008
-IDM_ABOUTBOX = 0x0010
+
+def voice_error(code):
+    """The status line for a failed start with this HRESULT."""
+    return fill(RES.string("IDS_VOICE_START_ERROR"), "%08X" % code)
+
+
+IDC_RESULT, IDC_COMPORT = RES.id("IDC_RESULT"), RES.id("IDC_COMPORT")
+IDC_STOP, IDC_FORWARD, IDC_BACKWARD = (RES.id("IDC_STOP"), RES.id("IDC_FORWARD"),
+                                       RES.id("IDC_BACKWARD"))
+IDC_VOICE_READY, IDC_LISTEN = RES.id("IDC_VOICE_READY"), RES.id("IDC_LISTEN")
+IDM_ABOUTBOX, IDM_SETTINGS = RES.id("IDM_ABOUTBOX"), RES.id("IDM_SETTINGS")
+
+# The system's own.
+IDOK, IDCANCEL = resources.SYSTEM_IDS["IDOK"], resources.SYSTEM_IDS["IDCANCEL"]
 WM_CLOSE, WM_COMMAND, WM_SYSCOMMAND = 0x0010, 0x0111, 0x0112
 BM_CLICK = 0x00F5
 
 # --- what the servo should receive --------------------------------------------
 
-TORQUE_ON = "FA AF 01 00 24 01 01 01 24"
-TORQUE_OFF = "FA AF 01 00 24 01 01 00 25"
+TORQUE_ON = packets.spaced_hex(packets.TORQUE_ON)
+TORQUE_OFF = packets.spaced_hex(packets.TORQUE_OFF)
 
 
 # The four encodings a dired.ini is saved in, and a text saved in each.
@@ -110,15 +128,8 @@ def encoding_of(data):
 
 
 def position_packet(degrees):
-    """The goal-position packet for an angle, built here independently of
-    the program: the position in tenths of a degree, little-endian, and the
-    XOR of bytes 2..8."""
-    value = (degrees * 10) & 0xFFFF
-    body = [0xFA, 0xAF, 0x01, 0x00, 0x1E, 0x02, 0x01, value & 0xFF, value >> 8]
-    checksum = 0
-    for b in body[2:]:
-        checksum ^= b
-    return " ".join("%02X" % b for b in body + [checksum])
+    """The goal-position packet for an angle, as the simulator shows it."""
+    return packets.spaced_hex(packets.position_packet(degrees))
 
 
 # Angles that give every command a packet of its own (the defaults are all
@@ -514,7 +525,7 @@ class SystemTestCase(unittest.TestCase):
 
     def write_settings(self, com_no=1):
         with open(self.settings_path, "wb") as f:
-            f.write(settings_text(com_no).replace("\n", "\r\n").encode("cp932"))
+            f.write(sjis_file(settings_text(com_no)))
 
     def read_com_no(self):
         """COM_NO as the program left it in dired.ini, or None."""

@@ -5,8 +5,8 @@ the work area, even when the main dialog has been moved to its edge."""
 
 import sys
 
-import systest  # noqa: E402
-from systest import IDM_ABOUTBOX, IDOK, WM_COMMAND, WM_SYSCOMMAND, State  # noqa: E402
+import systest
+from systest import IDM_ABOUTBOX, IDOK, WM_COMMAND, WM_SYSCOMMAND, State
 
 
 def middle(rect):

@@ -9,8 +9,8 @@ wake its loop all the same)."""
 
 import sys
 
-import systest  # noqa: E402
-from systest import (BM_CLICK, FORWARD, IDC_FORWARD, IDCANCEL, IDM_ABOUTBOX, IDOK,  # noqa: E402
+import systest
+from systest import (BM_CLICK, FORWARD, IDC_FORWARD, IDCANCEL, IDM_ABOUTBOX, IDOK,
                      STOP, TORQUE_OFF, TORQUE_ON, WM_CLOSE, WM_COMMAND, WM_SYSCOMMAND, State)
 
 

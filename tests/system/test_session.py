@@ -12,13 +12,12 @@ bytes, once, and nothing after it."""
 import subprocess
 import sys
 
-import systest  # noqa: E402
-from systest import (DEADLINE, FORWARD, IDC_FORWARD, IDM_ABOUTBOX, MAIN_TITLE, STOP,  # noqa: E402
-                     TORQUE_OFF, TORQUE_ON, WM_SYSCOMMAND, State)
+import systest
+from systest import (DEADLINE, FORWARD, IDC_FORWARD, IDM_ABOUTBOX, IDM_SETTINGS, MAIN_TITLE,
+                     SETTINGS_TITLE, STOP, TORQUE_OFF, TORQUE_ON, WM_SYSCOMMAND, State)
 
 
-IDM_SETTINGS = 0x0020
-SETTINGS_TITLE = "設定"
+TRY_STOP = systest.RES.id("IDC_SETTINGS_STOP_TRY")
 
 
 class SessionEndTest(systest.SystemTestCase):
@@ -58,7 +57,7 @@ class SessionEndTest(systest.SystemTestCase):
             # not take it back to FORWARD's after the torque off.
             self.assertTrue(self.probe.post_main(WM_SYSCOMMAND, IDM_SETTINGS))
             s = self.wait_state(lambda s: s.dialog(SETTINGS_TITLE), "the settings dialog")
-            tries = [c for c in s.dialog(SETTINGS_TITLE)["children"] if c["id"] == 1120]
+            tries = [c for c in s.dialog(SETTINGS_TITLE)["children"] if c["id"] == TRY_STOP]
             self.screen.click_rect(tries[0]["rect"])
             self.assertEqual(self.sim().wait_more(3), [STOP])
             expected = [TORQUE_ON, STOP, FORWARD, STOP, TORQUE_OFF]

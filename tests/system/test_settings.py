@@ -17,18 +17,31 @@ import sys
 
 import systest
 from systest import (ABOUT_ENTRY, BACKWARD, ENCODINGS, FORWARD, IDC_BACKWARD, IDC_FORWARD,
-                     IDC_RESULT, IDC_STOP, IDCANCEL, IDM_ABOUTBOX, IDOK, STOP, TORQUE_OFF,
-                     TORQUE_ON, WM_SYSCOMMAND, position_packet, saved, wait_until)
+                     IDC_RESULT, IDCANCEL, IDM_ABOUTBOX, IDM_SETTINGS, IDOK, RES,
+                     SETTINGS_ENTRY, SETTINGS_TITLE, STOP, TORQUE_OFF, TORQUE_ON, WM_SYSCOMMAND,
+                     position_packet, saved, wait_until)
+from winebed.resources import fill
 
-SETTINGS_TITLE = "設定"
-SETTINGS_ENTRY = "設定(&S)..."
-IDM_SETTINGS = 0x0020
-WORDS = (1100, 1101, 1102)
-ANGLES = (1110, 1111, 1112)
-TRY = (1120, 1121, 1122)
-SPINS = (1113, 1114, 1115)
-PHRASE, VERDICT, SHORTENED = 1130, 1131, 1132
-NO_MATCH = "→ どのキーワードにも当たりません"
+# The dialog's rows, STOP, FORWARD, BACKWARD, as resource.h names them.
+ROWS = ("STOP", "FORWARD", "BACKWARD")
+WORDS = tuple(RES.id("IDC_SETTINGS_%s_WORDS" % r) for r in ROWS)
+ANGLES = tuple(RES.id("IDC_SETTINGS_%s_ANGLE" % r) for r in ROWS)
+TRY = tuple(RES.id("IDC_SETTINGS_%s_TRY" % r) for r in ROWS)
+SPINS = tuple(RES.id("IDC_SETTINGS_%s_SPIN" % r) for r in ROWS)
+PHRASE, VERDICT, SHORTENED = (RES.id("IDC_SETTINGS_PHRASE"), RES.id("IDC_SETTINGS_VERDICT"),
+                              RES.id("IDC_SETTINGS_SHORTENED"))
+# The commands' names in the dialog's messages.
+STOP_NAME, FORWARD_NAME, BACKWARD_NAME = (RES.string("IDS_COMMAND_" + r) for r in ROWS)
+NO_MATCH = RES.string("IDS_SETTINGS_NO_MATCH")
+
+
+def message(name, *args):
+    """One of the dialog's messages, filled in as the program fills it."""
+    return fill(RES.string(name), *args)
+
+
+def verdict(command, keyword):
+    return message("IDS_SETTINGS_VERDICT", command, keyword)
 
 REPO_SCREENSHOT = os.path.join(systest.ROOT, "docs", "settings-dialog.png")
 
@@ -92,6 +105,11 @@ class SettingsTest(systest.SystemTestCase):
         s = self.wait_state(lambda s: self.box_over(s, dialog), "a message over the dialog")
         return self.box_over(s, dialog)
 
+    def assert_shortened(self, dialog, command):
+        """The dialog says that `command`'s list alone was cut."""
+        self.assertEqual(self.child(dialog, SHORTENED)["text"],
+                         message("IDS_SETTINGS_SHORTENED", command))
+
     def file_bytes(self):
         with open(self.settings_path, "rb") as f:
             return f.read()
@@ -124,9 +142,10 @@ class SettingsTest(systest.SystemTestCase):
         self.assertEqual([self.child(d, i)["text"] for i in WORDS],
                          ["止,とまれ", "前,すすめ", "後,バック"])
         self.assertEqual([self.child(d, i)["text"] for i in ANGLES], ["5", "30", "-45"])
-        self.assertEqual([self.child(d, i)["text"] for i in TRY], ["試す"] * 3)
-        self.assertEqual(self.child(d, IDOK)["text"], "保存")
-        self.assertEqual(self.child(d, IDCANCEL)["text"], "キャンセル")
+        self.assertEqual([self.child(d, i)["text"] for i in TRY],
+                         [RES.text("IDD_SETTINGS", "IDC_SETTINGS_%s_TRY" % r) for r in ROWS])
+        self.assertEqual(self.child(d, IDOK)["text"], RES.text("IDD_SETTINGS", "IDOK"))
+        self.assertEqual(self.child(d, IDCANCEL)["text"], RES.text("IDD_SETTINGS", "IDCANCEL"))
         self.assertEqual(self.child(d, VERDICT)["text"], NO_MATCH)
 
         self.screen.key("Escape")
@@ -198,7 +217,7 @@ class SettingsTest(systest.SystemTestCase):
         d = self.open_settings()
         self.say("phrase 前進")
         wait_until(lambda: self.text_of(PHRASE) == "前進 ", "the phrase in the tester")
-        wait_until(lambda: self.text_of(VERDICT) == "→ 前進（キーワード「前」）", "the verdict")
+        wait_until(lambda: self.text_of(VERDICT) == verdict(FORWARD_NAME, "前"), "the verdict")
         # The picture for the README: with NGAUGE_UPDATE_SCREENSHOT=1, or
         # when it is missing, copied to docs/.
         path = self.screenshot("settings-dialog.png", self.current()[1]["rect"])
@@ -208,13 +227,13 @@ class SettingsTest(systest.SystemTestCase):
         self.set_text(d, WORDS[1], "すすめ")
         wait_until(lambda: self.text_of(VERDICT) == NO_MATCH, "no match once 前 is gone")
         self.set_text(d, WORDS[2], "進")
-        wait_until(lambda: self.text_of(VERDICT) == "→ 後進（キーワード「進」）", "BACKWARD")
+        wait_until(lambda: self.text_of(VERDICT) == verdict(BACKWARD_NAME, "進"), "BACKWARD")
         # STOP's list is tried first, as in command selection.
         self.say("phrase 止まって進め")
-        wait_until(lambda: self.text_of(VERDICT) == "→ 停止（キーワード「止」）", "STOP first")
+        wait_until(lambda: self.text_of(VERDICT) == verdict(STOP_NAME, "止"), "STOP first")
         # Typed phrases are judged as well.
         self.set_text(d, PHRASE, "とまれ")
-        wait_until(lambda: self.text_of(VERDICT) == "→ 停止（キーワード「とまれ」）", "typed")
+        wait_until(lambda: self.text_of(VERDICT) == verdict(STOP_NAME, "とまれ"), "typed")
         s = self.state()
         self.assertEqual(s.control(IDC_RESULT)["text"], "", "the result box changed")
         self.assertEqual(s.checks(), (1, 0, 0))
@@ -292,33 +311,33 @@ class SettingsTest(systest.SystemTestCase):
         seen = len(self.sim().wait_count(2))
         original = self.file_bytes()
         d = self.open_settings()
-        angle_message = "-150 から 150 までの整数"
+        angle_message = message("IDS_SETTINGS_ANGLE_INVALID", FORWARD_NAME)
         for text in ("abc", "12.5", "151", "-151", "", "1 0", "+-3", "99999999999"):
             for button in ("try", "save"):
                 with self.subTest(angle=text, button=button):
                     self.set_text(d, ANGLES[1], text)
                     nid = TRY[1] if button == "try" else IDOK
-                    box = self.refusal(d, lambda: self.click(d, nid), "前進の角度は")
-                    self.assertTrue(any(angle_message in t for t in systest.texts(box)))
+                    self.refusal(d, lambda: self.click(d, nid), angle_message)
                     self.screen.key("Return")
                     self.wait_state(lambda s: self.box_over(s, d) is None, "the box to close")
         self.set_text(d, ANGLES[1], "30")
         keyword_cases = [
-            ("止,☃", "「☃」には"),
-            ("止,café", "「café」には"),
-            ("止" * 256, "512 バイト"),
-            (" 止", "先頭と末尾"),
-            ('"止"', "先頭と末尾"),
+            ("止,☃", message("IDS_SETTINGS_KEYWORD_NO_ANSI", STOP_NAME, "☃")),
+            ("止,café", message("IDS_SETTINGS_KEYWORD_NO_ANSI", STOP_NAME, "café")),
+            ("止" * 256, message("IDS_SETTINGS_KEYWORDS_LONG", STOP_NAME, 512)),
+            (" 止", message("IDS_SETTINGS_KEYWORD_EDGE", STOP_NAME)),
+            ('"止"', message("IDS_SETTINGS_KEYWORD_EDGE", STOP_NAME)),
         ]
-        for text, message in keyword_cases:
+        for text, refused in keyword_cases:
             with self.subTest(keywords=text):
                 self.set_text(d, WORDS[0], text)
-                self.refusal(d, lambda: self.click(d, IDOK), message)
+                self.refusal(d, lambda: self.click(d, IDOK), refused)
                 self.screen.key("Return")
                 self.wait_state(lambda s: self.box_over(s, d) is None, "the box to close")
         # 511 bytes are taken; the empty keyword asks, and No keeps the dialog.
         self.set_text(d, WORDS[0], "止,")
-        self.refusal(d, lambda: self.click(d, IDOK), "空のキーワードはどんな文にも当たります")
+        self.refusal(d, lambda: self.click(d, IDOK),
+                     message("IDS_SETTINGS_KEYWORD_EMPTY", STOP_NAME))
         self.screen.key("Return")  # the default button is No
         self.wait_state(lambda s: self.box_over(s, d) is None, "the question to close")
         s, still = self.current()
@@ -327,7 +346,8 @@ class SettingsTest(systest.SystemTestCase):
         self.assertEqual(self.file_bytes(), original)
         # Yes stores it; the longest value there is room for is stored too.
         self.set_text(d, WORDS[1], "前" * 255 + "a")
-        self.refusal(d, lambda: self.click(d, IDOK), "空のキーワード")
+        self.refusal(d, lambda: self.click(d, IDOK),
+                     message("IDS_SETTINGS_KEYWORD_EMPTY", STOP_NAME))
         self.screen.key("alt+y")
         self.wait_closed()
         data = self.file_bytes().decode("cp932")
@@ -346,7 +366,7 @@ class SettingsTest(systest.SystemTestCase):
         self.assertEqual(self.sim().hexes()[1], STOP)
         d = self.open_settings()
         self.set_text(d, ANGLES[0], "20")
-        self.refusal(d, lambda: self.click(d, IDOK), "dired.ini に書き込めませんでした")
+        self.refusal(d, lambda: self.click(d, IDOK), message("IDS_SETTINGS_WRITE_FAILED"))
         self.screen.key("Return")
         self.wait_state(lambda s: self.box_over(s, d) is None, "the box to close")
         self.assertIsNotNone(self.current()[1], "the dialog closed")
@@ -412,8 +432,7 @@ class SettingsTest(systest.SystemTestCase):
         d = self.open_settings()
         self.assertEqual([self.child(d, i)["text"] for i in WORDS],
                          ["止,☃", "前,café", "後," + long_word])
-        self.assertIn("後進", self.child(d, SHORTENED)["text"])
-        self.assertNotIn("停止", self.child(d, SHORTENED)["text"])
+        self.assert_shortened(d, BACKWARD_NAME)
         self.set_text(d, ANGLES[1], "40")
         self.click(d, IDOK)
         self.wait_closed()
@@ -430,7 +449,7 @@ class SettingsTest(systest.SystemTestCase):
         self.start(settings=data)
         d = self.open_settings()
         self.assertEqual(self.child(d, WORDS[2])["text"], "後," + long_word)
-        self.assertIn("後進", self.child(d, SHORTENED)["text"])
+        self.assert_shortened(d, BACKWARD_NAME)
         self.set_text(d, ANGLES[2], "-50")
         self.click(d, IDOK)
         self.wait_closed()
@@ -449,8 +468,8 @@ class SettingsTest(systest.SystemTestCase):
         self.write_file(meanwhile)
         self.set_text(d, ANGLES[0], "10")
         # いいえ (the default): back to the dialog, nothing stored or sent.
-        box = self.refusal(d, lambda: self.click(d, IDOK), "停止の角度")
-        self.assertTrue(any("上書きしますか" in t for t in systest.texts(box)))
+        stop_angle = message("IDS_SETTINGS_FIELD_ANGLE", STOP_NAME)
+        self.refusal(d, lambda: self.click(d, IDOK), message("IDS_SETTINGS_CONFLICT", stop_angle))
         self.screen.key("Return")
         self.wait_state(lambda s: self.box_over(s, d) is None, "the question to close")
         self.assertIsNotNone(self.current()[1], "the dialog closed on いいえ")
@@ -461,8 +480,7 @@ class SettingsTest(systest.SystemTestCase):
         self.write_file(saved(BEFORE.replace("STOP=5", "STOP=7").replace("前,すすめ", "ゴー"),
                               "shift_jis"))
         # はい: stored over the other edit, the rest of it kept.
-        box = self.refusal(d, lambda: self.click(d, IDOK), "停止の角度")
-        self.assertFalse(any("前進のキーワード" in t for t in systest.texts(box)))
+        self.refusal(d, lambda: self.click(d, IDOK), message("IDS_SETTINGS_CONFLICT", stop_angle))
         self.screen.key("alt+y")
         self.wait_closed()
         self.assertEqual(self.file_bytes(),
@@ -512,7 +530,7 @@ class SettingsTest(systest.SystemTestCase):
         self.say("phrase 前進")
         self.assertEqual(self.sim().wait_more(seen), [FORWARD])
         d = self.open_settings()
-        self.assertIn("前進", self.child(d, SHORTENED)["text"])
+        self.assert_shortened(d, FORWARD_NAME)
         self.assertEqual(self.child(d, WORDS[1])["text"], value)
         # The tester judges as command selection does.
         self.set_text(d, PHRASE, "こんにちは")
@@ -532,7 +550,7 @@ class SettingsTest(systest.SystemTestCase):
                 # Each keyword on its own, in the tester too.
                 d = self.open_settings()
                 self.set_text(d, PHRASE, "うしろ")
-                wait_until(lambda: self.text_of(VERDICT) == "→ 後進（キーワード「うしろ」）",
+                wait_until(lambda: self.text_of(VERDICT) == verdict(BACKWARD_NAME, "うしろ"),
                            "うしろ alone")
                 self.screen.key("Escape")
                 self.wait_closed()

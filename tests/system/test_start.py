@@ -15,10 +15,9 @@ import sys
 
 
 import systest
-from systest import (IDC_BACKWARD, IDC_COMPORT, IDC_FORWARD, IDC_RESULT, IDC_STOP, IDC_VOICE_READY,
-                     IDC_LISTEN, VOICE_NO_RUNTIME,
-                     IDCANCEL, IDOK, MAIN_TITLE, PORT_FAILED, STOP, TORQUE_ON, VOICE_READY, State,
-                     texts)
+from systest import (IDC_BACKWARD, IDC_COMPORT, IDC_FORWARD, IDC_LISTEN, IDC_RESULT, IDC_STOP,
+                     IDC_VOICE_READY, IDCANCEL, IDOK, MAIN_TITLE, PORT_FAILED, STOP, TORQUE_ON,
+                     VOICE_NO_RUNTIME, State, texts)
 
 REPO_SCREENSHOT = os.path.join(systest.ROOT, "docs", "screenshot.png")
 

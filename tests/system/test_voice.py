@@ -12,21 +12,25 @@ import sys
 import systest
 import test_settings
 from systest import (ANGLES, BACKWARD, FORWARD, IDC_FORWARD, IDC_LISTEN, IDC_RESULT,
-                     IDC_VOICE_READY, STOP, TORQUE_ON, VOICE_ERROR, VOICE_HEARING,
-                     VOICE_NO_AUDIO, VOICE_NO_RECOGNIZER, VOICE_NO_RUNTIME, VOICE_NOT_HEARD,
-                     VOICE_PAUSED, VOICE_READY, wait_until)
+                     IDC_VOICE_READY, RES, STOP, TORQUE_ON, VOICE_HEARING, VOICE_NO_AUDIO,
+                     VOICE_NO_RECOGNIZER, VOICE_NO_RUNTIME, VOICE_NOT_HEARD, VOICE_PAUSED,
+                     VOICE_READY, voice_error, wait_until)
+from winebed.dired import sjis_file
 
 DOCS = os.path.join(systest.ROOT, "docs")
 WORDS, PHRASE, VERDICT, NO_MATCH = (test_settings.WORDS, test_settings.PHRASE,
                                     test_settings.VERDICT, test_settings.NO_MATCH)
-WHOLE, CALL, RECOMMENDED_BUTTON = 1140, 1141, 1142
+WHOLE, CALL, RECOMMENDED_BUTTON = (RES.id("IDC_SETTINGS_WHOLE"), RES.id("IDC_SETTINGS_CALL"),
+                                   RES.id("IDC_SETTINGS_RECOMMENDED"))
+FORWARD_NAME, BACKWARD_NAME = test_settings.FORWARD_NAME, test_settings.BACKWARD_NAME
+verdict_of = test_settings.verdict
 
 
 def settings(voice="", words="STOP=止,とまれ\nFORWARD=前,すすめ\nBACKWARD=後,バック\n"):
     text = ("[COM]\nCOM_NO=1\n[WORD]\n" + words +
             "[CONTROL]\nSTOP=%d\nFORWARD=%d\nBACKWARD=%d\n" %
             (ANGLES["STOP"], ANGLES["FORWARD"], ANGLES["BACKWARD"]) + voice)
-    return text.replace("\n", "\r\n").encode("cp932")
+    return sjis_file(text)
 
 
 RECOMMENDED = "STOP=止まれ,ストップ,停止\nFORWARD=前進,すすめ\nBACKWARD=後進,バック,もどれ\n"
@@ -159,7 +163,7 @@ class VoiceTest(systest.SystemTestCase):
         verdict = lambda text: wait_until(lambda: self.text_of(VERDICT) == text,
                                           "the verdict %r" % text)
         self.set_text(d, PHRASE, "名前")
-        verdict("→ 前進（キーワード「前」）")
+        verdict(verdict_of(FORWARD_NAME, "前"))
 
         # おすすめ, clicked: the recommended set, and the tester judges by it.
         self.click(d, RECOMMENDED_BUTTON)
@@ -170,16 +174,16 @@ class VoiceTest(systest.SystemTestCase):
         self.assertTrue(self.child(d, WHOLE)["checked"])
         verdict(NO_MATCH)
         self.set_text(d, PHRASE, "前進。")
-        verdict("→ 前進（キーワード「前進」）")
+        verdict(verdict_of(FORWARD_NAME, "前進"))
         # A call word, typed: only what begins with it acts.
         self.set_text(d, CALL, "電車")
         verdict(NO_MATCH)
         self.set_text(d, PHRASE, "電車、もどれ")
-        verdict("→ 後進（キーワード「もどれ」）")
+        verdict(verdict_of(BACKWARD_NAME, "もどれ"))
         # The check box off again: a keyword anywhere after the call word.
         self.click(d, WHOLE)
         self.set_text(d, PHRASE, "電車はもどれるか")
-        verdict("→ 後進（キーワード「もどれ」）")
+        verdict(verdict_of(BACKWARD_NAME, "もどれ"))
         self.click(d, WHOLE)
         verdict(NO_MATCH)
         self.assertEqual(self.dired_ini(), before, "stored before 保存")
@@ -206,7 +210,7 @@ class VoiceTest(systest.SystemTestCase):
             (["fail CreateInstance 80040154"], VOICE_NO_RUNTIME, "voice-no-runtime.png"),
             (["fail CreateRecoContext 80045077"], VOICE_NO_RECOGNIZER, "voice-no-recognizer.png"),
             (["fail SetRecoState 80045078"], VOICE_NO_AUDIO, "voice-no-audio.png"),
-            (["fail LoadDictation 8004500F"], VOICE_ERROR % 0x8004500F, "voice-error.png"),
+            (["fail LoadDictation 8004500F"], voice_error(0x8004500F), "voice-error.png"),
         ]
         for script, text, name in cases:
             with self.subTest(status=text):

@@ -5,6 +5,7 @@ the terminal and answered from it, and typed phrases as recognitions.
 The script's output is read line by line; every wait has a generous limit
 and nothing is asserted about time."""
 
+import json
 import os
 import queue
 import shutil
@@ -17,17 +18,16 @@ import time
 import unittest
 
 import winebed
+from winebed import resources
+from winebed.dired import sjis_file
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RUN = os.path.join(ROOT, "scripts", "run.py")
 WAIT = 60.0
-BOX_TEXT = "COMポートの初期化に失敗しました"
+RES = resources.load()
+BOX_TEXT = RES.string("IDS_COM_INIT_FAILED")
+ABOUT_TITLE = RES.caption("IDD_ABOUTBOX")
 WM_SYSCOMMAND = 0x0112
-IDM_SETTINGS = 0x0020  # the system menu's settings entry
-
-
-def sjis(text):
-    return text.replace("\n", "\r\n").encode("cp932")
 
 
 SETTINGS = """\
@@ -90,6 +90,25 @@ class Run:
             self.lines.append(line)
         raise AssertionError("no line with %r; saw:\n%s" % (text, "\n".join(self.lines)))
 
+    def expect_start(self):
+        """The program's start-up as the simulator shows it: torque on, then
+        STOP's angle (0 in these tests' settings)."""
+        self.expect("torque on")
+        self.expect("goal position +0.0°")
+
+    def seen(self, text):
+        """The lines so far that hold text, without waiting or taking them."""
+        while True:
+            try:
+                line = self.q.get_nowait()
+            except queue.Empty:
+                break
+            if line is None:
+                self.q.put(None)
+                break
+            self.lines.append(line)
+        return [l for l in self.lines if text in l]
+
     def type(self, line):
         self.proc.stdin.write((line + "\n").encode("utf-8"))
         self.proc.stdin.flush()
@@ -125,6 +144,30 @@ class Run:
             out.append(line)
 
 
+class Probe:
+    """ngauge-probe.exe in the run's prefix (tests/system/probe.cpp): one
+    JSON answer a command."""
+
+    def __init__(self, test):
+        self.proc = winebed.spawn(["wine", os.environ["NGAUGE_PROBE"]], env=winebed.wine_env(),
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        test.addCleanup(winebed.end, self.proc)
+
+    def ask(self, command):
+        self.proc.stdin.write(command.encode() + b"\n")
+        self.proc.stdin.flush()
+        return json.loads(self.proc.stdout.readline())
+
+    def open_from_system_menu(self, command):
+        """The main dialog told that its system menu's `command` was chosen."""
+        answer = self.ask("post-main %d %d 0" % (WM_SYSCOMMAND, RES.id(command)))
+        assert answer.get("ok"), answer
+
+    def dialog_titles(self):
+        return [d["title"] for d in self.ask("state").get("dialogs") or []]
+
+
 class RunScriptTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="ngauge-run-")
@@ -148,7 +191,7 @@ class RunScriptTest(unittest.TestCase):
         other = tempfile.mkdtemp(prefix="ngauge-other-")
         self.addCleanup(shutil.rmtree, other, True)
         with open(os.path.join(other, "dired.ini"), "wb") as f:
-            f.write(sjis(SETTINGS % com_no))
+            f.write(sjis_file(SETTINGS % com_no))
         proc = winebed.spawn(["wine", os.environ["NGAUGE_EXE"]], cwd=other,
                              env=winebed.wine_env(), stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
@@ -157,7 +200,7 @@ class RunScriptTest(unittest.TestCase):
 
     def settings(self, com_no):
         with open(os.path.join(self.dir, "dired.ini"), "wb") as f:
-            f.write(sjis(SETTINGS % com_no))
+            f.write(sjis_file(SETTINGS % com_no))
 
     def test_simulator_goes_on_the_port_dired_ini_names(self):
         self.settings(3)
@@ -165,14 +208,13 @@ class RunScriptTest(unittest.TestCase):
         self.assertIn("COM3", run.expect("Servo simulator on"))
         run.expect("com3 -> /dev/pts/")
         # The program opened that port: its start-up reaches the servo.
-        run.expect("torque on")
-        run.expect("goal position +0.0°")
+        run.expect_start()
         self.assertEqual(run.interrupt(), 130)
         rest = run.rest()
         self.assertIn("final: torque off, goal position +0.0°", rest)
         self.assertFalse([l for l in rest if BOX_TEXT in l], rest)
         with open(os.path.join(self.dir, "dired.ini"), "rb") as f:
-            self.assertEqual(f.read(), sjis(SETTINGS % 3))
+            self.assertEqual(f.read(), sjis_file(SETTINGS % 3))
 
     def test_port_failure_box_is_shown_and_answered_from_the_terminal(self):
         # --port maps the simulator elsewhere and stores nothing: the
@@ -190,7 +232,7 @@ class RunScriptTest(unittest.TestCase):
         # Nothing reached the simulator's port: the program never opened it.
         self.assertFalse([l for l in rest if l.startswith("torque on")], rest)
         with open(os.path.join(self.dir, "dired.ini"), "rb") as f:
-            self.assertEqual(f.read(), sjis(SETTINGS % 2))
+            self.assertEqual(f.read(), sjis_file(SETTINGS % 2))
 
     def test_dismiss_boxes_answers_by_itself(self):
         self.settings(2)
@@ -200,12 +242,35 @@ class RunScriptTest(unittest.TestCase):
         run.expect("[message box closed]")
         self.assertEqual(run.interrupt(), 130)
 
+    def test_about_box_is_no_message_box(self):
+        # The About box looks like a message box (a dialog of static texts
+        # and one button) but is the program's own: it is not relayed, and
+        # --dismiss-boxes does not answer it.
+        self.settings(1)
+        run = self.start_run("--dismiss-boxes")
+        run.expect_start()
+        probe = Probe(self)
+        probe.open_from_system_menu("IDM_ABOUTBOX")
+        deadline = time.monotonic() + WAIT
+        while ABOUT_TITLE not in probe.dialog_titles():
+            self.assertLess(time.monotonic(), deadline, "the About box never opened")
+            time.sleep(0.05)
+        # The watcher looks every 0.2 s: over many of its looks the box
+        # stays open and unannounced.
+        for _ in range(40):
+            self.assertIn(ABOUT_TITLE, probe.dialog_titles(), run.seen("[message box]"))
+            time.sleep(0.05)
+        self.assertEqual(run.seen("[message box]"), [])
+        self.assertEqual(run.interrupt(), 130)
+        rest = run.rest()
+        self.assertIn("final: torque off, goal position +0.0°", rest)
+        self.assertFalse([l for l in rest if "[message box]" in l], rest)
+
     def test_speech_hands_typed_phrases_to_the_program(self):
         self.settings(1)
         run = self.start_run("--speech")
         run.expect("Type a phrase")
-        run.expect("torque on")
-        run.expect("goal position +0.0°")
+        run.expect_start()
         run.type("前進")
         run.expect("[speech] heard: 前進")
         run.expect("goal position +30.0°")
@@ -221,13 +286,8 @@ class RunScriptTest(unittest.TestCase):
         run.type("/sound-start")
         run.expect("[speech] sound-start")
         # With the settings dialog open, a phrase goes to its tester.
-        probe = winebed.spawn(["wine", os.environ["NGAUGE_PROBE"]], env=winebed.wine_env(),
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL)
-        self.addCleanup(winebed.end, probe)
-        probe.stdin.write(b"post-main %d %d 0\n" % (WM_SYSCOMMAND, IDM_SETTINGS))
-        probe.stdin.flush()
-        self.assertIn(b'"ok": true', probe.stdout.readline())
+        probe = Probe(self)
+        probe.open_from_system_menu("IDM_SETTINGS")
         deadline = time.monotonic() + WAIT
         while True:
             run.type("前進")
@@ -236,7 +296,6 @@ class RunScriptTest(unittest.TestCase):
                 break
         self.assertIn("went to the settings dialog's phrase tester", line)
         self.assertIn("前進", line.split("tester", 1)[1])
-        probe.stdin.close()
         self.assertEqual(run.interrupt(), 130)
         rest = run.rest()
         self.assertIn("final: torque off, goal position -30.0°", rest)
@@ -258,7 +317,7 @@ class RunScriptTest(unittest.TestCase):
         for com_no, args, texts in cases:
             with self.subTest(com_no=com_no, args=args):
                 with open(os.path.join(self.dir, "dired.ini"), "wb") as f:
-                    f.write(sjis(SETTINGS.replace("COM_NO=%d", "COM_NO=" + com_no)))
+                    f.write(sjis_file(SETTINGS.replace("COM_NO=%d", "COM_NO=" + com_no)))
                 code, out = self.run_to_end(*args)
                 self.assertEqual(code, 2, out)
                 self.assertNotIn("Traceback", out)
@@ -269,8 +328,7 @@ class RunScriptTest(unittest.TestCase):
     def test_more_ctrl_c_during_the_shut_down_does_not_stop_the_torque_off(self):
         self.settings(1)
         run = self.start_run()
-        run.expect("torque on")
-        run.expect("goal position +0.0°")
+        run.expect_start()
         run.signal()
         run.expect("closing NGauge (torque off)")
         for _ in range(3):
@@ -288,8 +346,7 @@ class RunScriptTest(unittest.TestCase):
         other = self.other_program(9)
         self.settings(1)
         run = self.start_run()
-        run.expect("torque on")
-        run.expect("goal position +0.0°")
+        run.expect_start()
         second = tempfile.mkdtemp(prefix="ngauge-run-second-")
         self.addCleanup(shutil.rmtree, second, True)
         proc = subprocess.run([sys.executable, RUN, "--dir", second], stdin=subprocess.DEVNULL,
@@ -313,13 +370,12 @@ class RunScriptTest(unittest.TestCase):
         exe = os.path.join(folder, "NGauge.exe")
         shutil.copyfile(os.environ["NGAUGE_EXE"], exe)
         with open(os.path.join(folder, "dired.ini"), "wb") as f:
-            f.write(sjis(SETTINGS.replace("FORWARD=30", "FORWARD=45") % 6))
+            f.write(sjis_file(SETTINGS.replace("FORWARD=30", "FORWARD=45") % 6))
         run = self.start_run("--exe", exe, "--speech", workdir=None)
         # Its own folder's dired.ini, read as its current directory's.
         self.assertIn("COM6", run.expect("Servo simulator on"))
         self.assertIn(folder, run.expect("Starting NGauge.exe in"))
-        run.expect("torque on")
-        run.expect("goal position +0.0°")
+        run.expect_start()
         run.type("前進")
         run.expect("goal position +45.0°")
         # A port led astray while it runs (as Wine's mount manager does when

@@ -19,6 +19,10 @@ if(NOT WIN32)
   add_test(NAME native.run_port COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/test_run_port.py)
   set_tests_properties(native.run_port PROPERTIES
     ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tools)
+  # The reader the tests and scripts take the program's IDs and texts from.
+  add_test(NAME native.resources COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/test_resources.py)
+  set_tests_properties(native.resources PROPERTIES
+    ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tools)
 elseif(NOT NGAUGE_WIN64)
   # scripts/run runs the win32 tree's program.
   ngauge_program_test(run_script ${CMAKE_CURRENT_LIST_DIR}/test_run_script.py)

@@ -100,6 +100,12 @@ def com_port(data):
     return profile_int(decode(data), "COM", "COM_NO", DEFAULT_PORT) & 0xFFFF
 
 
+def sjis_file(text):
+    """A text as the program's own files are saved: CR LF line ends,
+    Shift_JIS (code page 932)."""
+    return text.replace("\n", "\r\n").encode("cp932")
+
+
 def read_settings(path):
     """The bytes of a settings file, or None when there is none."""
     try:

@@ -34,6 +34,7 @@ import socket
 import termios
 import threading
 import time
+import tty
 
 from winebed.prefix import block_port
 
@@ -42,12 +43,23 @@ _SPEEDS = {getattr(termios, n): int(n[1:]) for n in dir(termios)
 _CSIZE = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}
 
 
-class _Port:
-    def __init__(self, dosdevices, number):
-        self.link = os.path.join(dosdevices, "com%d" % number)
+class ComPty:
+    """A COM port of the prefix as a pseudo-terminal: dosdevices link
+    `link` points at its slave, and what the program writes is read on
+    the master side as it arrives, each chunk with the time it came on
+    `clock` (a time.CLOCK_* id; the benchmarks match it to Wine's
+    performance counter).  With raw, the slave starts in raw mode, as a
+    program that never sets the line up would find a real port."""
+
+    def __init__(self, link, clock=time.CLOCK_MONOTONIC, raw=False):
+        self.link = link
+        self.clock = clock
         self.master, self.slave = os.openpty()
+        if raw:
+            tty.setraw(self.slave)
         self.path = os.ttyname(self.slave)
-        self.data = bytearray()
+        self.chunks = []  # (time in ns on clock, bytes), not yet taken
+        self.pending = 0  # their bytes
         self.last = time.monotonic()
         self.cond = threading.Condition()
         self.open = True
@@ -64,7 +76,8 @@ class _Port:
 
     def _read(self):
         # Poll so that hangup() can stop this thread before closing the fd:
-        # closing an fd does not wake a read blocked on it.
+        # closing an fd does not wake a read blocked on it.  The time is
+        # taken as soon as the read returns, before anything else.
         while not self.closing:
             try:
                 ready, _, _ = select.select([self.master], [], [], 0.05)
@@ -73,25 +86,30 @@ class _Port:
                 chunk = os.read(self.master, 4096)
             except OSError:
                 chunk = b""
+            t = time.clock_gettime_ns(self.clock)
             with self.cond:
                 if not chunk:
                     self.open = False
                     self.cond.notify_all()
                     return
-                self.data += chunk
+                self.chunks.append((t, chunk))
+                self.pending += len(chunk)
                 self.last = time.monotonic()
                 self.cond.notify_all()
 
-    def take(self):
+    def take_chunks(self):
+        """[(arrival time in ns, bytes)] of everything not yet taken."""
         with self.cond:
-            out = bytes(self.data)
-            self.data.clear()
-            return out
+            chunks, self.chunks, self.pending = self.chunks, [], 0
+            return chunks
+
+    def take(self):
+        return b"".join(chunk for _, chunk in self.take_chunks())
 
     def wait(self, count, seconds):
         deadline = time.monotonic() + seconds
         with self.cond:
-            while len(self.data) < count and self.open:
+            while self.pending < count and self.open:
                 left = deadline - time.monotonic()
                 if left <= 0:
                     break
@@ -150,11 +168,13 @@ class _Port:
         self.slave = self.master = -1
 
     def close(self):
-        self.hangup()
+        # Blocked first: a link left dangling, even for a moment, is the
+        # machine's own serial device to Wine.
         try:
             block_port(self.link)
         except OSError:
             pass
+        self.hangup()
 
 
 class PtyHub:
@@ -232,7 +252,7 @@ class PtyHub:
                 old = self.ports.pop(n, None)
                 if old:
                     old.close()
-                p = self.ports[n] = _Port(self.dosdevices, n)
+                p = self.ports[n] = ComPty(os.path.join(self.dosdevices, "com%d" % n))
             return p.path
         if cmd == "unmap":
             with self.lock:
