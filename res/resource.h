@@ -36,18 +36,19 @@
 #define IDS_VOICE_NO_AUDIO 146
 #define IDS_VOICE_START_ERROR 147
 #define IDS_VOICE_LISTEN_WRITE_FAILED 148 // %1 why, in the system's words
-// More of the settings dialog's messages (150 to 169).
+// More of the settings dialog's messages (150 to 159).
 #define IDS_SETTINGS_READ_ONLY 150       // 保存 refused: dired.ini is read-only
 #define IDS_SETTINGS_CONFLICT 151        // %1 the fields changed in the file meanwhile
 #define IDS_SETTINGS_FIELD_KEYWORDS 152  // %1 the command
 #define IDS_SETTINGS_FIELD_ANGLE 153     // %1 the command
 #define IDS_SETTINGS_FIELD_SEPARATOR 154 // between two fields' names
 #define IDS_SETTINGS_SHORTENED 155       // %1 the commands whose lists were cut
-// What went wrong with dired.ini or the servo outside the settings dialog.
-#define IDS_SETTINGS_HELD_AT_START 140 // dired.ini held by another program at start-up
-#define IDS_COM_NO_NOT_STORED 141      // %1 the system's reason, %2 its number
-#define IDS_COM_NO_READ_ONLY 142       // dired.ini has the read-only attribute
-#define IDS_TORQUE_OFF_FAILED 143      // the torque-off packet did not go out at exit
+// What went wrong with dired.ini or the servo outside the settings dialog
+// (160 to 169).
+#define IDS_SETTINGS_HELD_AT_START 160 // dired.ini held by another program at start-up
+#define IDS_COM_NO_NOT_STORED 161      // %1 the system's reason, %2 its number
+#define IDS_COM_NO_READ_ONLY 162       // dired.ini has the read-only attribute
+#define IDS_TORQUE_OFF_FAILED 163      // the torque-off packet did not go out at exit
 // The settings dialog's voice fields (170 to 179).
 #define IDS_SETTINGS_FIELD_MATCH 170 // the fields' names in the conflict question
 #define IDS_SETTINGS_FIELD_CALL 171
