@@ -16,7 +16,7 @@ if(NOT WIN32)
   add_test(NAME native.layout.walls_hold
     COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ngauge_wall_probe)
   set_tests_properties(native.layout.walls_hold PROPERTIES
-    PASS_REGULAR_EXPRESSION "WallProbe.cpp:[0-9]+:[0-9]+: fatal error: 'control/WordMatch.h' file not found")
+    PASS_REGULAR_EXPRESSION "WallProbe.cpp:[0-9]+:[0-9]+: fatal error: '?control/WordMatch.h('? file not found|: No such file)")
   add_test(NAME native.layout.walls_open
     COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ngauge_wall_probe_linked)
   # Both build in the tree they test: one at a time.
