@@ -5,7 +5,7 @@
 // from WM_APP to the wire is the program's own and the platform's.
 //
 // Only GetEvents, and GetText on the results, do anything; every other
-// method fails with E_NOTIMPL (the test bed's bases, NotImplRecognition.h).
+// method fails with E_NOTIMPL (the stand-ins' bases, speech/NotImplRecognition.h).
 // Single-threaded, as the dialog uses it.
 #pragma once
 
@@ -15,7 +15,7 @@
 #include <deque>
 #include <string>
 
-#include "tests/testbed/NotImplRecognition.h"
+#include "speech/NotImplRecognition.h"
 
 class CInstantContext : public CNotImplRecoContext {
   public:

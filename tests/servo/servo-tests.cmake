@@ -6,7 +6,7 @@ ngauge_test(servo_packets ${CMAKE_CURRENT_LIST_DIR}/ServoPacketsTest.cpp LIBS ng
 ngauge_fuzzer(servo_packets ${CMAKE_CURRENT_LIST_DIR}/ServoPacketsFuzz.cpp
   LIBS ngauge_servo_packets)
 if(WIN32)
-  ngauge_test(serial_port ${CMAKE_CURRENT_LIST_DIR}/SerialPortTest.cpp LIBS ngauge_servo)
+  ngauge_test(serial_port ${CMAKE_CURRENT_LIST_DIR}/SerialPortTest.cpp LIBS ngauge_servo ngauge_servo_packets)
   # The system calls the serial module makes, in their order.
-  ngauge_test(serial_calls ${CMAKE_CURRENT_LIST_DIR}/SerialCallsTest.cpp LIBS ngauge_servo)
+  ngauge_test(serial_calls ${CMAKE_CURRENT_LIST_DIR}/SerialCallsTest.cpp LIBS ngauge_servo ngauge_servo_packets)
 endif()

@@ -25,7 +25,7 @@
 #include "speech/SpeechHelpers.h"
 #include "tests/testbed/ControllerTestDialog.h"
 #include "tests/testbed/FakeRecognizerBed.h"
-#include "tests/testbed/NotImplRecognition.h"
+#include "speech/NotImplRecognition.h"
 #include "tests/testbed/Fixtures.h"
 #include "tests/testbed/PtyHub.h"
 

@@ -6,7 +6,10 @@ add_library(ngauge_testbed STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PtyHub.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Fixtures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeRecognizerBed.cpp)
-target_link_libraries(ngauge_testbed PUBLIC ngauge_headers_root gtest ws2_32)
+# Its compiled pieces need only their own headers; ControllerTestDialog.h
+# is header-only, for the tests that link the controller themselves.  The
+# tests see the whole repository (ngauge_test), the test bed only itself.
+target_link_libraries(ngauge_testbed PUBLIC ngauge_testbed_headers gtest PRIVATE ws2_32)
 
 # The stand-in recogniser: Wine has none, so the tests bring their own, an
 # in-process COM server that each test registers in the test prefix under
@@ -30,4 +33,7 @@ set_target_properties(ngauge_fake_recognizer PROPERTIES
 if(NOT NGAUGE_WIN64)
   target_link_options(ngauge_fake_recognizer PRIVATE -Wl,--enable-stdcall-fixup)
 endif()
-target_link_libraries(ngauge_fake_recognizer PRIVATE ngauge_headers_root ole32 uuid advapi32 user32)
+# On the speech module's stand-in bases (speech/NotImplRecognition.h,
+# header-only): the headers, not the library.
+target_link_libraries(ngauge_fake_recognizer PRIVATE ngauge_testbed_headers ngauge_speech_headers
+                                                     ole32 uuid advapi32 user32)

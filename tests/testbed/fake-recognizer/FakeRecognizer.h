@@ -81,7 +81,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/testbed/NotImplRecognition.h"
+#include "speech/NotImplRecognition.h"
 
 // {41B89B6B-9399-11D2-9623-00C04F8EE628}: the in-process recogniser.
 extern const CLSID kClsidFakeRecognizer;

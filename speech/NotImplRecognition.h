@@ -7,7 +7,10 @@
 // benchmark share: it holds a text and hands out copies of it.
 //
 // Header only: the stand-in recogniser (a DLL of its own), the speech tests
-// and the benchmarks all build it into themselves.
+// and the latency benchmark all build it into themselves, and NGauge.exe
+// includes none of it.  It lives with the speech module, not with the tests,
+// because it is plain SAPI plumbing that a benchmark may use as well as a
+// test: a benchmark never includes test code.
 #pragma once
 
 #include <windows.h>
