@@ -43,11 +43,12 @@
 #define IDS_SETTINGS_FIELD_ANGLE 153     // %1 the command
 #define IDS_SETTINGS_FIELD_SEPARATOR 154 // between two fields' names
 #define IDS_SETTINGS_SHORTENED 155       // %1 the commands whose lists were cut
-// What went wrong with dired.ini or the servo outside the settings dialog.
-#define IDS_SETTINGS_HELD_AT_START 140 // dired.ini held by another program at start-up
-#define IDS_COM_NO_NOT_STORED 141      // %1 the system's reason, %2 its number
-#define IDS_COM_NO_READ_ONLY 142       // dired.ini has the read-only attribute
-#define IDS_TORQUE_OFF_FAILED 143      // the torque-off packet did not go out at exit
+// What went wrong with dired.ini or the servo outside the settings dialog
+// (119 to 127).
+#define IDS_SETTINGS_HELD_AT_START 119 // dired.ini held by another program at start-up
+#define IDS_COM_NO_NOT_STORED 120      // %1 the system's reason, %2 its number
+#define IDS_COM_NO_READ_ONLY 121       // dired.ini has the read-only attribute
+#define IDS_TORQUE_OFF_FAILED 122      // the torque-off packet did not go out at exit
 // The settings dialog's voice fields (170 to 179).
 #define IDS_SETTINGS_FIELD_MATCH 170 // the fields' names in the conflict question
 #define IDS_SETTINGS_FIELD_CALL 171
