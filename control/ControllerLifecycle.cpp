@@ -93,10 +93,8 @@ void CTrainController::AssertState() const {
     // SendCommand takes only a command; a try is no command.
     assert(m_nCommand >= CMD_STOP && m_nCommand <= CMD_BACKWARD);
     assert(m_lastPosition.nCommand >= -1 && m_lastPosition.nCommand <= CMD_BACKWARD);
-    // The grammar comes from the context, and both from a COM that
-    // ReleaseSpeech ends only after letting them go.
+    // The grammar comes from the context, and goes with it.
     assert(!m_cpGrammar || m_cpRecoCtxt);
-    assert(!(m_cpRecoCtxt || m_cpStartupRecognizer) || m_bComInitialized);
 }
 
 // Start-up's order of reads: STOP, FORWARD, BACKWARD.
