@@ -5,6 +5,7 @@
 // position with nobody driving it.
 #include "control/TrainController.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -87,6 +88,15 @@ static void TellPortNotStored(DWORD dwError) {
         MB_OK);
 }
 
+// What holds between any two calls, whatever has happened.
+void CTrainController::AssertState() const {
+    // SendCommand takes only a command; a try is no command.
+    assert(m_nCommand >= CMD_STOP && m_nCommand <= CMD_BACKWARD);
+    assert(m_lastPosition.nCommand >= -1 && m_lastPosition.nCommand <= CMD_BACKWARD);
+    // The grammar comes from the context, and goes with it.
+    assert(!m_cpGrammar || m_cpRecoCtxt);
+}
+
 // Start-up's order of reads: STOP, FORWARD, BACKWARD.
 void CTrainController::LoadWordLists() {
     LoadWordList(&m_ppStopWords, "STOP", kDefaultStopWord);
@@ -112,6 +122,12 @@ void CTrainController::BuildPackets() {
 }
 
 BOOL CTrainController::Init(CWnd* pDlg) {
+    // Once, on a fresh controller: nothing read, nothing started.
+    AssertState();
+    assert(!m_bInitStarted && !m_bShutDown && !m_bInLifecycle);
+    assert(!m_ppStopWords && !m_ppForwardWords && !m_ppBackwardWords);
+    assert(!m_cpRecoCtxt && !m_cpGrammar && !m_cpStartupRecognizer && !m_bComInitialized);
+    m_bInitStarted = TRUE;
     CLifecycleScope scope(&m_bInLifecycle);
     InstallFaultGuard();
     m_hWndDlg = pDlg ? pDlg->GetSafeHwnd() : nullptr;
@@ -152,6 +168,11 @@ void CTrainController::ReloadSettings() {
     // what the program uses now is what the next start will use.
     if (m_bShutDown)
         return;
+    // Only the settings dialog asks, and it opens from the running dialog:
+    // start-up is over, and no port change is under way (its box keeps
+    // the dialog disabled).
+    AssertState();
+    assert(m_bInitStarted && !m_bInLifecycle);
     FreeWordLists();
     LoadWordLists();
     LoadVoiceRules();
@@ -188,6 +209,11 @@ BOOL CTrainController::ChangePort(int port) {
     // Once shut down for the end of the session, no port opens again.
     if (m_bShutDown)
         return FALSE;
+    // From the port list of the running dialog: not before start-up, and
+    // not from inside start-up's or another change's box, which keeps the
+    // dialog disabled while it is up.
+    AssertState();
+    assert(m_bInitStarted && !m_bInLifecycle);
     CLifecycleScope scope(&m_bInLifecycle);
 
     // Stored first: even if the new port fails, the next start tries it.
@@ -207,6 +233,10 @@ BOOL CTrainController::ChangePort(int port) {
 }
 
 void CTrainController::ShutDown(BOOL bTellFailure) {
+    // Nothing more can be said of the state here: the session may end at
+    // any moment, inside one of Init's boxes or inside this very
+    // shut-down's box (which is why the flag is set before the box).
+    AssertState();
     if (m_bShutDown)
         return;
     m_bShutDown = TRUE;

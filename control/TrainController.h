@@ -40,8 +40,12 @@ class CTrainController {
     // TRUE when the torque-off packet went out and the port closed after
     // it had left (or no port was open).
     BOOL ClosePort();
-    // Stores the number, then moves to the port; a number that could not
-    // be stored is said in a box, after the move.  What OpenPort returns.
+    // Stores the number, then moves to the port.  TRUE when the new port
+    // opened; FALSE when it did not (OpenPort has said so in its box) or
+    // after ShutDown, when no port opens again.  A number that could not be
+    // stored is said in a box of its own, after the move, and does not
+    // change the result: the move happened all the same.  The port list's
+    // handler ignores the result, since every failure has been told.
     BOOL ChangePort(int port);
     // The destructor's shut-down (torque off, port closed, recogniser
     // released, keyword lists freed), run early when the session ends and
@@ -53,6 +57,13 @@ class CTrainController {
 
     // Command selection (TrainController.cpp).
     void SelectFromText(const char* pszText);
+    // Makes `nCommand` the command in force and sends its position packet.
+    // Returns what WriteComPort returns: the count the system reports
+    // written, or 0 when the write failed or no port is open; 0 too, with
+    // nothing changed, for a value that is no command.  No caller acts on
+    // it: a lost packet leaves the servo where it was, which the user sees,
+    // and the next command is sent afresh.  The count is no proof either
+    // way (a pseudo-terminal under Wine reports 0 for bytes that arrived).
     int SendCommand(TrainCommand nCommand);
 
     // Dictation (speech/TrainSpeech.cpp).
@@ -75,7 +86,9 @@ class CTrainController {
     // The angle the command's packet was built from.
     int GetAngle(TrainCommand nCommand) const;
     // Sends a goal-position packet for `nAngle` now, as a try: neither the
-    // command in force nor any packet of the commands changes.
+    // command in force nor any packet of the commands changes.  Returns
+    // what WriteComPort returns, as SendCommand does; the settings dialog
+    // ignores it, the servo's movement being the answer its user watches.
     int TryAngle(int nAngle);
     // The last position sent on the port in use (SendCommand, TryAngle);
     // none once a port opens, since a servo on another port may never have
@@ -99,9 +112,16 @@ class CTrainController {
     // usual road.
     void SetPhraseTester(HWND hWndTester);
 
-    // Declaration order is part of the design: the dialog handle and the
-    // command in force, the two speech references, the three keyword lists,
-    // then the three position packets.
+    // The controller's data, with the names, types and order it was laid
+    // out with from the start: the dialog handle and the command in force,
+    // the two speech references, the three keyword lists, then the three
+    // position packets.  Declaration order is part of the design: members
+    // are built in this order and destroyed in the reverse one (the grammar
+    // before the context it came from, should the destructor ever be left
+    // to release them), and the lists and packets run STOP, FORWARD,
+    // BACKWARD as TrainCommand, the radio buttons and the settings file do.
+    // The tests read these fields by name.  State added since lives in the
+    // private part below, so that this layout stays as designed.
     HWND m_hWndDlg;
     TrainCommand m_nCommand;
     CComPtr<ISpRecoContext> m_cpRecoCtxt;
@@ -124,6 +144,9 @@ class CTrainController {
     // message loop of its own, which delivers the recogniser's WM_APP; a
     // phrase must not check a button or send a command from in there.
     BOOL m_bInLifecycle = FALSE;
+    // Set as Init begins: Init runs once, and port changes and reloads
+    // come only after it.
+    BOOL m_bInitStarted = FALSE;
     BOOL m_bShutDown = FALSE;
     // The angles of STOP, FORWARD, BACKWARD as last read.
     int m_anAngles[3] = {0, 0, 0};
@@ -137,6 +160,8 @@ class CTrainController {
     HRESULT m_hrSpeechStart = E_FAIL;
     BOOL m_bSpeechAudio = FALSE;
     ServoMark m_lastPosition;
+    // Asserts what holds between any two calls (ControllerLifecycle.cpp).
+    void AssertState() const;
     const unsigned char* PacketOf(TrainCommand nCommand) const;
     int SendPosition(const unsigned char* pPacket, int nCommand);
     // Start-up's pieces, also run when the settings dialog saves.

@@ -133,61 +133,53 @@ void CDialog::RunModalLoop() {
     }
 }
 
-INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        auto* pDlg = reinterpret_cast<CDialog*>(lParam);
-        SetWindowLongPtrW(hWnd, DWLP_USER, reinterpret_cast<LONG_PTR>(pDlg));
-        pDlg->m_hWnd = hWnd;
-        // The lists are filled before the dialog's own initialisation runs.
-        ExecuteDlgInit(hWnd, AfxGetResourceHandle(), pDlg->m_nIDTemplate);
-        // Before OnInitDialog, so that a box it shows (the port failure)
-        // comes up where the dialog will be, and it may still move itself.
-        if (pDlg->m_bCentre)
-            pDlg->CenterWindow();
-        try {
-            return pDlg->OnInitDialog();
-        } catch (...) {
-            pDlg->OnHandlerFailed();
-            return FALSE;
-        }
-    }
-
-    // Messages before WM_INITDIALOG (WM_SETFONT) have no dialog object yet.
-    auto* pDlg = reinterpret_cast<CDialog*>(GetWindowLongPtrW(hWnd, DWLP_USER));
-    if (!pDlg)
-        return FALSE;
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hWnd, DWLP_USER, 0);
-        pDlg->m_hWnd = nullptr;
+// WM_INITDIALOG: the window meets its object, the lists are filled, the
+// dialog is placed, and then its own initialisation runs.
+INT_PTR CDialog::InitDialog(HWND hWnd) {
+    SetWindowLongPtrW(hWnd, DWLP_USER, reinterpret_cast<LONG_PTR>(this));
+    m_hWnd = hWnd;
+    // The lists are filled before the dialog's own initialisation runs.
+    ExecuteDlgInit(hWnd, AfxGetResourceHandle(), m_nIDTemplate);
+    // Before OnInitDialog, so that a box it shows (the port failure)
+    // comes up where the dialog will be, and it may still move itself.
+    if (m_bCentre)
+        CenterWindow();
+    try {
+        return OnInitDialog();
+    } catch (...) {
+        OnHandlerFailed();
         return FALSE;
     }
+}
 
-    // Handlers may run nested messages (a message box, the About box), so
-    // the Default() flag is saved around each dispatch.
-    BOOL bOuterDefault = pDlg->m_bDefault;
-    pDlg->m_bDefault = FALSE;
-    LRESULT lResult = 0;
+// Runs the message maps on one message.  Handlers may run nested messages
+// (a message box, the About box), so the Default() flag is saved around
+// each dispatch.
+CDialog::Dispatched CDialog::DispatchGuarded(UINT message, WPARAM wParam, LPARAM lParam,
+                                             LRESULT* pResult) {
+    BOOL bOuterDefault = m_bDefault;
+    m_bDefault = FALSE;
     BOOL bHandled;
     try {
-        bHandled = pDlg->OnWndMsg(message, wParam, lParam, &lResult);
+        bHandled = OnWndMsg(message, wParam, lParam, pResult);
     } catch (...) {
         // An exception cannot unwind through the system's frames that
         // called us (in the 32-bit build it would end the process on the
         // spot, with no shut-down; in the 64-bit one the system may swallow
         // it and go on in a half-done state): it stops here.
-        pDlg->m_bDefault = bOuterDefault;
-        pDlg->OnHandlerFailed();
-        SetWindowLongPtrW(hWnd, DWLP_MSGRESULT, 0);
-        return TRUE;
+        m_bDefault = bOuterDefault;
+        OnHandlerFailed();
+        return DISPATCH_FAILED;
     }
-    if (pDlg->m_bDefault)
+    if (m_bDefault)
         bHandled = FALSE;
-    pDlg->m_bDefault = bOuterDefault;
-    if (!bHandled)
-        return FALSE;
+    m_bDefault = bOuterDefault;
+    return bHandled ? DISPATCH_HANDLED : DISPATCH_DEFAULT;
+}
 
-    // A dialog procedure returns these messages' results itself; all others
-    // go through DWLP_MSGRESULT.
+// A dialog procedure returns these messages' results itself; all others
+// go through DWLP_MSGRESULT.
+static INT_PTR HandledResult(HWND hWnd, UINT message, LRESULT lResult) {
     switch (message) {
     case WM_CHARTOITEM:
     case WM_COMPAREITEM:
@@ -204,4 +196,32 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPA
         SetWindowLongPtrW(hWnd, DWLP_MSGRESULT, lResult);
         return TRUE;
     }
+}
+
+INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG)
+        return reinterpret_cast<CDialog*>(lParam)->InitDialog(hWnd);
+
+    // Messages before WM_INITDIALOG (WM_SETFONT) have no dialog object yet.
+    auto* pDlg = reinterpret_cast<CDialog*>(GetWindowLongPtrW(hWnd, DWLP_USER));
+    if (!pDlg)
+        return FALSE;
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hWnd, DWLP_USER, 0);
+        pDlg->m_hWnd = nullptr;
+        return FALSE;
+    }
+
+    LRESULT lResult = 0;
+    switch (pDlg->DispatchGuarded(message, wParam, lParam, &lResult)) {
+    case DISPATCH_DEFAULT:
+        return FALSE;
+    case DISPATCH_FAILED:
+        // Handled, with nothing to say: the dialog is ending.
+        SetWindowLongPtrW(hWnd, DWLP_MSGRESULT, 0);
+        return TRUE;
+    case DISPATCH_HANDLED:
+        break;
+    }
+    return HandledResult(hWnd, message, lResult);
 }

@@ -46,7 +46,13 @@ class CDialog : public CWnd {
     CWnd* m_pParentWnd;
 
   private:
+    // What became of one message: left to the system's default, handled by
+    // a handler, or cut short by an exception the handler let out.
+    enum Dispatched { DISPATCH_DEFAULT, DISPATCH_HANDLED, DISPATCH_FAILED };
+
     static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR InitDialog(HWND hWnd);
+    Dispatched DispatchGuarded(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     HWND FindOwner() const;
     void RunModalLoop();
 

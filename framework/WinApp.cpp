@@ -21,8 +21,7 @@ static std::wstring DefaultAppName() {
 }
 
 CWinApp::CWinApp(const WCHAR* pszAppName)
-    : m_hInstance(GetModuleHandleW(nullptr)),
-      m_strAppName(pszAppName ? pszAppName : DefaultAppName()) {
+    : m_strAppName(pszAppName ? pszAppName : DefaultAppName()) {
     g_pApp = this;
     m_pszAppName = m_strAppName.c_str();
 }

@@ -37,7 +37,6 @@ class CWinApp {
 
     const WCHAR* m_pszAppName;
     CWnd* m_pMainWnd = nullptr;
-    HINSTANCE m_hInstance;
 
   private:
     std::wstring m_strAppName;

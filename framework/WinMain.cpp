@@ -6,11 +6,10 @@
 
 #include "framework/WinApp.h"
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     CWinApp* pApp = AfxGetApp();
     if (!pApp)
         return 1;
-    pApp->m_hInstance = hInstance;
     // The whole program runs inside InitInstance (a modal dialog).  An
     // application that returned TRUE would want a message pump of its own;
     // this one has none, so either way the program ends here.

@@ -7,6 +7,8 @@
 
 #include <unknwn.h>
 
+#include <cassert>
+
 template <class T> class CComPtr {
   public:
     CComPtr() = default;
@@ -33,7 +35,10 @@ template <class T> class CComPtr {
 
     // The slot for a call that hands out a new reference.  Only valid on a
     // null pointer, so that no reference is overwritten unreleased.
-    T** operator&() { return &m_p; }
+    T** operator&() {
+        assert(!m_p);
+        return &m_p;
+    }
 
     T* operator->() const { return m_p; }
     operator T*() const { return m_p; }

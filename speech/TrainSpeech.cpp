@@ -136,10 +136,8 @@ void CTrainController::HandlePhrase(ISpRecoResult* pResult) {
 }
 
 void CTrainController::ReleaseSpeech() {
-    if (m_cpRecoCtxt)
-        m_cpRecoCtxt.Release();
-    if (m_cpGrammar)
-        m_cpGrammar.Release();
+    m_cpRecoCtxt.Release();
+    m_cpGrammar.Release();
     // Normally gone already (Init lets it go); not when start-up stopped
     // early or never reached the end of Init.  It must go before COM does.
     m_cpStartupRecognizer.Release();

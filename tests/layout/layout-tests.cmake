@@ -27,4 +27,7 @@ endif()
 if(NOT WIN32)
   add_test(NAME native.layout.resource_ids
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_resource_ids.py ${PROJECT_SOURCE_DIR}/res/resource.h)
+  # The documents and file headers kept in step with the tree.
+  add_test(NAME native.layout.architecture COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_architecture.py ${PROJECT_SOURCE_DIR} ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR}/..)
+  add_test(NAME native.layout.file_headers COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_file_headers.py ${PROJECT_SOURCE_DIR})
 endif()

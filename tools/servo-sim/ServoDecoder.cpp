@@ -1,3 +1,6 @@
+// The simulated servo's decoder: cutting the line's bytes into packets and
+// runs of junk, and resynchronising after noise (the rules are in the
+// header).
 #include "tools/servo-sim/ServoDecoder.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The simulator's output lines, as text for a person and as JSON lines for
+// scripts and tests.
 #include "tools/servo-sim/ServoReport.h"
 
 #include <cstdio>
