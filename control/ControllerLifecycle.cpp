@@ -136,8 +136,14 @@ BOOL CTrainController::Init(CWnd* pDlg) {
     // still running keeps its own.
     RemoveStaleTempFiles(kSettingsFile);
     CStartupReadScope reads;
-    if (reads.m_availability == SETTINGS_FILE_HELD)
+    if (reads.m_availability == SETTINGS_FILE_HELD) {
         AfxMessageBox(IDS_SETTINGS_HELD_AT_START, MB_OK);
+        // The box runs a message loop of its own: the session may have
+        // ended in it, and after that shut-down nothing may start, least
+        // of all a port with torque on.
+        if (m_bShutDown)
+            return FALSE;
+    }
 
     LoadWordLists();
     LoadVoiceRules();

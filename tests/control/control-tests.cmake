@@ -21,6 +21,8 @@ if(WIN32)
   ngauge_test(fault_port ${CMAKE_CURRENT_LIST_DIR}/FaultPortTest.cpp LIBS ngauge_control psapi)
   # Faults made on purpose, in a child process of the test program.
   ngauge_test(fault_guard ${CMAKE_CURRENT_LIST_DIR}/FaultGuardTest.cpp LIBS ngauge_ui)
+  # The session's end inside a box of start-up.
+  ngauge_test(startup_end ${CMAKE_CURRENT_LIST_DIR}/StartupEndTest.cpp LIBS ngauge_control)
   # ReloadSettings, as the settings dialog runs it after a save.
   ngauge_test(reload ${CMAKE_CURRENT_LIST_DIR}/ReloadTest.cpp LIBS ngauge_control)
 endif()
