@@ -20,25 +20,19 @@
 #include "tests/testbed/FakeRecognizerBed.h"
 #include "tests/testbed/Fixtures.h"
 #include "tests/testbed/PtyHub.h"
+#include "tests/testbed/ServoWire.h"
 
 namespace {
 
-const char kTorqueOn[] = "FA AF 01 00 24 01 01 01 24";
-const char kTorqueOff[] = "FA AF 01 00 24 01 01 00 25";
-const char kStopAt0[] = "FA AF 01 00 1E 02 01 00 00 1C";
-const char kForwardAt90[] = "FA AF 01 00 1E 02 01 84 03 9B";
-const char kBackwardAtMinus90[] = "FA AF 01 00 1E 02 01 7C FC 9C";
+const std::string kTorqueOn = TorqueOnHex();
+const std::string kTorqueOff = TorqueOffHex();
+const std::string kStopAt0 = PositionHex(0);
+const std::string kForwardAt90 = PositionHex(90);
+const std::string kBackwardAtMinus90 = PositionHex(-90);
 
 constexpr UINT kStepMessage = WM_APP + 1;
 constexpr UINT kAnswerPopup = WM_APP + 2;
 constexpr int kTimedOut = -2;
-
-std::string Join(std::initializer_list<const char*> parts) {
-    std::string s;
-    for (const char* p : parts)
-        s += (s.empty() ? "" : " ") + std::string(p);
-    return s;
-}
 
 struct FindDialog {
     HWND hMain, hFound;
@@ -241,9 +235,9 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
     EXPECT_TRUE(bStatusVisible);
     EXPECT_FALSE(bListenEnabled);
     EXPECT_EQ(startChecks, "100");
-    EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(startBytes, JoinHex({kTorqueOn, kStopAt0}));
 
-    EXPECT_EQ(clickBytes, Join({kForwardAt90, kForwardAt90}));
+    EXPECT_EQ(clickBytes, JoinHex({kForwardAt90, kForwardAt90}));
     EXPECT_EQ(lApp, 0);
     EXPECT_EQ(editBytes, "");
 
@@ -275,7 +269,7 @@ TEST_F(MainDialog, EachButtonSendsItsOwnCommand) {
 
     struct Press {
         int nID;
-        const char* pszPacket;
+        std::string packet;
         const char* pszChecks;
     };
     const Press presses[] = {
@@ -301,11 +295,11 @@ TEST_F(MainDialog, EachButtonSendsItsOwnCommand) {
     };
     ASSERT_EQ(m_dlg.DoModal(), IDCANCEL);
 
-    EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(startBytes, JoinHex({kTorqueOn, kStopAt0}));
     ASSERT_EQ(bytes.size(), 3u);
     for (size_t i = 0; i < bytes.size(); i++) {
         SCOPED_TRACE(presses[i].nID);
-        EXPECT_EQ(bytes[i], presses[i].pszPacket);
+        EXPECT_EQ(bytes[i], presses[i].packet);
         EXPECT_EQ(checks[i], presses[i].pszChecks);
     }
     EXPECT_EQ(restBytes, "");
@@ -339,7 +333,7 @@ TEST_F(MainDialog, SelectionChangeWithoutSelectionChangesNothing) {
     };
     ASSERT_EQ(m_dlg.DoModal(), IDCANCEL);
 
-    EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(startBytes, JoinHex({kTorqueOn, kStopAt0}));
     ASSERT_EQ(nSelection, CB_ERR);
     EXPECT_EQ(changeBytes, "");
     EXPECT_EQ(afterBytes, kForwardAt90);
@@ -406,7 +400,7 @@ TEST_F(MainDialog, EndOfSessionShutsTheControllerDownOnce) {
     };
     // The dialog ends by itself should the process live on.
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(startBytes, JoinHex({kTorqueOn, kStopAt0}));
     EXPECT_EQ(notEndingBytes, "");
     EXPECT_TRUE(bOpenAfterNotEnding);
     EXPECT_EQ(endingBytes, kTorqueOff);
@@ -451,7 +445,7 @@ bool PhraseTaken(const CFakeRecognizerBed& bed, size_t cFetchedBefore) {
 // delivers the notification), then presses OK.
 class CPhraseDuringBox {
   public:
-    CPhraseDuringBox(const CFakeRecognizerBed& bed, std::vector<std::string> phrases)
+    CPhraseDuringBox(CFakeRecognizerBed& bed, std::vector<std::string> phrases)
         : m_bed(bed), m_phrases(std::move(phrases)), m_thread([this] { Run(); }) {}
     ~CPhraseDuringBox() {
         m_bStop = true;
@@ -501,7 +495,7 @@ class CPhraseDuringBox {
             Sleep(10);
         }
     }
-    const CFakeRecognizerBed& m_bed;
+    CFakeRecognizerBed& m_bed;
     std::vector<std::string> m_phrases;
     std::atomic<bool> m_bStop{false};
     std::atomic<int> m_cBoxes{0}, m_cTaken{0};
