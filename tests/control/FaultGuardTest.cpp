@@ -33,10 +33,6 @@
 
 namespace {
 
-const std::string kTorqueOn = TorqueOnHex();
-const std::string kTorqueOff = TorqueOffHex();
-const std::string kStopAt0 = PositionHex(0);
-const std::string kForwardAt90 = PositionHex(90);
 const char kSettings[] = "[CONTROL]\r\nFORWARD=90\r\n";
 
 // --- the child ----------------------------------------------------------------
@@ -180,7 +176,7 @@ TEST_F(FaultGuard, AFaultOrAnUncatchableExceptionStillSendsTorqueOff) {
         EXPECT_EQ(RunFaultChild(c.kind), c.exitCode);
         // Everything up to the fault, then torque off, and nothing after.
         EXPECT_EQ(HexBytes(m_hub.Settle(1)),
-                  JoinHex({kTorqueOn, kStopAt0, kForwardAt90, kTorqueOff}));
+                  JoinHex({TorqueOnHex(), PositionHex(0), PositionHex(90), TorqueOffHex()}));
         m_hub.Unmap(1);
     }
 }
@@ -194,9 +190,9 @@ TEST_F(FaultGuard, AnExceptionFromAHandlerEndsTheDialogWithTorqueOff) {
         std::string bytes;
     } cases[] = {
         {"throw-in-handler", "DoModal -1, handler reached, controller gone, port closed",
-         JoinHex({kTorqueOn, kStopAt0, kForwardAt90, kTorqueOff})},
+         JoinHex({TorqueOnHex(), PositionHex(0), PositionHex(90), TorqueOffHex()})},
         {"throw-in-init", "DoModal -1, handler not reached, controller gone, port closed",
-         JoinHex({kTorqueOn, kStopAt0, kTorqueOff})},
+         JoinHex({TorqueOnHex(), PositionHex(0), TorqueOffHex()})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -26,13 +26,7 @@
 
 namespace {
 
-// The packets the settings below give: STOP at 0 degrees, FORWARD at 90,
-// BACKWARD at -90.
-const std::string kTorqueOn = TorqueOnHex();
-const std::string kTorqueOff = TorqueOffHex();
-const std::string kStop = PositionHex(0);
-const std::string kForward = PositionHex(90);
-const std::string kBackward = PositionHex(-90);
+// STOP at 0 degrees (the default), FORWARD at 90, BACKWARD at -90.
 const char kSettings[] = "; fault tests\r\n\r\n[COM]\r\nCOM_NO=1\r\n\r\n"
                          "[CONTROL]\r\nFORWARD=90\r\nBACKWARD=-90\r\n";
 
@@ -146,7 +140,7 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(m_hub.Map(3));
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Port(1, 19), JoinHex({kTorqueOn, kStop}));
+    EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
 
     // The adapter is pulled: the port stays open in the program, but every
     // write now fails.  Each one must come back, and report nothing sent.
@@ -163,9 +157,9 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
     // The port list still moves the servo to a device that is there; the
     // torque-off for the dead one goes nowhere, and nothing else breaks.
     EXPECT_TRUE(m_pController->ChangePort(3));
-    EXPECT_EQ(Port(3, 9), kTorqueOn);
+    EXPECT_EQ(Port(3, 9), TorqueOnHex());
     m_dialog.m_window.Click(IDC_BACKWARD);
-    EXPECT_EQ(Port(3, 10), kBackward);
+    EXPECT_EQ(Port(3, 10), PositionHex(-90));
     EXPECT_EQ(GetPrivateProfileIntA("COM", "COM_NO", -7, ".\\dired.ini"), 3u);
 
     // Back to the port of the pulled device: it cannot open again.
@@ -175,18 +169,18 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
         ASSERT_EQ(watcher.Texts().size(), 1u);
         EXPECT_EQ(watcher.Texts()[0], kPortFailedText);
     }
-    EXPECT_EQ(Port(3, 9), kTorqueOff);
+    EXPECT_EQ(Port(3, 9), TorqueOffHex());
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
     EXPECT_EQ(m_pController->SendCommand(CMD_STOP), 0);
 
     // Plugged in again (a new device node), it works as before.
     ASSERT_TRUE(m_hub.Map(1));
     EXPECT_TRUE(m_pController->ChangePort(1));
-    EXPECT_EQ(Port(1, 9), kTorqueOn);
+    EXPECT_EQ(Port(1, 9), TorqueOnHex());
     m_dialog.m_window.Click(IDC_FORWARD);
-    EXPECT_EQ(Port(1, 10), kForward);
+    EXPECT_EQ(Port(1, 10), PositionHex(90));
     Stop();
-    EXPECT_EQ(Quiet(1), kTorqueOff);
+    EXPECT_EQ(Quiet(1), TorqueOffHex());
     EXPECT_EQ(Quiet(3), "");
 }
 
@@ -210,7 +204,7 @@ TEST_F(FaultPort, DeviceGoneThenShutDownReturnsAndSaysSo) {
         SCOPED_TRACE(testing::Message() << "gone " << c.bDeviceGone << ", tell " << c.bTell);
         ASSERT_TRUE(m_hub.Map(1));
         ASSERT_TRUE(Start());
-        EXPECT_EQ(Port(1, 19), JoinHex({kTorqueOn, kStop}));
+        EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
         if (c.bDeviceGone) {
             ASSERT_TRUE(m_hub.Unmap(1)); // link gone and the pty closed
         }
@@ -225,7 +219,7 @@ TEST_F(FaultPort, DeviceGoneThenShutDownReturnsAndSaysSo) {
             EXPECT_EQ(texts[0].rfind(kTorqueOffFailedStart, 0), 0u);
         }
         if (!c.bDeviceGone) {
-            EXPECT_EQ(Quiet(1), JoinHex({kBackward, kTorqueOff}));
+            EXPECT_EQ(Quiet(1), JoinHex({PositionHex(-90), TorqueOffHex()}));
         }
     }
 }
@@ -234,7 +228,7 @@ TEST_F(FaultPort, ThousandSwitchesKeepHandlesAndMemoryFlat) {
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(m_hub.Map(2));
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Port(1, 19), JoinHex({kTorqueOn, kStop}));
+    EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
 
     // A first round fills whatever caches the platform keeps (its profile
     // copy, its device tables); from then on nothing may grow with the
@@ -276,8 +270,8 @@ TEST_F(FaultPort, ThousandSwitchesKeepHandlesAndMemoryFlat) {
     EXPECT_EQ(port, 1);
     Stop();
     // (COM1's torque on and STOP were read above.)
-    std::string onOff = JoinHex({kTorqueOn, kTorqueOff});
-    std::string expected1 = JoinHex({kTorqueOff, RepeatHex(onOff, kTotal / 2)});
+    std::string onOff = JoinHex({TorqueOnHex(), TorqueOffHex()});
+    std::string expected1 = JoinHex({TorqueOffHex(), RepeatHex(onOff, kTotal / 2)});
     std::string expected2 = RepeatHex(onOff, kTotal / 2);
     EXPECT_TRUE(SameBytes(Port(1, (expected1.size() + 1) / 3), expected1));
     EXPECT_TRUE(SameBytes(Port(2, (expected2.size() + 1) / 3), expected2));
@@ -291,7 +285,7 @@ TEST_F(FaultPort, ThousandSwitchesKeepHandlesAndMemoryFlat) {
 TEST_F(FaultPort, FailingPortAndBackAgainRepeatedly) {
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Port(1, 19), JoinHex({kTorqueOn, kStop}));
+    EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
 
     const int kRounds = 20;
     Footprint before = {};
@@ -305,7 +299,7 @@ TEST_F(FaultPort, FailingPortAndBackAgainRepeatedly) {
             ASSERT_EQ(watcher.Texts().size(), 1u) << "round " << i;
             EXPECT_EQ(watcher.Texts()[0], kPortFailedText);
         }
-        EXPECT_EQ(Port(1, 9), kTorqueOff);
+        EXPECT_EQ(Port(1, 9), TorqueOffHex());
         EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetPrivateProfileIntA("COM", "COM_NO", -7, ".\\dired.ini"), 4u);
         m_dialog.m_window.Click(IDC_FORWARD);
@@ -314,9 +308,9 @@ TEST_F(FaultPort, FailingPortAndBackAgainRepeatedly) {
         // Back on COM1 everything works again; the command in force is not
         // resent, the next click is.
         EXPECT_TRUE(m_pController->ChangePort(1));
-        EXPECT_EQ(Port(1, 9), kTorqueOn);
+        EXPECT_EQ(Port(1, 9), TorqueOnHex());
         m_dialog.m_window.Click(IDC_FORWARD);
-        EXPECT_EQ(Port(1, 10), kForward);
+        EXPECT_EQ(Port(1, 10), PositionHex(90));
         if (i == 1)
             before = Measure();
     }

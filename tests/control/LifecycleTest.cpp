@@ -17,10 +17,6 @@
 
 namespace {
 
-const std::string kTorqueOn = TorqueOnHex();
-const std::string kTorqueOff = TorqueOffHex();
-const std::string kStopAtZero = PositionHex(0);
-
 // Shown as far as the control itself goes (the test window is never shown,
 // so IsWindowVisible would say no for every control).
 bool IsShown(HWND hWnd) {
@@ -63,7 +59,7 @@ TEST_F(Lifecycle, StartWithSpeechEnablesResultBoxAndStatus) {
     ASSERT_TRUE(bed.IsReady());
     ASSERT_TRUE(m_hub.Map(1));
     EXPECT_TRUE(Start());
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({kTorqueOn, kStopAtZero}));
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_TRUE(IsWindowEnabled(m_dialog.m_window.Item(1000)));
     EXPECT_TRUE(IsShown(m_dialog.m_window.Item(1007)));
     EXPECT_EQ(m_dialog.m_window.Checks(), "100");
@@ -73,7 +69,7 @@ TEST_F(Lifecycle, StartWithSpeechEnablesResultBoxAndStatus) {
     EXPECT_EQ(bed.Alive("contexts"), 1);
     EXPECT_EQ(bed.Alive("grammars"), 1);
     Stop();
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), TorqueOffHex());
     EXPECT_EQ(bed.Alive("objects"), 0) << bed.Report();
     EXPECT_EQ(bed.Alive("refs"), 0);
 }
@@ -99,7 +95,7 @@ TEST_F(Lifecycle, FailedPortShowsOneBoxAndSendsNothing) {
 
     ASSERT_TRUE(m_pController->ChangePort(2));
     m_dialog.m_window.Click(IDC_BACKWARD);
-    EXPECT_EQ(HexBytes(m_hub.Wait(2, 19)), JoinHex({kTorqueOn, kStopAtZero}));
+    EXPECT_EQ(HexBytes(m_hub.Wait(2, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_EQ(HexBytes(m_hub.Settle(2)), "");
 }
 
@@ -112,8 +108,8 @@ TEST_F(Lifecycle, ChangePortStoresNumberAndMovesTorque) {
     m_hub.Wait(1, 10);
 
     EXPECT_TRUE(m_pController->ChangePort(3));
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), kTorqueOn);
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), TorqueOffHex());
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
     // The buttons and the command in force are left alone.
     EXPECT_EQ(m_dialog.m_window.Checks(), "010");
@@ -160,7 +156,7 @@ TEST_P(LifecycleComNo, SelectsAndOpensThatPort) {
     m_dir.WriteFile("dired.ini", std::string("[COM]\r\nCOM_NO=") + GetParam().value + "\r\n");
     ASSERT_TRUE(m_hub.Map(GetParam().port));
     EXPECT_TRUE(Start());
-    EXPECT_EQ(HexBytes(m_hub.Wait(GetParam().port, 19)), JoinHex({kTorqueOn, kStopAtZero}));
+    EXPECT_EQ(HexBytes(m_hub.Wait(GetParam().port, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_EQ(m_dialog.m_window.Selection(), GetParam().selection);
 }
 
@@ -179,7 +175,7 @@ TEST_F(Lifecycle, ShutDownEndsWithTorqueOff) {
     m_dialog.m_window.Click(IDC_BACKWARD);
     m_hub.Wait(1, 29);
     Stop();
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), TorqueOffHex());
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
 }
 
@@ -187,7 +183,7 @@ TEST_F(Lifecycle, AnglesFromSettingsReachTheWire) {
     m_dir.WriteFile("dired.ini", "[CONTROL]\r\nSTOP=15\r\nFORWARD=-90\r\nBACKWARD=150\r\n");
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(Start());
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({kTorqueOn, PositionHex(15)}));
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(15)}));
 
     // Each click sends its packet, the one already checked included.
     struct {
@@ -244,7 +240,7 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
 
     // After the switch the new port's servo had torque on only.
     ASSERT_TRUE(m_pController->ChangePort(3));
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), kTorqueOn);
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
     mark = m_pController->MarkPosition();
     EXPECT_FALSE(mark.bSent);
     m_pController->ReturnToMark(mark); // untried: nothing
@@ -288,7 +284,6 @@ bool StartsWith(const std::wstring& text, const char* pszUtf8) {
 }
 
 const char kHeldSettings[] = "[COM]\r\nCOM_NO=3\r\n[CONTROL]\r\nSTOP=15\r\n";
-const std::string kStopAt15 = PositionHex(15);
 
 // The open the start-up makes of dired.ini, watched: the first time it
 // finds the file held, the holder lets go.
@@ -332,7 +327,7 @@ TEST_F(Lifecycle, FileHeldAtStartIsWaitedForThenRead) {
     // Found held once, let go, then read: the file's port and angle, no box.
     EXPECT_EQ(g_cHeldOpens, 1);
     EXPECT_TRUE(bOpened);
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({kTorqueOn, kStopAt15}));
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({TorqueOnHex(), PositionHex(15)}));
     EXPECT_EQ(watcher.Texts().size(), 0u);
 }
 
@@ -355,7 +350,7 @@ TEST_F(Lifecycle, FileHeldThroughoutGivesOneBoxAndTheDefaultsAndKeepsTheFile) {
                                "既定の設定で動きます"));
     }
     // The defaults, every one of them: COM1, STOP at 0.
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({kTorqueOn, kStopAtZero}));
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
     EXPECT_EQ(m_pController->GetAngle(CMD_STOP), 0);
 
@@ -388,7 +383,7 @@ TEST_P(LifecycleStoreFault, PortMovesAndTheBoxSaysWhy) {
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(m_hub.Map(3));
     ASSERT_TRUE(Start());
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({kTorqueOn, kStopAtZero}));
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
 
     HANDLE hHold = INVALID_HANDLE_VALUE;
     const SettingsFileCalls saved = g_settingsFileCalls;
@@ -410,8 +405,8 @@ TEST_P(LifecycleStoreFault, PortMovesAndTheBoxSaysWhy) {
         CloseHandle(hHold);
     SetFileAttributesA("dired.ini", FILE_ATTRIBUTE_NORMAL);
 
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), kTorqueOn);
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), TorqueOffHex());
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
     ASSERT_EQ(texts.size(), 1u);
     if (fault == STORE_READ_ONLY) {
         EXPECT_TRUE(StartsWith(texts[0],

@@ -24,12 +24,6 @@
 
 namespace {
 
-const std::string kTorqueOn = TorqueOnHex();
-const std::string kTorqueOff = TorqueOffHex();
-const std::string kStopAt0 = PositionHex(0);
-const std::string kForwardAt90 = PositionHex(90);
-const std::string kBackwardAtMinus90 = PositionHex(-90);
-
 constexpr UINT kStepMessage = WM_APP + 1;
 constexpr UINT kAnswerPopup = WM_APP + 2;
 constexpr int kTimedOut = -2;
@@ -235,9 +229,9 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
     EXPECT_TRUE(bStatusVisible);
     EXPECT_FALSE(bListenEnabled);
     EXPECT_EQ(startChecks, "100");
-    EXPECT_EQ(startBytes, JoinHex({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(startBytes, JoinHex({TorqueOnHex(), PositionHex(0)}));
 
-    EXPECT_EQ(clickBytes, JoinHex({kForwardAt90, kForwardAt90}));
+    EXPECT_EQ(clickBytes, JoinHex({PositionHex(90), PositionHex(90)}));
     EXPECT_EQ(lApp, 0);
     EXPECT_EQ(editBytes, "");
 
@@ -250,14 +244,14 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
     EXPECT_EQ(checksAfterAbout, "010");
     EXPECT_EQ(aboutBytes, "");
 
-    EXPECT_EQ(com1Bytes, kTorqueOff);
-    EXPECT_EQ(com3Bytes, kTorqueOn);
+    EXPECT_EQ(com1Bytes, TorqueOffHex());
+    EXPECT_EQ(com3Bytes, TorqueOnHex());
     EXPECT_NE(m_dir.ReadFile("dired.ini").find("COM_NO=3"), std::string::npos);
 
     // The dialog's end took the controller with it: torque off is the last
     // thing on the port, and the port is closed.
     EXPECT_EQ(dlg.m_pController, nullptr);
-    EXPECT_EQ(HexBytes(m_hub.Settle(3)), kTorqueOff);
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), TorqueOffHex());
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
 }
 
@@ -273,9 +267,9 @@ TEST_F(MainDialog, EachButtonSendsItsOwnCommand) {
         const char* pszChecks;
     };
     const Press presses[] = {
-        {IDC_BACKWARD, kBackwardAtMinus90, "001"},
-        {IDC_FORWARD, kForwardAt90, "010"},
-        {IDC_STOP, kStopAt0, "100"},
+        {IDC_BACKWARD, PositionHex(-90), "001"},
+        {IDC_FORWARD, PositionHex(90), "010"},
+        {IDC_STOP, PositionHex(0), "100"},
     };
     std::string startBytes, restBytes;
     std::vector<std::string> bytes, checks;
@@ -295,7 +289,7 @@ TEST_F(MainDialog, EachButtonSendsItsOwnCommand) {
     };
     ASSERT_EQ(m_dlg.DoModal(), IDCANCEL);
 
-    EXPECT_EQ(startBytes, JoinHex({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(startBytes, JoinHex({TorqueOnHex(), PositionHex(0)}));
     ASSERT_EQ(bytes.size(), 3u);
     for (size_t i = 0; i < bytes.size(); i++) {
         SCOPED_TRACE(presses[i].nID);
@@ -333,10 +327,10 @@ TEST_F(MainDialog, SelectionChangeWithoutSelectionChangesNothing) {
     };
     ASSERT_EQ(m_dlg.DoModal(), IDCANCEL);
 
-    EXPECT_EQ(startBytes, JoinHex({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(startBytes, JoinHex({TorqueOnHex(), PositionHex(0)}));
     ASSERT_EQ(nSelection, CB_ERR);
     EXPECT_EQ(changeBytes, "");
-    EXPECT_EQ(afterBytes, kForwardAt90);
+    EXPECT_EQ(afterBytes, PositionHex(90));
     EXPECT_TRUE(watcher.Texts().empty());
     EXPECT_EQ(m_dir.ReadFile("dired.ini"), kSettings);
 }
@@ -400,10 +394,10 @@ TEST_F(MainDialog, EndOfSessionShutsTheControllerDownOnce) {
     };
     // The dialog ends by itself should the process live on.
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(startBytes, JoinHex({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(startBytes, JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_EQ(notEndingBytes, "");
     EXPECT_TRUE(bOpenAfterNotEnding);
-    EXPECT_EQ(endingBytes, kTorqueOff);
+    EXPECT_EQ(endingBytes, TorqueOffHex());
     EXPECT_FALSE(bOpenAfterEnding);
     EXPECT_EQ(cObjectsAfterEnding, 0) << bed.Report();
     // The destruction that followed did not do it again.
@@ -559,9 +553,9 @@ TEST_F(MainDialog, APhraseWhileAFailureBoxIsUpIsNotActedOn) {
     EXPECT_EQ(checksAfterChange, "000");
     EXPECT_EQ(nCommandAfterChange, CMD_STOP);
     EXPECT_EQ(resultAfterChange, "");
-    EXPECT_EQ(com2Bytes, kTorqueOn);
+    EXPECT_EQ(com2Bytes, TorqueOnHex());
     EXPECT_EQ(stopBytes, "");
-    EXPECT_EQ(forwardBytes, kForwardAt90);
+    EXPECT_EQ(forwardBytes, PositionHex(90));
     EXPECT_EQ(checksAtEnd, "010");
 }
 
