@@ -28,14 +28,11 @@
 #include "tests/testbed/ControllerTestDialog.h"
 #include "tests/testbed/Fixtures.h"
 #include "tests/testbed/PtyHub.h"
+#include "tests/testbed/ServoWire.h"
 #include "ui/NGaugeDlg.h"
 
 namespace {
 
-const char kTorqueOn[] = "FA AF 01 00 24 01 01 01 24";
-const char kTorqueOff[] = "FA AF 01 00 24 01 01 00 25";
-const char kStopAt0[] = "FA AF 01 00 1E 02 01 00 00 1C";
-const char kForwardAt90[] = "FA AF 01 00 1E 02 01 84 03 9B";
 const char kSettings[] = "[CONTROL]\r\nFORWARD=90\r\n";
 
 // --- the child ----------------------------------------------------------------
@@ -154,13 +151,6 @@ DWORD RunFaultChild(const char* pszKind) {
     return dwCode;
 }
 
-std::string Join(std::initializer_list<const char*> parts) {
-    std::string s;
-    for (const char* p : parts)
-        s += (s.empty() ? "" : " ") + std::string(p);
-    return s;
-}
-
 class FaultGuard : public ::testing::Test {
   protected:
     void TearDown() override {
@@ -185,7 +175,8 @@ TEST_F(FaultGuard, AFaultOrAnUncatchableExceptionStillSendsTorqueOff) {
         ASSERT_TRUE(m_hub.Map(1));
         EXPECT_EQ(RunFaultChild(c.kind), c.exitCode);
         // Everything up to the fault, then torque off, and nothing after.
-        EXPECT_EQ(HexBytes(m_hub.Settle(1)), Join({kTorqueOn, kStopAt0, kForwardAt90, kTorqueOff}));
+        EXPECT_EQ(HexBytes(m_hub.Settle(1)),
+                  JoinHex({TorqueOnHex(), PositionHex(0), PositionHex(90), TorqueOffHex()}));
         m_hub.Unmap(1);
     }
 }
@@ -199,9 +190,9 @@ TEST_F(FaultGuard, AnExceptionFromAHandlerEndsTheDialogWithTorqueOff) {
         std::string bytes;
     } cases[] = {
         {"throw-in-handler", "DoModal -1, handler reached, controller gone, port closed",
-         Join({kTorqueOn, kStopAt0, kForwardAt90, kTorqueOff})},
+         JoinHex({TorqueOnHex(), PositionHex(0), PositionHex(90), TorqueOffHex()})},
         {"throw-in-init", "DoModal -1, handler not reached, controller gone, port closed",
-         Join({kTorqueOn, kStopAt0, kTorqueOff})},
+         JoinHex({TorqueOnHex(), PositionHex(0), TorqueOffHex()})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -21,38 +21,14 @@
 #include <thread>
 
 #include "framework/Wnd.h"
-#include "servo/SerialPort.h"
-#include "tests/testbed/ControllerTestDialog.h"
-#include "tests/testbed/Fixtures.h"
-#include "tests/testbed/PtyHub.h"
+#include "tests/testbed/ControllerFixture.h"
+#include "tests/testbed/ServoWire.h"
 
 namespace {
 
-const char kTorqueOn[] = "FA AF 01 00 24 01 01 01 24";
-const char kTorqueOff[] = "FA AF 01 00 24 01 01 00 25";
-const char kStop[] = "FA AF 01 00 1E 02 01 00 00 1C";     // STOP at 0 degrees
-const char kForward[] = "FA AF 01 00 1E 02 01 84 03 9B";  // FORWARD at 90
-const char kBackward[] = "FA AF 01 00 1E 02 01 7C FC 9C"; // BACKWARD at -90
+// STOP at 0 degrees (the default), FORWARD at 90, BACKWARD at -90.
 const char kSettings[] = "; fault tests\r\n\r\n[COM]\r\nCOM_NO=1\r\n\r\n"
                          "[CONTROL]\r\nFORWARD=90\r\nBACKWARD=-90\r\n";
-
-// "COMポートの初期化に失敗しました"
-const wchar_t kPortFailedText[] = L"COM\x30DD\x30FC\x30C8\x306E\x521D\x671F\x5316\x306B"
-                                  L"\x5931\x6557\x3057\x307E\x3057\x305F";
-
-std::string Join(std::initializer_list<const char*> packets) {
-    std::string s;
-    for (const char* p : packets)
-        s += (s.empty() ? "" : " ") + std::string(p);
-    return s;
-}
-
-std::string Times(const std::string& hex, int n) {
-    std::string s;
-    for (int i = 0; i < n; i++)
-        s += (s.empty() ? "" : " ") + hex;
-    return s;
-}
 
 // Ends the process with a failure if the test has not finished by then: a
 // write or a close that never returns must not hang the whole run.
@@ -150,41 +126,21 @@ Footprint Measure() {
            << expected.substr(at > 30 ? at - 30 : 0, 90) << "\"";
 }
 
-class FaultPort : public ::testing::Test {
+class FaultPort : public ControllerFixture {
   protected:
     void SetUp() override { m_dir.WriteFile("dired.ini", kSettings); }
-
-    void TearDown() override {
-        Stop();
-        CloseComPort();
-    }
-
-    BOOL Start() {
-        BOOL bOpened = m_dialog.Start();
-        m_pController = m_dialog.m_pController.get();
-        return bOpened;
-    }
-
-    void Stop() {
-        m_dialog.Stop();
-        m_pController = nullptr;
-    }
 
     std::string Port(int n, size_t cb) { return HexBytes(m_hub.Wait(n, cb)); }
     std::string Quiet(int n) { return HexBytes(m_hub.Settle(n)); }
 
     CWatchdog m_watchdog{240};
-    CTempCurrentDir m_dir;
-    CPtyHub m_hub;
-    CControllerTestDialog m_dialog;
-    CTrainController* m_pController = nullptr;
 };
 
 TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(m_hub.Map(3));
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Port(1, 19), Join({kTorqueOn, kStop}));
+    EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
 
     // The adapter is pulled: the port stays open in the program, but every
     // write now fails.  Each one must come back, and report nothing sent.
@@ -201,9 +157,9 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
     // The port list still moves the servo to a device that is there; the
     // torque-off for the dead one goes nowhere, and nothing else breaks.
     EXPECT_TRUE(m_pController->ChangePort(3));
-    EXPECT_EQ(Port(3, 9), kTorqueOn);
+    EXPECT_EQ(Port(3, 9), TorqueOnHex());
     m_dialog.m_window.Click(IDC_BACKWARD);
-    EXPECT_EQ(Port(3, 10), kBackward);
+    EXPECT_EQ(Port(3, 10), PositionHex(-90));
     EXPECT_EQ(GetPrivateProfileIntA("COM", "COM_NO", -7, ".\\dired.ini"), 3u);
 
     // Back to the port of the pulled device: it cannot open again.
@@ -213,18 +169,18 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
         ASSERT_EQ(watcher.Texts().size(), 1u);
         EXPECT_EQ(watcher.Texts()[0], kPortFailedText);
     }
-    EXPECT_EQ(Port(3, 9), kTorqueOff);
+    EXPECT_EQ(Port(3, 9), TorqueOffHex());
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
     EXPECT_EQ(m_pController->SendCommand(CMD_STOP), 0);
 
     // Plugged in again (a new device node), it works as before.
     ASSERT_TRUE(m_hub.Map(1));
     EXPECT_TRUE(m_pController->ChangePort(1));
-    EXPECT_EQ(Port(1, 9), kTorqueOn);
+    EXPECT_EQ(Port(1, 9), TorqueOnHex());
     m_dialog.m_window.Click(IDC_FORWARD);
-    EXPECT_EQ(Port(1, 10), kForward);
+    EXPECT_EQ(Port(1, 10), PositionHex(90));
     Stop();
-    EXPECT_EQ(Quiet(1), kTorqueOff);
+    EXPECT_EQ(Quiet(1), TorqueOffHex());
     EXPECT_EQ(Quiet(3), "");
 }
 
@@ -248,7 +204,7 @@ TEST_F(FaultPort, DeviceGoneThenShutDownReturnsAndSaysSo) {
         SCOPED_TRACE(testing::Message() << "gone " << c.bDeviceGone << ", tell " << c.bTell);
         ASSERT_TRUE(m_hub.Map(1));
         ASSERT_TRUE(Start());
-        EXPECT_EQ(Port(1, 19), Join({kTorqueOn, kStop}));
+        EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
         if (c.bDeviceGone) {
             ASSERT_TRUE(m_hub.Unmap(1)); // link gone and the pty closed
         }
@@ -263,7 +219,7 @@ TEST_F(FaultPort, DeviceGoneThenShutDownReturnsAndSaysSo) {
             EXPECT_EQ(texts[0].rfind(kTorqueOffFailedStart, 0), 0u);
         }
         if (!c.bDeviceGone) {
-            EXPECT_EQ(Quiet(1), Join({kBackward, kTorqueOff}));
+            EXPECT_EQ(Quiet(1), JoinHex({PositionHex(-90), TorqueOffHex()}));
         }
     }
 }
@@ -272,7 +228,7 @@ TEST_F(FaultPort, ThousandSwitchesKeepHandlesAndMemoryFlat) {
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(m_hub.Map(2));
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Port(1, 19), Join({kTorqueOn, kStop}));
+    EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
 
     // A first round fills whatever caches the platform keeps (its profile
     // copy, its device tables); from then on nothing may grow with the
@@ -314,9 +270,9 @@ TEST_F(FaultPort, ThousandSwitchesKeepHandlesAndMemoryFlat) {
     EXPECT_EQ(port, 1);
     Stop();
     // (COM1's torque on and STOP were read above.)
-    std::string onOff = Join({kTorqueOn, kTorqueOff});
-    std::string expected1 = std::string(kTorqueOff) + " " + Times(onOff, kTotal / 2);
-    std::string expected2 = Times(onOff, kTotal / 2);
+    std::string onOff = JoinHex({TorqueOnHex(), TorqueOffHex()});
+    std::string expected1 = JoinHex({TorqueOffHex(), RepeatHex(onOff, kTotal / 2)});
+    std::string expected2 = RepeatHex(onOff, kTotal / 2);
     EXPECT_TRUE(SameBytes(Port(1, (expected1.size() + 1) / 3), expected1));
     EXPECT_TRUE(SameBytes(Port(2, (expected2.size() + 1) / 3), expected2));
     EXPECT_EQ(Quiet(1) + Quiet(2), "");
@@ -329,7 +285,7 @@ TEST_F(FaultPort, ThousandSwitchesKeepHandlesAndMemoryFlat) {
 TEST_F(FaultPort, FailingPortAndBackAgainRepeatedly) {
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Port(1, 19), Join({kTorqueOn, kStop}));
+    EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
 
     const int kRounds = 20;
     Footprint before = {};
@@ -343,7 +299,7 @@ TEST_F(FaultPort, FailingPortAndBackAgainRepeatedly) {
             ASSERT_EQ(watcher.Texts().size(), 1u) << "round " << i;
             EXPECT_EQ(watcher.Texts()[0], kPortFailedText);
         }
-        EXPECT_EQ(Port(1, 9), kTorqueOff);
+        EXPECT_EQ(Port(1, 9), TorqueOffHex());
         EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetPrivateProfileIntA("COM", "COM_NO", -7, ".\\dired.ini"), 4u);
         m_dialog.m_window.Click(IDC_FORWARD);
@@ -352,9 +308,9 @@ TEST_F(FaultPort, FailingPortAndBackAgainRepeatedly) {
         // Back on COM1 everything works again; the command in force is not
         // resent, the next click is.
         EXPECT_TRUE(m_pController->ChangePort(1));
-        EXPECT_EQ(Port(1, 9), kTorqueOn);
+        EXPECT_EQ(Port(1, 9), TorqueOnHex());
         m_dialog.m_window.Click(IDC_FORWARD);
-        EXPECT_EQ(Port(1, 10), kForward);
+        EXPECT_EQ(Port(1, 10), PositionHex(90));
         if (i == 1)
             before = Measure();
     }

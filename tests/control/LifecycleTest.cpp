@@ -6,38 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
-#include <memory>
 
 #include "framework/WinApp.h"
 #include "framework/Wnd.h"
-#include "servo/SerialPort.h"
 #include "settings/ProfileWrite.h"
-#include "tests/testbed/FakeRecognizerBed.h"
-#include "tests/testbed/ControllerTestDialog.h"
-#include "tests/testbed/Fixtures.h"
-#include "tests/testbed/PtyHub.h"
+#include "tests/testbed/ControllerFixture.h"
+#include "tests/testbed/ServoWire.h"
 
 namespace {
-
-const char kTorqueOn[] = "FA AF 01 00 24 01 01 01 24";
-const char kTorqueOff[] = "FA AF 01 00 24 01 01 00 25";
-const char kStopAtZero[] = "FA AF 01 00 1E 02 01 00 00 1C";
-
-// "COMポートの初期化に失敗しました"
-const wchar_t kPortFailedText[] = L"COM\x30DD\x30FC\x30C8\x306E\x521D\x671F\x5316\x306B"
-                                  L"\x5931\x6557\x3057\x307E\x3057\x305F";
-
-std::string Hex(const unsigned char* p, size_t n) {
-    return HexBytes(ToBytes(p, n));
-}
-
-std::string Join(const std::string& a, const std::string& b) {
-    return a + " " + b;
-}
 
 // Shown as far as the control itself goes (the test window is never shown,
 // so IsWindowVisible would say no for every control).
@@ -45,38 +23,17 @@ bool IsShown(HWND hWnd) {
     return (GetWindowLongA(hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-class Lifecycle : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        m_dialog.Stop();
-        m_pController = nullptr;
-        CloseComPort();
-    }
-
-    // Creates the controller and runs its start-up, as the dialog does.
-    BOOL Start() {
-        BOOL bOpened = m_dialog.Start();
-        m_pController = m_dialog.m_pController.get();
-        return bOpened;
-    }
-
-    void Stop() {
-        m_dialog.Stop();
-        m_pController = nullptr;
-    }
-
-    CTempCurrentDir m_dir;
-    CPtyHub m_hub;
-    CControllerTestDialog m_dialog;
-    CTrainController* m_pController = nullptr;
-};
+using Lifecycle = ControllerFixture;
 
 TEST_F(Lifecycle, DefaultStartSendsTorqueOnThenStop) {
     ASSERT_TRUE(m_hub.Map(1));
     EXPECT_TRUE(Start());
 
-    // Exactly these 19 bytes, and nothing after them.
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), Join(kTorqueOn, kStopAtZero));
+    // Exactly these 19 bytes, and nothing after them: torque on, then
+    // STOP's position 0, written out from the protocol here (elsewhere the
+    // tests take the packets from the program's builder).
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)),
+              "FA AF 01 00 24 01 01 01 24 FA AF 01 00 1E 02 01 00 00 1C");
     EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
     EXPECT_EQ(m_hub.LineSettings(1),
               "speed=115200 csize=8 parenb=0 cstopb=0 crtscts=0 ixon=0 ixoff=0");
@@ -102,7 +59,7 @@ TEST_F(Lifecycle, StartWithSpeechEnablesResultBoxAndStatus) {
     ASSERT_TRUE(bed.IsReady());
     ASSERT_TRUE(m_hub.Map(1));
     EXPECT_TRUE(Start());
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), Join(kTorqueOn, kStopAtZero));
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_TRUE(IsWindowEnabled(m_dialog.m_window.Item(1000)));
     EXPECT_TRUE(IsShown(m_dialog.m_window.Item(1007)));
     EXPECT_EQ(m_dialog.m_window.Checks(), "100");
@@ -112,7 +69,7 @@ TEST_F(Lifecycle, StartWithSpeechEnablesResultBoxAndStatus) {
     EXPECT_EQ(bed.Alive("contexts"), 1);
     EXPECT_EQ(bed.Alive("grammars"), 1);
     Stop();
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), TorqueOffHex());
     EXPECT_EQ(bed.Alive("objects"), 0) << bed.Report();
     EXPECT_EQ(bed.Alive("refs"), 0);
 }
@@ -138,7 +95,7 @@ TEST_F(Lifecycle, FailedPortShowsOneBoxAndSendsNothing) {
 
     ASSERT_TRUE(m_pController->ChangePort(2));
     m_dialog.m_window.Click(IDC_BACKWARD);
-    EXPECT_EQ(HexBytes(m_hub.Wait(2, 19)), Join(kTorqueOn, kStopAtZero));
+    EXPECT_EQ(HexBytes(m_hub.Wait(2, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_EQ(HexBytes(m_hub.Settle(2)), "");
 }
 
@@ -151,8 +108,8 @@ TEST_F(Lifecycle, ChangePortStoresNumberAndMovesTorque) {
     m_hub.Wait(1, 10);
 
     EXPECT_TRUE(m_pController->ChangePort(3));
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), kTorqueOn);
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), TorqueOffHex());
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
     // The buttons and the command in force are left alone.
     EXPECT_EQ(m_dialog.m_window.Checks(), "010");
@@ -199,7 +156,7 @@ TEST_P(LifecycleComNo, SelectsAndOpensThatPort) {
     m_dir.WriteFile("dired.ini", std::string("[COM]\r\nCOM_NO=") + GetParam().value + "\r\n");
     ASSERT_TRUE(m_hub.Map(GetParam().port));
     EXPECT_TRUE(Start());
-    EXPECT_EQ(HexBytes(m_hub.Wait(GetParam().port, 19)), Join(kTorqueOn, kStopAtZero));
+    EXPECT_EQ(HexBytes(m_hub.Wait(GetParam().port, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_EQ(m_dialog.m_window.Selection(), GetParam().selection);
 }
 
@@ -218,7 +175,7 @@ TEST_F(Lifecycle, ShutDownEndsWithTorqueOff) {
     m_dialog.m_window.Click(IDC_BACKWARD);
     m_hub.Wait(1, 29);
     Stop();
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), TorqueOffHex());
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
 }
 
@@ -226,23 +183,23 @@ TEST_F(Lifecycle, AnglesFromSettingsReachTheWire) {
     m_dir.WriteFile("dired.ini", "[CONTROL]\r\nSTOP=15\r\nFORWARD=-90\r\nBACKWARD=150\r\n");
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(Start());
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), Join(kTorqueOn, "FA AF 01 00 1E 02 01 96 00 8A"));
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(15)}));
 
     // Each click sends its packet, the one already checked included.
     struct {
         int id;
-        const char* packet;
+        int nAngle;
     } clicks[] = {
-        {IDC_FORWARD, "FA AF 01 00 1E 02 01 7C FC 9C"},
-        {IDC_FORWARD, "FA AF 01 00 1E 02 01 7C FC 9C"},
-        {IDC_BACKWARD, "FA AF 01 00 1E 02 01 DC 05 C5"},
-        {IDC_STOP, "FA AF 01 00 1E 02 01 96 00 8A"},
+        {IDC_FORWARD, -90},
+        {IDC_FORWARD, -90},
+        {IDC_BACKWARD, 150},
+        {IDC_STOP, 15},
     };
     for (const auto& c : clicks) {
         m_dialog.m_window.Click(c.id);
-        EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), c.packet) << "button " << c.id;
+        EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), PositionHex(c.nAngle)) << "button " << c.id;
     }
-    EXPECT_EQ(Hex(m_pController->m_ForwardPacket, 10), "FA AF 01 00 1E 02 01 7C FC 9C");
+    EXPECT_EQ(HexOf(m_pController->m_ForwardPacket, kPositionPacketSize), PositionHex(-90));
 }
 
 TEST_F(Lifecycle, BaudRateIsReadAtEveryOpening) {
@@ -257,13 +214,6 @@ TEST_F(Lifecycle, BaudRateIsReadAtEveryOpening) {
     EXPECT_EQ(m_hub.LineSettings(3).substr(0, 12), "speed=57600 ");
 }
 
-// The position packet of an angle, as the wire shows it.
-std::string PacketAt(int nAngle) {
-    unsigned char packet[kPositionPacketSize];
-    BuildPositionPacket(packet, nAngle);
-    return Hex(packet, kPositionPacketSize);
-}
-
 // Where the settings dialog's tries end: back to the last position sent on
 // the port in use before them; after a port switch with nothing sent on
 // the new port, to STOP's angle, never to the command in force, whose
@@ -275,28 +225,29 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
     ASSERT_TRUE(Start());
     m_hub.Wait(1, 19);
     m_dialog.m_window.Click(IDC_FORWARD);
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), PacketAt(-90));
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), PositionHex(-90));
 
     // On the port FORWARD was sent on: back to FORWARD.
     ServoMark mark = m_pController->MarkPosition();
     m_pController->TryAngle(40);
     m_pController->TryAngle(-10);
     m_pController->ReturnToMark(mark);
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), Join(Join(PacketAt(40), PacketAt(-10)), PacketAt(-90)));
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)),
+              JoinHex({PositionHex(40), PositionHex(-10), PositionHex(-90)}));
     // Untried: nothing moves.
     m_pController->ReturnToMark(m_pController->MarkPosition());
     EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
 
     // After the switch the new port's servo had torque on only.
     ASSERT_TRUE(m_pController->ChangePort(3));
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), kTorqueOn);
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
     mark = m_pController->MarkPosition();
     EXPECT_FALSE(mark.bSent);
     m_pController->ReturnToMark(mark); // untried: nothing
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
     m_pController->TryAngle(40);
     m_pController->ReturnToMark(mark);
-    EXPECT_EQ(HexBytes(m_hub.Settle(3)), Join(PacketAt(40), PacketAt(15)));
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), JoinHex({PositionHex(40), PositionHex(15)}));
     // The command in force and the buttons are not touched.
     EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
     EXPECT_EQ(m_dialog.m_window.Checks(), "010");
@@ -304,15 +255,15 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
     mark = m_pController->MarkPosition();
     m_pController->TryAngle(15);
     m_pController->ReturnToMark(mark);
-    EXPECT_EQ(HexBytes(m_hub.Settle(3)), PacketAt(15));
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), PositionHex(15));
 
     // Once a command was sent on this port, its position is the one.
     m_dialog.m_window.Click(IDC_BACKWARD);
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 10)), PacketAt(150));
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 10)), PositionHex(150));
     mark = m_pController->MarkPosition();
     m_pController->TryAngle(0);
     m_pController->ReturnToMark(mark);
-    EXPECT_EQ(HexBytes(m_hub.Settle(3)), Join(PacketAt(0), PacketAt(150)));
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), JoinHex({PositionHex(0), PositionHex(150)}));
 
     // A saved angle counts: the command's packet as built now, sent even
     // without a try; none when the angle stayed.
@@ -320,7 +271,7 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
     WritePrivateProfileStringA("CONTROL", "BACKWARD", "120", ".\\dired.ini");
     m_pController->ReloadSettings();
     m_pController->ReturnToMark(mark);
-    EXPECT_EQ(HexBytes(m_hub.Settle(3)), PacketAt(120));
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), PositionHex(120));
     m_pController->ReloadSettings();
     m_pController->ReturnToMark(m_pController->MarkPosition());
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
@@ -328,20 +279,11 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
 
 // --- dired.ini held, read-only, or not to be written ----------------------------------
 
-// UTF-16 text of a UTF-8 literal, to compare with a box's text.
-std::wstring Wide(const char* pszUtf8) {
-    std::wstring out(strlen(pszUtf8) + 1, L'\0');
-    int c = MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, &out[0], static_cast<int>(out.size()));
-    out.resize(c > 0 ? static_cast<size_t>(c - 1) : 0);
-    return out;
-}
-
 bool StartsWith(const std::wstring& text, const char* pszUtf8) {
-    return text.rfind(Wide(pszUtf8), 0) == 0;
+    return text.rfind(FromUtf8(pszUtf8), 0) == 0;
 }
 
 const char kHeldSettings[] = "[COM]\r\nCOM_NO=3\r\n[CONTROL]\r\nSTOP=15\r\n";
-const char kStopAt15[] = "FA AF 01 00 1E 02 01 96 00 8A";
 
 // The open the start-up makes of dired.ini, watched: the first time it
 // finds the file held, the holder lets go.
@@ -385,7 +327,7 @@ TEST_F(Lifecycle, FileHeldAtStartIsWaitedForThenRead) {
     // Found held once, let go, then read: the file's port and angle, no box.
     EXPECT_EQ(g_cHeldOpens, 1);
     EXPECT_TRUE(bOpened);
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), Join(kTorqueOn, kStopAt15));
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({TorqueOnHex(), PositionHex(15)}));
     EXPECT_EQ(watcher.Texts().size(), 0u);
 }
 
@@ -408,7 +350,7 @@ TEST_F(Lifecycle, FileHeldThroughoutGivesOneBoxAndTheDefaultsAndKeepsTheFile) {
                                "既定の設定で動きます"));
     }
     // The defaults, every one of them: COM1, STOP at 0.
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), Join(kTorqueOn, kStopAtZero));
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
     EXPECT_EQ(m_pController->GetAngle(CMD_STOP), 0);
 
@@ -441,7 +383,7 @@ TEST_P(LifecycleStoreFault, PortMovesAndTheBoxSaysWhy) {
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(m_hub.Map(3));
     ASSERT_TRUE(Start());
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), Join(kTorqueOn, kStopAtZero));
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
 
     HANDLE hHold = INVALID_HANDLE_VALUE;
     const SettingsFileCalls saved = g_settingsFileCalls;
@@ -463,8 +405,8 @@ TEST_P(LifecycleStoreFault, PortMovesAndTheBoxSaysWhy) {
         CloseHandle(hHold);
     SetFileAttributesA("dired.ini", FILE_ATTRIBUTE_NORMAL);
 
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), kTorqueOff);
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), kTorqueOn);
+    EXPECT_EQ(HexBytes(m_hub.Settle(1)), TorqueOffHex());
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
     ASSERT_EQ(texts.size(), 1u);
     if (fault == STORE_READ_ONLY) {
         EXPECT_TRUE(StartsWith(texts[0],

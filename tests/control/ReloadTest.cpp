@@ -9,21 +9,10 @@
 
 #include <string>
 
-#include "servo/SerialPort.h"
-#include "servo/ServoPackets.h"
-#include "tests/testbed/ControllerTestDialog.h"
-#include "tests/testbed/Fixtures.h"
-#include "tests/testbed/PtyHub.h"
+#include "tests/testbed/ControllerFixture.h"
+#include "tests/testbed/ServoWire.h"
 
 namespace {
-
-// The packet that turns the servo to `nAngle` (its building has tests of
-// its own; here only which angle is in use matters).
-std::string PositionHex(int nAngle) {
-    unsigned char packet[kPositionPacketSize];
-    BuildPositionPacket(packet, nAngle);
-    return HexBytes(ToBytes(packet, sizeof packet));
-}
 
 // As saved: new angles, and 進め for FORWARD in place of the default 前
 // (Shift_JIS).
@@ -32,24 +21,16 @@ const char kSaved[] = "[CONTROL]\r\nSTOP=15\r\nFORWARD=-90\r\nBACKWARD=150\r\n"
 const char kOldForwardPhrase[] = "\x91\x4F ";         // 前
 const char kNewForwardPhrase[] = "\x90\x69\x82\xDF "; // 進め
 
-class Reload : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        m_dialog.Stop();
-        CloseComPort();
-    }
-    CTempCurrentDir m_dir;
-    CPtyHub m_hub;
-    CControllerTestDialog m_dialog;
-};
+// The packets' building has tests of its own; here only which angle is in
+// use matters.
+using Reload = ControllerFixture;
 
 TEST_F(Reload, TakesTheFilesNewKeywordsAndAngles) {
     m_dir.WriteFile("dired.ini", "[CONTROL]\r\nFORWARD=90\r\n");
     ASSERT_TRUE(m_hub.Map(1));
-    ASSERT_TRUE(m_dialog.Start());
-    CTrainController* pController = m_dialog.m_pController.get();
-    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)),
-              HexBytes(ToBytes(kTorqueOnPacket, kTorquePacketSize)) + " " + PositionHex(0));
+    ASSERT_TRUE(Start());
+    CTrainController* pController = m_pController;
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
 
     m_dir.WriteFile("dired.ini", kSaved);
     pController->ReloadSettings();

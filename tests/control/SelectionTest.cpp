@@ -11,20 +11,11 @@
 #include <ostream>
 #include <string>
 
-#include "servo/SerialPort.h"
 #include "settings/WordList.h"
-#include "tests/testbed/ControllerTestDialog.h"
-#include "tests/testbed/Fixtures.h"
-#include "tests/testbed/PtyHub.h"
+#include "tests/testbed/ControllerFixture.h"
+#include "tests/testbed/TestText.h"
 
 namespace {
-
-const int kPort = 7;
-
-// 止, 前 and 後: the default lists.
-const char kStop[] = "\x8E\x7E";
-const char kForward[] = "\x91\x4F";
-const char kBackward[] = "\x8C\xE3";
 
 // Phrases as the recogniser hands them over, each ending in one space.
 const char kZenshin[] = "\x91\x4F\x90\x69 ";                             // 前進
@@ -32,11 +23,6 @@ const char kTomare[] = "\x8E\x7E\x82\xDC\x82\xEA ";                      // 止�
 const char kMaeniTomare[] = "\x91\x4F\x82\xC9\x8E\x7E\x82\xDC\x82\xEA "; // 前に止まれ
 const char kUshiro[] = "\x8C\xE3\x82\xEB ";                              // 後ろ
 const char kKonnichiwa[] = "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD ";  // こんにちは
-
-// Packets for the angles the fixture gives: STOP 0, FORWARD 90, BACKWARD -90.
-const char kStopPacket[] = "FA AF 01 00 1E 02 01 00 00 1C";
-const char kForwardPacket[] = "FA AF 01 00 1E 02 01 84 03 9B";
-const char kBackwardPacket[] = "FA AF 01 00 1E 02 01 7C FC 9C";
 
 // Every BM_SETCHECK a radio button receives, as "1003:0 1004:1 1005:0".
 std::string g_strChecks;
@@ -53,15 +39,12 @@ LRESULT CALLBACK LoggingButtonProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lP
     return CallWindowProcA(g_pfnButtonProc[id - 1003], hWnd, msg, wParam, lParam);
 }
 
-class Selection : public ::testing::Test {
+// A bare controller (angles 0, 90 and -90) whose radio buttons log every
+// BM_SETCHECK they receive.
+class Selection : public BareControllerFixture {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(m_hub.Map(kPort));
-        ASSERT_EQ(OpenComPort(kPort, 115200, 8, NOPARITY, ONESTOPBIT), 0);
-
-        m_pController = m_dialog.Create();
-        m_dialog.SetDefaults(); // angles 0, 90 and -90
-
+        BareControllerFixture::SetUp();
         for (int i = 0; i < 3; i++) {
             HWND hButton = m_window.Item(1003 + i);
             g_pfnButtonProc[i] = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
@@ -70,10 +53,7 @@ class Selection : public ::testing::Test {
     }
 
     void TearDown() override {
-        // The destructor closes the port (torque off) and frees the lists.
-        m_dialog.Stop();
-        m_pController = nullptr;
-        CloseComPort();
+        BareControllerFixture::TearDown();
         for (int i = 0; i < 3; i++) {
             SetWindowLongPtrA(m_window.Item(1003 + i), GWLP_WNDPROC,
                               reinterpret_cast<LONG_PTR>(g_pfnButtonProc[i]));
@@ -86,8 +66,8 @@ class Selection : public ::testing::Test {
         FreeWordList(m_pController->m_ppForwardWords);
         FreeWordList(m_pController->m_ppBackwardWords);
         m_pController->m_ppStopWords = SplitWordList(pszStop);
-        m_pController->m_ppForwardWords = SplitWordList(kForward);
-        m_pController->m_ppBackwardWords = SplitWordList(kBackward);
+        m_pController->m_ppForwardWords = SplitWordList(kForwardWord);
+        m_pController->m_ppBackwardWords = SplitWordList(kBackwardWord);
     }
 
     // Puts all three buttons in the given state ("111": all checked) without
@@ -99,11 +79,6 @@ class Selection : public ::testing::Test {
         }
         g_strChecks.clear();
     }
-
-    CPtyHub m_hub;
-    CControllerTestDialog m_dialog;
-    CControllerTestWindow& m_window = m_dialog.m_window;
-    CTrainController* m_pController = nullptr;
 };
 
 struct SelectCase {
@@ -114,7 +89,7 @@ struct SelectCase {
     int after;           // the command in force afterwards
     const char* checks;  // BM_SETCHECK messages, in order; "" for none
     const char* buttons; // check states afterwards (all three checked before)
-    const char* wire;    // bytes on the port; "" for none
+    std::string wire;    // bytes on the port; "" for none
 };
 
 void PrintTo(const SelectCase& c, std::ostream* os) {
@@ -127,24 +102,25 @@ const char kSetBackward[] = "1003:0 1004:0 1005:1";
 
 const SelectCase kSelectCases[] = {
     // A new command: the three buttons in order, then its packet.
-    {"StopToForward", CMD_STOP, kStop, kZenshin, CMD_FORWARD, kSetForward, "010", kForwardPacket},
-    {"StopToBackward", CMD_STOP, kStop, kUshiro, CMD_BACKWARD, kSetBackward, "001",
+    {"StopToForward", CMD_STOP, kStopWord, kZenshin, CMD_FORWARD, kSetForward, "010",
+     kForwardPacket},
+    {"StopToBackward", CMD_STOP, kStopWord, kUshiro, CMD_BACKWARD, kSetBackward, "001",
      kBackwardPacket},
-    {"ForwardToStop", CMD_FORWARD, kStop, kTomare, CMD_STOP, kSetStop, "100", kStopPacket},
-    {"BackwardToForward", CMD_BACKWARD, kStop, kZenshin, CMD_FORWARD, kSetForward, "010",
+    {"ForwardToStop", CMD_FORWARD, kStopWord, kTomare, CMD_STOP, kSetStop, "100", kStopPacket},
+    {"BackwardToForward", CMD_BACKWARD, kStopWord, kZenshin, CMD_FORWARD, kSetForward, "010",
      kForwardPacket},
     // Both STOP and FORWARD keywords: STOP is tried first.
-    {"StopWinsFromForward", CMD_FORWARD, kStop, kMaeniTomare, CMD_STOP, kSetStop, "100",
+    {"StopWinsFromForward", CMD_FORWARD, kStopWord, kMaeniTomare, CMD_STOP, kSetStop, "100",
      kStopPacket},
-    {"StopWinsFromBackward", CMD_BACKWARD, kStop, kMaeniTomare, CMD_STOP, kSetStop, "100",
+    {"StopWinsFromBackward", CMD_BACKWARD, kStopWord, kMaeniTomare, CMD_STOP, kSetStop, "100",
      kStopPacket},
     // The command in force: nothing at all, buttons left as they were.
-    {"StopInForce", CMD_STOP, kStop, kTomare, CMD_STOP, "", "111", ""},
-    {"ForwardInForce", CMD_FORWARD, kStop, kZenshin, CMD_FORWARD, "", "111", ""},
-    {"StopWinsButInForce", CMD_STOP, kStop, kMaeniTomare, CMD_STOP, "", "111", ""},
+    {"StopInForce", CMD_STOP, kStopWord, kTomare, CMD_STOP, "", "111", ""},
+    {"ForwardInForce", CMD_FORWARD, kStopWord, kZenshin, CMD_FORWARD, "", "111", ""},
+    {"StopWinsButInForce", CMD_STOP, kStopWord, kMaeniTomare, CMD_STOP, "", "111", ""},
     // No keyword: nothing either.
-    {"NoMatchFromStop", CMD_STOP, kStop, kKonnichiwa, CMD_STOP, "", "111", ""},
-    {"NoMatchFromBackward", CMD_BACKWARD, kStop, kKonnichiwa, CMD_BACKWARD, "", "111", ""},
+    {"NoMatchFromStop", CMD_STOP, kStopWord, kKonnichiwa, CMD_STOP, "", "111", ""},
+    {"NoMatchFromBackward", CMD_BACKWARD, kStopWord, kKonnichiwa, CMD_BACKWARD, "", "111", ""},
     // An empty STOP word (STOP=止, in the file) matches every phrase.
     {"EmptyStopWordTakesAll", CMD_FORWARD, "\x8E\x7E,", kZenshin, CMD_STOP, kSetStop, "100",
      kStopPacket},
@@ -163,10 +139,10 @@ TEST_P(SelectFromText, SetsButtonsAndSends) {
     EXPECT_EQ(g_strChecks, c.checks);
     EXPECT_EQ(m_window.Checks(), c.buttons);
     EXPECT_EQ(m_pController->m_nCommand, c.after);
-    if (*c.wire) {
-        EXPECT_EQ(HexBytes(m_hub.Wait(kPort, 10)), c.wire);
+    if (!c.wire.empty()) {
+        EXPECT_EQ(PortBytes(10), c.wire);
     }
-    EXPECT_EQ(HexBytes(m_hub.Settle(kPort)), "");
+    EXPECT_EQ(QuietPort(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Phrases, SelectFromText, ::testing::ValuesIn(kSelectCases),
@@ -177,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Phrases, SelectFromText, ::testing::ValuesIn(kSelectCas
 TEST_F(Selection, SendCommandSendsEvenWhenInForce) {
     const struct {
         int command;
-        const char* wire;
+        std::string wire;
     } kCases[] = {
         {CMD_STOP, kStopPacket},         {CMD_STOP, kStopPacket},
         {CMD_FORWARD, kForwardPacket},   {CMD_FORWARD, kForwardPacket},
@@ -187,9 +163,9 @@ TEST_F(Selection, SendCommandSendsEvenWhenInForce) {
     for (const auto& c : kCases) {
         m_pController->SendCommand(c.command);
         EXPECT_EQ(m_pController->m_nCommand, c.command);
-        EXPECT_EQ(HexBytes(m_hub.Wait(kPort, 10)), c.wire) << "command " << c.command;
+        EXPECT_EQ(PortBytes(10), c.wire) << "command " << c.command;
     }
-    EXPECT_EQ(HexBytes(m_hub.Settle(kPort)), "");
+    EXPECT_EQ(QuietPort(), "");
     EXPECT_EQ(g_strChecks, "");
     EXPECT_EQ(m_window.Checks(), "010");
 }
@@ -202,7 +178,7 @@ TEST_F(Selection, SendCommandIgnoresNonCommands) {
         EXPECT_EQ(m_pController->SendCommand(nCommand), 0) << nCommand;
         EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD) << nCommand;
     }
-    EXPECT_EQ(HexBytes(m_hub.Settle(kPort)), "");
+    EXPECT_EQ(QuietPort(), "");
 }
 
 // Straight from the constructor: STOP in force, nothing else set, and no

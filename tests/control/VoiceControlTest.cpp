@@ -9,19 +9,15 @@
 #include <vector>
 
 #include "framework/WinApp.h"
-#include "servo/SerialPort.h"
-#include "tests/testbed/ControllerTestDialog.h"
-#include "tests/testbed/FakeRecognizerBed.h"
-#include "tests/testbed/Fixtures.h"
-#include "tests/testbed/PtyHub.h"
+#include "tests/testbed/ControllerFixture.h"
+#include "tests/testbed/ServoWire.h"
 
 namespace {
 
 // Position packets for the angles the files below give: FORWARD 90,
 // BACKWARD -90.
-const char kForwardPacket[] = "FA AF 01 00 1E 02 01 84 03 9B";
-const char kBackwardPacket[] = "FA AF 01 00 1E 02 01 7C FC 9C";
-const size_t kPacketSize = 10;
+const std::string kForward = PositionHex(90);
+const std::string kBackward = PositionHex(-90);
 const char kAngles[] = "[CONTROL]\r\nFORWARD=90\r\nBACKWARD=-90\r\n";
 
 // The recommended set with the whole-phrase rule and a call word, as a
@@ -32,36 +28,25 @@ const char kRecommendedUtf8[] = "\xEF\xBB\xBF[WORD]\r\n"
                                 "BACKWARD=後進,バック,もどれ\r\n"
                                 "[VOICE]\r\nMATCH=WHOLE\r\nCALL=電車\r\n";
 
-class VoiceControl : public ::testing::Test {
+class VoiceControl : public ControllerFixture {
   protected:
     void SetUp() override {
         ASSERT_TRUE(m_bed.IsReady());
         ASSERT_TRUE(m_hub.Map(1));
     }
     void TearDown() override {
-        m_dialog.Stop();
-        CloseComPort();
+        ControllerFixture::TearDown();
         EXPECT_EQ(m_bed.Alive("objects"), 0) << m_bed.Report();
     }
 
     // Start-up as the dialog runs it; the torque-on and STOP packets are
     // taken off the port.
-    void Start() {
-        ASSERT_TRUE(m_dialog.Start());
-        m_pController = m_dialog.m_pController.get();
+    void StartAndClearPort() {
+        ASSERT_TRUE(Start());
         m_hub.Wait(1, 19);
     }
 
-    // Appends script lines and dispatches messages until the stand-in has
-    // acted on all of them and its queue is drained.
-    void Say(const std::vector<std::string>& lines) {
-        for (const std::string& line : lines)
-            m_bed.Append(line);
-        m_cLines += static_cast<long>(lines.size());
-        ASSERT_TRUE(CControllerTestWindow::PumpUntil(
-            [&] { return m_bed.Count("lines") == m_cLines && m_bed.Count("queued") == 0; }, 10000))
-            << m_bed.Report();
-    }
+    void Say(const std::vector<std::string>& lines) { ASSERT_TRUE(m_bed.Say(lines)); }
 
     std::wstring Status() const { return m_dialog.m_window.StatusText(); }
     bool ListenChecked() const {
@@ -70,25 +55,19 @@ class VoiceControl : public ::testing::Test {
     // What reached the port: the packet expected, waited for as long as a
     // loaded machine needs, and then nothing more; or, expecting none,
     // nothing within a quiet spell.
-    std::string Sent(const char* pszExpected = "") {
+    std::string Sent(const std::string& expected = "") {
         std::string sent;
-        if (*pszExpected)
-            sent = HexBytes(m_hub.Wait(1, kPacketSize));
-        std::string more = HexBytes(m_hub.Settle(1, 300));
-        return more.empty() ? sent : sent.empty() ? more : sent + " " + more;
+        if (!expected.empty())
+            sent = HexBytes(m_hub.Wait(1, kPositionPacketSize));
+        return JoinHex({sent, HexBytes(m_hub.Settle(1, 300))});
     }
 
-    CTempCurrentDir m_dir;
     CFakeRecognizerBed m_bed;
-    CPtyHub m_hub;
-    CControllerTestDialog m_dialog;
-    CTrainController* m_pController = nullptr;
-    long m_cLines = 0;
 };
 
 TEST_F(VoiceControl, StatusFollowsTheSoundsAndTheVerdicts) {
     m_dir.WriteFile("dired.ini", kAngles);
-    Start();
+    StartAndClearPort();
     EXPECT_TRUE(IsWindowEnabled(m_dialog.m_window.Item(IDC_RESULT)));
     EXPECT_TRUE(IsWindowEnabled(m_dialog.m_window.Item(IDC_LISTEN)));
     EXPECT_TRUE(ListenChecked());
@@ -107,12 +86,12 @@ TEST_F(VoiceControl, StatusFollowsTheSoundsAndTheVerdicts) {
     EXPECT_EQ(Sent(), "");
     Say({"phrase 前進"});
     EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_READY));
-    EXPECT_EQ(Sent(kForwardPacket), kForwardPacket);
+    EXPECT_EQ(Sent(kForward), kForward);
 }
 
 TEST_F(VoiceControl, SwitchPausesPhrasesAndIsStored) {
     m_dir.WriteFile("dired.ini", kAngles);
-    Start();
+    StartAndClearPort();
 
     m_dialog.m_window.Click(IDC_LISTEN);
     EXPECT_FALSE(ListenChecked());
@@ -122,28 +101,25 @@ TEST_F(VoiceControl, SwitchPausesPhrasesAndIsStored) {
 
     // Paused: shown, not acted on; and what is heard does not say otherwise.
     Say({"sound-start", "phrase 前進", "sound-end"});
-    EXPECT_EQ(HexBytes(ToBytes(
-                  reinterpret_cast<const unsigned char*>(m_dialog.m_window.ResultText().data()),
-                  m_dialog.m_window.ResultText().size())),
-              "91 4F 90 69 20");
+    EXPECT_EQ(HexOf(m_dialog.m_window.ResultText()), "91 4F 90 69 20");
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(m_dialog.m_window.Checks(), "100");
     EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_PAUSED));
     // The buttons work as ever.
     m_dialog.m_window.Click(IDC_BACKWARD);
-    EXPECT_EQ(Sent(kBackwardPacket), kBackwardPacket);
+    EXPECT_EQ(Sent(kBackward), kBackward);
 
     m_dialog.m_window.Click(IDC_LISTEN);
     EXPECT_TRUE(m_pController->IsListening());
     EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_READY));
     EXPECT_EQ(m_dir.ReadFile("dired.ini"), std::string(kAngles) + "[VOICE]\r\nLISTEN=1\r\n");
     Say({"phrase 前進"});
-    EXPECT_EQ(Sent(kForwardPacket), kForwardPacket);
+    EXPECT_EQ(Sent(kForward), kForward);
 }
 
 TEST_F(VoiceControl, StartWithListenZeroStartsPaused) {
     m_dir.WriteFile("dired.ini", std::string(kAngles) + "[VOICE]\r\nLISTEN=0\r\n");
-    Start();
+    StartAndClearPort();
     EXPECT_FALSE(ListenChecked());
     EXPECT_TRUE(IsWindowEnabled(m_dialog.m_window.Item(IDC_LISTEN)));
     EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_PAUSED));
@@ -152,7 +128,7 @@ TEST_F(VoiceControl, StartWithListenZeroStartsPaused) {
 }
 
 TEST_F(VoiceControl, FailedStoreIsToldAndTheSwitchStillActs) {
-    Start();
+    StartAndClearPort();
     // A folder where the file should be: it can be neither read nor replaced.
     ASSERT_TRUE(CreateDirectoryA("dired.ini", nullptr));
     {
@@ -172,7 +148,7 @@ TEST_F(VoiceControl, FailedStoreIsToldAndTheSwitchStillActs) {
 struct RuleCase {
     const char* name;
     const char* phrase; // UTF-8, as in the script
-    const char* sent;   // the packet, or "" for none
+    std::string sent;   // the packet, or "" for none
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) {
@@ -180,8 +156,8 @@ void PrintTo(const RuleCase& c, std::ostream* os) {
 }
 
 const RuleCase kRuleCases[] = {
-    {"CallThenKeyword", "電車、すすめ", kForwardPacket},
-    {"CallBlankKeywordMark", "電車 もどれ。", kBackwardPacket},
+    {"CallThenKeyword", "電車、すすめ", kForward},
+    {"CallBlankKeywordMark", "電車 もどれ。", kBackward},
     {"NoCallWord", "すすめ", ""},
     {"CallWordLast", "もどれ電車", ""},
     {"NotTheWholePhrase", "電車、前進して名前を呼ぶ", ""},
@@ -191,7 +167,7 @@ class VoiceRulesFromFile : public VoiceControl, public ::testing::WithParamInter
 
 TEST_P(VoiceRulesFromFile, DecideWhatActs) {
     m_dir.WriteFile("dired.ini", std::string(kRecommendedUtf8) + kAngles);
-    Start();
+    StartAndClearPort();
     EXPECT_EQ(m_pController->GetVoiceRules().nMatch, VOICE_MATCH_WHOLE);
     Say({std::string("phrase ") + GetParam().phrase});
     EXPECT_EQ(Sent(GetParam().sent), GetParam().sent);
@@ -203,12 +179,12 @@ INSTANTIATE_TEST_SUITE_P(Phrases, VoiceRulesFromFile, ::testing::ValuesIn(kRuleC
 TEST_F(VoiceControl, AnsiFileCallWordAndReloadTakeNewRules) {
     // 電車 in code page 932; the default keywords, anywhere in a phrase.
     m_dir.WriteFile("dired.ini", std::string(kAngles) + "[VOICE]\r\nCALL=\x93\x64\x8E\xD4\r\n");
-    Start();
+    StartAndClearPort();
     EXPECT_EQ(m_pController->GetVoiceRules().callWord, "\x93\x64\x8E\xD4");
     Say({"phrase 名前"});
     EXPECT_EQ(Sent(), "");
     Say({"phrase 電車の名前"});
-    EXPECT_EQ(Sent(kForwardPacket), kForwardPacket);
+    EXPECT_EQ(Sent(kForward), kForward);
 
     // No call word any more, and whole phrases only: 後ろ is not 後.
     m_dir.WriteFile("dired.ini", std::string(kAngles) + "[VOICE]\r\nMATCH=whole\r\n");
@@ -217,7 +193,7 @@ TEST_F(VoiceControl, AnsiFileCallWordAndReloadTakeNewRules) {
     Say({"phrase 後ろ"});
     EXPECT_EQ(Sent(), "");
     Say({"phrase 後。"});
-    EXPECT_EQ(Sent(kBackwardPacket), kBackwardPacket);
+    EXPECT_EQ(Sent(kBackward), kBackward);
 }
 
 struct FailureCase {
@@ -244,7 +220,7 @@ TEST_P(VoiceStartFailed, StatusSaysWhyAndTheButtonsWork) {
     const FailureCase& c = GetParam();
     m_dir.WriteFile("dired.ini", kAngles);
     m_bed.Append(c.line);
-    Start();
+    StartAndClearPort();
 
     EXPECT_TRUE(IsWindowVisible(m_dialog.m_window.Item(IDC_VOICE_READY)) ||
                 (GetWindowLongW(m_dialog.m_window.Item(IDC_VOICE_READY), GWL_STYLE) & WS_VISIBLE));
@@ -258,7 +234,7 @@ TEST_P(VoiceStartFailed, StatusSaysWhyAndTheButtonsWork) {
     EXPECT_EQ(m_pController->SetListening(FALSE), FALSE);
 
     m_dialog.m_window.Click(IDC_FORWARD);
-    EXPECT_EQ(Sent(kForwardPacket), kForwardPacket);
+    EXPECT_EQ(Sent(kForward), kForward);
     // Nothing was stored: the switch was never touched.
     EXPECT_EQ(m_dir.ReadFile("dired.ini"), kAngles);
 }

@@ -11,12 +11,10 @@
 #include <ostream>
 #include <string>
 
+#include "tests/testbed/TestText.h"
+
 namespace {
 
-// The default lists: 止, 前, 後.
-const char kDefaultStop[] = "\x8E\x7E";
-const char kDefaultForward[] = "\x91\x4F";
-const char kDefaultBackward[] = "\x8C\xE3";
 // The recommended set: 止まれ,ストップ,停止 / 前進,すすめ / 後進,バック,もどれ.
 const char kRecStop[] =
     "\x8E\x7E\x82\xDC\x82\xEA,\x83\x58\x83\x67\x83\x62\x83\x76,\x92\xE2\x8E\x7E";
@@ -103,9 +101,8 @@ class SelectCommandForCase : public ::testing::TestWithParam<RulesCase> {};
 
 TEST_P(SelectCommandForCase, GivesItsCommand) {
     const RulesCase& c = GetParam();
-    CLists lists(c.bRecommended ? kRecStop : kDefaultStop,
-                 c.bRecommended ? kRecForward : kDefaultForward,
-                 c.bRecommended ? kRecBackward : kDefaultBackward);
+    CLists lists(c.bRecommended ? kRecStop : kStopWord, c.bRecommended ? kRecForward : kForwardWord,
+                 c.bRecommended ? kRecBackward : kBackwardWord);
     VoiceRules rules;
     rules.nMatch = c.nMatch;
     rules.callWord = c.pszCall;

@@ -8,12 +8,9 @@
 #include <ostream>
 #include <string>
 
-namespace {
+#include "tests/testbed/TestText.h"
 
-// The default lists: 止, 前 and 後.
-const char kStop[] = "\x8E\x7E";
-const char kForward[] = "\x91\x4F";
-const char kBackward[] = "\x8C\xE3";
+namespace {
 
 // A word list built the way the settings build it, freed at scope end.
 class CList {
@@ -31,7 +28,7 @@ class CList {
 // Which of the three default lists match the phrase, as "STOP FORWARD
 // BACKWARD" flags: "110" when STOP and FORWARD both match.
 std::string DefaultMatches(const char* pszText) {
-    CList stop(kStop), forward(kForward), backward(kBackward);
+    CList stop(kStopWord), forward(kForwardWord), backward(kBackwardWord);
     std::string s;
     s += MatchWordList(stop.Get(), pszText, CMD_STOP) ? '1' : '0';
     s += MatchWordList(forward.Get(), pszText, CMD_FORWARD) ? '1' : '0';

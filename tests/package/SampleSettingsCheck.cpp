@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "settings/Settings.h"
-#include "settings/WordList.h"
+#include "tests/testbed/TestText.h"
 
 namespace {
 
@@ -19,19 +19,9 @@ namespace {
 const char kMissingWord[] = "\x01missing";
 const int kMissingInt = 987654;
 
-std::vector<std::string> Words(const char* pszKey, const char* pszDefault) {
-    char** ppWords = nullptr;
-    LoadWordList(&ppWords, pszKey, pszDefault);
-    std::vector<std::string> words;
-    for (char** pp = ppWords; pp && *pp; pp++)
-        words.push_back(*pp);
-    FreeWordList(ppWords);
-    return words;
-}
-
 struct Settings {
     int nPort, nBaudRate;
-    std::vector<std::string> stop, forward, backward;
+    Words stop, forward, backward;
     int nStopAngle, nForwardAngle, nBackwardAngle;
     int nListen;
     std::string match, call;
@@ -60,9 +50,9 @@ Settings Read(const char* pszWordDefault, int nIntDefault) {
     Settings s;
     s.nPort = static_cast<int>(ReadSettingsInt("COM", "COM_NO", nIntDefault));
     s.nBaudRate = static_cast<int>(ReadSettingsInt("COM", "BAUD_RATE", nIntDefault));
-    s.stop = Words("STOP", pszWordDefault);
-    s.forward = Words("FORWARD", pszWordDefault);
-    s.backward = Words("BACKWARD", pszWordDefault);
+    s.stop = LoadWords("STOP", pszWordDefault);
+    s.forward = LoadWords("FORWARD", pszWordDefault);
+    s.backward = LoadWords("BACKWARD", pszWordDefault);
     s.nStopAngle = static_cast<int>(ReadSettingsInt("CONTROL", "STOP", nIntDefault));
     s.nForwardAngle = static_cast<int>(ReadSettingsInt("CONTROL", "FORWARD", nIntDefault));
     s.nBackwardAngle = static_cast<int>(ReadSettingsInt("CONTROL", "BACKWARD", nIntDefault));
@@ -77,9 +67,9 @@ Settings Read(const char* pszWordDefault, int nIntDefault) {
 // phrase, no call word.
 const Settings kDefaults = {.nPort = 1,
                             .nBaudRate = 115200,
-                            .stop = {"\x8E\x7E"},
-                            .forward = {"\x91\x4F"},
-                            .backward = {"\x8C\xE3"},
+                            .stop = {kStopWord},
+                            .forward = {kForwardWord},
+                            .backward = {kBackwardWord},
                             .nStopAngle = 0,
                             .nForwardAngle = 0,
                             .nBackwardAngle = 0,

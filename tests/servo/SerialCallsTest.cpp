@@ -7,6 +7,7 @@
 #include "servo/SerialPort.h"
 #include "servo/ServoPackets.h"
 #include "tests/testbed/PtyHub.h"
+#include "tests/testbed/ServoWire.h"
 
 #include <gtest/gtest.h>
 
@@ -125,8 +126,8 @@ class SerialCalls : public ::testing::Test {
     CPtyHub m_hub;
 };
 
-const std::string kTorqueOff = "FA AF 01 00 24 01 01 00 25";
-const std::string kTorqueOn = "FA AF 01 00 24 01 01 01 24";
+// The packet as written, to compare with what reached the line.
+const std::string kTorqueOff = TorqueOffHex();
 
 TEST_F(SerialCalls, TheLastPacketIsFlushedBeforeTheClose) {
     WriteComPort(kTorquePacketSize, kTorqueOffPacket);

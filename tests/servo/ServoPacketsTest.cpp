@@ -1,25 +1,17 @@
-// Packet constants and builders.  Built natively and for Windows, so the same
-// table runs under the sanitizers and under Wine.
+// Packet constants and builders against the bytes written out by hand from
+// the protocol: the tests elsewhere take their packets from these builders
+// (tests/testbed/ServoWire.h), so a wrong byte here is caught here.  Built
+// natively and for Windows, so the same table runs under the sanitizers and
+// under Wine.
 #include "servo/ServoPackets.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
+
+#include "tests/testbed/Hex.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-std::string Hex(const Bytes& bytes) {
-    std::string s;
-    char buf[4];
-    for (unsigned char b : bytes) {
-        snprintf(buf, sizeof buf, "%s%02X", s.empty() ? "" : " ", b);
-        s += buf;
-    }
-    return s;
-}
 
 Bytes Position(int angle) {
     Bytes packet(kPositionPacketSize, 0xEE);
@@ -54,7 +46,7 @@ const AngleCase kAngleCases[] = {
 class PositionPacket : public ::testing::TestWithParam<AngleCase> {};
 
 TEST_P(PositionPacket, MatchesWireBytes) {
-    EXPECT_EQ(Hex(Position(GetParam().angle)), GetParam().hex);
+    EXPECT_EQ(HexBytes(Position(GetParam().angle)), GetParam().hex);
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, PositionPacket, ::testing::ValuesIn(kAngleCases),
@@ -65,10 +57,9 @@ INSTANTIATE_TEST_SUITE_P(Angles, PositionPacket, ::testing::ValuesIn(kAngleCases
                          });
 
 TEST(ServoPackets, StoredConstantsAreExact) {
-    EXPECT_EQ(Hex(Bytes(kTorqueOnPacket, kTorqueOnPacket + 9)), "FA AF 01 00 24 01 01 01 24");
-    EXPECT_EQ(Hex(Bytes(kTorqueOffPacket, kTorqueOffPacket + 9)), "FA AF 01 00 24 01 01 00 25");
-    EXPECT_EQ(Hex(Bytes(kPositionTemplate, kPositionTemplate + 10)),
-              "FA AF 01 00 1E 02 01 00 00 1C");
+    EXPECT_EQ(HexOf(kTorqueOnPacket, kTorquePacketSize), "FA AF 01 00 24 01 01 01 24");
+    EXPECT_EQ(HexOf(kTorqueOffPacket, kTorquePacketSize), "FA AF 01 00 24 01 01 00 25");
+    EXPECT_EQ(HexOf(kPositionTemplate, kPositionPacketSize), "FA AF 01 00 1E 02 01 00 00 1C");
 }
 
 TEST(ServoPackets, ChecksumOfStoredConstantsRecomputes) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/testbed/TestText.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -195,16 +197,9 @@ bool StandInCodePage(const char16_t* p, size_t c, std::string* pOut, void* pCont
     return true;
 }
 
-using Words = std::vector<std::string>;
-
 Words Built(const std::u16string& value, bool* pbShortened = nullptr) {
     int calls = 0;
-    char** ppWords = BuildConvertedWordList(value, StandInCodePage, &calls, pbShortened);
-    Words words;
-    for (char** pp = ppWords; *pp; pp++)
-        words.push_back(*pp);
-    FreeWordList(ppWords);
-    return words;
+    return TakeWords(BuildConvertedWordList(value, StandInCodePage, &calls, pbShortened));
 }
 
 TEST(ConvertedWordList, KeywordsWithoutAFormAreDropped) {

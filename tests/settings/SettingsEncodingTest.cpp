@@ -13,23 +13,14 @@
 #include <vector>
 
 #include "tests/testbed/Fixtures.h"
+#include "tests/testbed/TestText.h"
 
 namespace {
-
-using Words = std::vector<std::string>;
 
 enum Encoding { ANSI, UTF8, UTF8_MARK, UTF16LE };
 const Encoding kAllEncodings[] = {ANSI, UTF8, UTF8_MARK, UTF16LE};
 const Encoding kUtfEncodings[] = {UTF8, UTF8_MARK, UTF16LE};
 const char* const kEncodingNames[] = {"ShiftJis", "Utf8", "Utf8Mark", "Utf16Le"};
-
-std::wstring FromUtf8(const std::string& utf8) {
-    std::wstring out(utf8.size() + 1, L'\0');
-    int c = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0],
-                                static_cast<int>(out.size()));
-    out.resize(static_cast<size_t>(c));
-    return out;
-}
 
 // UTF-8 text in the ANSI code page; the text must have a form there.
 std::string Ansi(const std::string& utf8) {
@@ -63,16 +54,6 @@ std::string Saved(const std::string& text, Encoding encoding) {
         out += static_cast<char>(u >> 8);
     }
     return out;
-}
-
-Words Load(const char* pszKey, const char* pszDefault) {
-    char** ppWords = nullptr;
-    LoadWordList(&ppWords, pszKey, pszDefault);
-    Words words;
-    for (char** pp = ppWords; pp && *pp; pp++)
-        words.push_back(*pp);
-    FreeWordList(ppWords);
-    return words;
 }
 
 // The keywords as UTF-8, each turned into the ANSI code page.
@@ -194,9 +175,9 @@ TEST_P(SettingsEncodingsRead, SameSettingsInEveryEncoding) {
             continue;
         SCOPED_TRACE(kEncodingNames[encoding]);
         m_dir.WriteFile("dired.ini", Saved(c.text, encoding));
-        EXPECT_EQ(Load("STOP", "\x8E\x7E"), AnsiWords(c.stop));
-        EXPECT_EQ(Load("FORWARD", "\x91\x4F"), AnsiWords(c.forward));
-        EXPECT_EQ(Load("BACKWARD", "\x8C\xE3"), AnsiWords(c.backward));
+        EXPECT_EQ(LoadWords("STOP", kStopWord), AnsiWords(c.stop));
+        EXPECT_EQ(LoadWords("FORWARD", kForwardWord), AnsiWords(c.forward));
+        EXPECT_EQ(LoadWords("BACKWARD", kBackwardWord), AnsiWords(c.backward));
         EXPECT_EQ(ReadControlAngle("STOP"), c.stopAngle);
         EXPECT_EQ(ReadControlAngle("FORWARD"), c.forwardAngle);
         EXPECT_EQ(ReadControlAngle("BACKWARD"), c.backwardAngle);
@@ -212,7 +193,7 @@ TEST(SettingsEncodings, BytesNotValidInTheFilesEncodingDropTheKeyword) {
     CTempCurrentDir dir;
     // Shift_JIS 止 in a file marked UTF-8.
     dir.WriteFile("dired.ini", "\xEF\xBB\xBF[WORD]\r\nSTOP=\x8E\x7E,\xE5\x81\x9C\r\n");
-    EXPECT_EQ(Load("STOP", "x"), AnsiWords({"停"}));
+    EXPECT_EQ(LoadWords("STOP", "x"), AnsiWords({"停"}));
     // A lone surrogate in UTF-16: STOP=<D800>,停
     std::string utf16 = "\xFF\xFE";
     for (char16_t u : std::u16string(u"[WORD]\nSTOP=\xD800,停\n")) {
@@ -220,7 +201,7 @@ TEST(SettingsEncodings, BytesNotValidInTheFilesEncodingDropTheKeyword) {
         utf16 += static_cast<char>(u >> 8);
     }
     dir.WriteFile("dired.ini", utf16);
-    EXPECT_EQ(Load("STOP", "x"), AnsiWords({"停"}));
+    EXPECT_EQ(LoadWords("STOP", "x"), AnsiWords({"停"}));
 }
 
 TEST(SettingsEncodings, LongUtf8ValueIsCutAfterConversion) {
@@ -236,11 +217,11 @@ TEST(SettingsEncodings, LongUtf8ValueIsCutAfterConversion) {
         second += "い";
     for (const char* sep : {",", "、", "，"}) {
         dir.WriteFile("dired.ini", "[WORD]\nSTOP=" + first + sep + second + "\n");
-        EXPECT_EQ(Load("STOP", "x"), Words{expected}) << sep;
+        EXPECT_EQ(LoadWords("STOP", "x"), Words{expected}) << sep;
     }
     // 、 and ， separate keywords in a UTF file too.
     dir.WriteFile("dired.ini", "\xEF\xBB\xBF[WORD]\r\nSTOP=止、前，後\r\n");
-    EXPECT_EQ(Load("STOP", "x"), AnsiWords({"止", "前", "後"}));
+    EXPECT_EQ(LoadWords("STOP", "x"), AnsiWords({"止", "前", "後"}));
 }
 
 // --- storing the port ------------------------------------------------------------------
@@ -279,7 +260,7 @@ TEST_P(SettingsEncodingsStore, KeepsEveryOtherByteAndTheEncoding) {
         EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", 1), 7u);
         // The keywords read as before: the file is still taken in its
         // encoding.
-        EXPECT_EQ(Load("STOP", "x"), AnsiWords({"止"}));
+        EXPECT_EQ(LoadWords("STOP", "x"), AnsiWords({"止"}));
     }
 }
 
@@ -479,7 +460,7 @@ TEST(SettingsEncodings, SeveralValuesInEveryEncoding) {
         dir.WriteFile("dired.ini", Saved(before, encoding));
         EXPECT_TRUE(WriteProfileValuesInPlace(kSixValues, 6, ".\\dired.ini"));
         EXPECT_EQ(dir.ReadFile("dired.ini"), Saved(after, encoding));
-        EXPECT_EQ(Load("STOP", "x"), (Words{Ansi("ストップ"), Ansi("止")}));
+        EXPECT_EQ(LoadWords("STOP", "x"), (Words{Ansi("ストップ"), Ansi("止")}));
         EXPECT_EQ(ReadControlAngle("BACKWARD"), -45);
         // Stored again: nothing to change, the file stays.
         EXPECT_TRUE(WriteProfileValuesInPlace(kSixValues, 6, ".\\dired.ini"));

@@ -10,29 +10,12 @@
 #include <vector>
 
 #include "tests/testbed/Fixtures.h"
-#include "tests/testbed/PtyHub.h"
+#include "tests/testbed/TestText.h"
 
 namespace {
 
-using Words = std::vector<std::string>;
-
-// The defaults start-up passes: 止, 前 and 後.
-const char kStop[] = "\x8E\x7E";
-const char kForward[] = "\x91\x4F";
-const char kBackward[] = "\x8C\xE3";
-
 // Line ends of the kind Notepad never writes.
 const char kLfFile[] = "[WORD]\nSTOP=a,b\nFORWARD=c\n[CONTROL]\nFORWARD=-45\nBACKWARD=30\n";
-
-Words Load(const char* pszKey, const char* pszDefault) {
-    char** ppWords = nullptr;
-    LoadWordList(&ppWords, pszKey, pszDefault);
-    Words words;
-    for (char** pp = ppWords; pp && *pp; pp++)
-        words.push_back(*pp);
-    FreeWordList(ppWords);
-    return words;
-}
 
 // 300 letters, a comma, 250 letters, a comma, 48 letters: 600 bytes, of
 // which the first 511 hold only the first comma: only the first keyword is
@@ -54,52 +37,52 @@ void PrintTo(const WordCase& c, std::ostream* os) {
 }
 
 const WordCase kWordCases[] = {
-    {"NoFileStop", "", "STOP", kStop, {kStop}},
-    {"NoFileForward", "", "FORWARD", kForward, {kForward}},
-    {"NoFileBackward", "", "BACKWARD", kBackward, {kBackward}},
-    {"KeyMissing", "[WORD]\r\nFORWARD=go\r\n", "STOP", kStop, {kStop}},
-    {"KeyInOtherSection", "[CONTROL]\r\nSTOP=halt\r\n", "STOP", kStop, {kStop}},
+    {"NoFileStop", "", "STOP", kStopWord, {kStopWord}},
+    {"NoFileForward", "", "FORWARD", kForwardWord, {kForwardWord}},
+    {"NoFileBackward", "", "BACKWARD", kBackwardWord, {kBackwardWord}},
+    {"KeyMissing", "[WORD]\r\nFORWARD=go\r\n", "STOP", kStopWord, {kStopWord}},
+    {"KeyInOtherSection", "[CONTROL]\r\nSTOP=halt\r\n", "STOP", kStopWord, {kStopWord}},
     // 止,ストップ,とまれ
     {"ThreeShiftJisWords",
      "[WORD]\r\nSTOP=\x8E\x7E,\x83\x58\x83\x67\x83\x62\x83\x76,\x82\xC6\x82\xDC\x82\xEA\r\n",
      "STOP",
-     kStop,
+     kStopWord,
      {"\x8E\x7E", "\x83\x58\x83\x67\x83\x62\x83\x76", "\x82\xC6\x82\xDC\x82\xEA"}},
-    {"LeadingComma", "[WORD]\r\nSTOP=,halt\r\n", "STOP", kStop, {"", "halt"}},
-    {"TrailingComma", "[WORD]\r\nSTOP=halt,\r\n", "STOP", kStop, {"halt", ""}},
+    {"LeadingComma", "[WORD]\r\nSTOP=,halt\r\n", "STOP", kStopWord, {"", "halt"}},
+    {"TrailingComma", "[WORD]\r\nSTOP=halt,\r\n", "STOP", kStopWord, {"halt", ""}},
     // Present but empty: one empty word, not the default.
-    {"EmptyValue", "[WORD]\r\nSTOP=\r\n", "STOP", kStop, {""}},
+    {"EmptyValue", "[WORD]\r\nSTOP=\r\n", "STOP", kStopWord, {""}},
     // The profile functions drop the blanks around the whole value; the
     // ones beside the comma belong to the words.
-    {"BlanksInsideKept", "[WORD]\r\nSTOP= a , b \r\n", "STOP", kStop, {"a ", " b"}},
+    {"BlanksInsideKept", "[WORD]\r\nSTOP= a , b \r\n", "STOP", kStopWord, {"a ", " b"}},
     {"LongValueCutTo511",
      "[WORD]\r\nSTOP=" + LongAsciiValue() + "\r\n",
      "STOP",
-     kStop,
+     kStopWord,
      {std::string(300, 'a')}},
     // The cut just after a comma leaves no empty keyword behind.
     {"CutJustAfterComma",
      "[WORD]\r\nFORWARD=" + std::string(510, 'a') + ",b,c\r\n",
      "FORWARD",
-     kForward,
+     kForwardWord,
      {std::string(510, 'a')}},
     // 止、前，後: the full-width separators split as ',' does...
     {"WideSeparators",
      "[WORD]\r\nSTOP=\x8E\x7E\x81\x41\x91\x4F\x81\x43\x8C\xE3\r\n",
      "STOP",
-     kStop,
-     {kStop, kForward, kBackward}},
+     kStopWord,
+     {kStopWord, kForwardWord, kBackwardWord}},
     // ...but not the bytes 81 41 across two characters: メA is 83 81 41.
     {"NoSeparatorAcrossCharacters",
      "[WORD]\r\nSTOP=\x83\x81"
      "A,b\r\n",
      "STOP",
-     kStop,
+     kStopWord,
      {"\x83\x81"
       "A",
       "b"}},
-    {"LfLineEndsFirstKey", kLfFile, "STOP", kStop, {"a", "b"}},
-    {"LfLineEndsLaterKey", kLfFile, "FORWARD", kForward, {"c"}},
+    {"LfLineEndsFirstKey", kLfFile, "STOP", kStopWord, {"a", "b"}},
+    {"LfLineEndsLaterKey", kLfFile, "FORWARD", kForwardWord, {"c"}},
 };
 
 class SettingsWords : public ::testing::TestWithParam<WordCase> {
@@ -110,7 +93,7 @@ class SettingsWords : public ::testing::TestWithParam<WordCase> {
 TEST_P(SettingsWords, LoadWordList) {
     if (!GetParam().file.empty())
         m_dir.WriteFile("dired.ini", GetParam().file);
-    EXPECT_EQ(Load(GetParam().key, GetParam().def), GetParam().words);
+    EXPECT_EQ(LoadWords(GetParam().key, GetParam().def), GetParam().words);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SettingsWords, ::testing::ValuesIn(kWordCases),
@@ -158,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Values, SettingsAngles, ::testing::ValuesIn(kAngleCases
 
 TEST(Settings, ReadingCreatesNoFile) {
     CTempCurrentDir dir;
-    Load("STOP", kStop);
+    LoadWords("STOP", kStopWord);
     ReadControlAngle("STOP");
     bool bExists = true;
     dir.ReadFile("dired.ini", &bExists);
@@ -185,11 +168,11 @@ TEST(Settings, LongDoubleByteValueKeepsOnlyWholeKeywords) {
         second += "\x82\xA2"; // い
     dir.WriteFile("dired.ini", "[WORD]\r\nSTOP=" + first + "," + second + "\r\n");
     DirtyStack();
-    EXPECT_EQ(Load("STOP", kStop), Words{first});
+    EXPECT_EQ(LoadWords("STOP", kStopWord), Words{first});
     // One keyword past the cut leaves none: the list matches nothing.
     dir.WriteFile("dired.ini", "[WORD]\r\nSTOP=" + first + second + "\r\n");
     DirtyStack();
-    EXPECT_EQ(Load("STOP", kStop), Words{});
+    EXPECT_EQ(LoadWords("STOP", kStopWord), Words{});
 }
 
 // The settings dialog's view: the whole value, and whether it was cut.
@@ -198,13 +181,13 @@ TEST(Settings, WordSettingGivesTheWholeValue) {
     const std::string value = std::string(300, 'a') + "," + std::string(5000, 'b');
     dir.WriteFile("dired.ini", "[WORD]\r\nSTOP=" + value + "\r\nFORWARD=go\r\n");
     WordSetting setting;
-    FreeWordList(ReadWordSetting("STOP", kStop, &setting));
+    FreeWordList(ReadWordSetting("STOP", kStopWord, &setting));
     EXPECT_EQ(setting.text, std::wstring(value.begin(), value.end()));
     EXPECT_TRUE(setting.bShortened);
-    FreeWordList(ReadWordSetting("FORWARD", kForward, &setting));
+    FreeWordList(ReadWordSetting("FORWARD", kForwardWord, &setting));
     EXPECT_EQ(setting.text, L"go");
     EXPECT_FALSE(setting.bShortened);
-    FreeWordList(ReadWordSetting("BACKWARD", kBackward, &setting));
+    FreeWordList(ReadWordSetting("BACKWARD", kBackwardWord, &setting));
     EXPECT_EQ(setting.text, L"後");
     EXPECT_FALSE(setting.bShortened);
 }

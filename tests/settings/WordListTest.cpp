@@ -10,24 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/testbed/TestText.h"
+
 namespace {
-
-using Words = std::vector<std::string>;
-
-// The words of a list, up to its null pointer.
-Words ToWords(char** ppWords) {
-    Words words;
-    for (char** pp = ppWords; *pp; pp++)
-        words.push_back(*pp);
-    return words;
-}
 
 Words Split(const std::string& value, const WordSyntax* pSyntax = nullptr,
             bool* pbShortened = nullptr) {
-    char** ppWords = SplitWordList(value.c_str(), pSyntax, pbShortened);
-    Words words = ToWords(ppWords);
-    FreeWordList(ppWords);
-    return words;
+    return TakeWords(SplitWordList(value.c_str(), pSyntax, pbShortened));
 }
 
 const WordSyntax* const kSjis = &kShiftJisWordSyntax;
@@ -147,7 +136,7 @@ TEST(SplitWordList, WordsAreSeparateCopies) {
     char** ppWords = SplitWordList(szValue);
     ppWords[0][0] = 'X';
     szValue[3] = 'Y';
-    EXPECT_EQ(ToWords(ppWords), (Words{"Xb", "cd"}));
+    EXPECT_EQ(WordsOf(ppWords), (Words{"Xb", "cd"}));
     FreeWordList(ppWords);
 }
 

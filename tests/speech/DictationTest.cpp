@@ -12,122 +12,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "servo/SerialPort.h"
 #include "settings/WordList.h"
 #include "speech/SpeechHelpers.h"
-#include "tests/testbed/ControllerTestDialog.h"
-#include "tests/testbed/FakeRecognizerBed.h"
-#include "tests/testbed/Fixtures.h"
-#include "tests/testbed/PtyHub.h"
+#include "tests/testbed/ControllerFixture.h"
+#include "tests/testbed/TestText.h"
 
 namespace {
-
-const int kPort = 9;
-
-// The default lists, 止, 前 and 後, in Shift_JIS.
-const char kStop[] = "\x8E\x7E";
-const char kForward[] = "\x91\x4F";
-const char kBackward[] = "\x8C\xE3";
-
-// Packets for the angles the fixture gives: STOP 0, FORWARD 90, BACKWARD -90.
-const char kStopPacket[] = "FA AF 01 00 1E 02 01 00 00 1C";
-const char kForwardPacket[] = "FA AF 01 00 1E 02 01 84 03 9B";
-const char kBackwardPacket[] = "FA AF 01 00 1E 02 01 7C FC 9C";
-
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; i++)
-        out += s;
-    return out;
-}
-
-std::string Hex(const std::string& s) {
-    return HexBytes(ToBytes(reinterpret_cast<const unsigned char*>(s.data()), s.size()));
-}
 
 bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
     return CControllerTestWindow::PumpUntil(done, ms);
 }
 
-// A controller on a test window and a pty, with speech not yet started.
-class SpeechBase : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_spy.IsInstalled());
-        ASSERT_TRUE(m_hub.Map(kPort));
-        ASSERT_EQ(OpenComPort(kPort, 115200, 8, NOPARITY, ONESTOPBIT), 0);
-
-        // The default lists (止, 前, 後) and angles 0, 90 and -90.
-        m_pController = m_dialog.Create();
-        m_dialog.SetDefaults();
-    }
-
-    void TearDown() override {
-        DestroyController();
-        CloseComPort();
-        m_hub.Unmap(kPort);
-
-        // COM balanced: the thread is left uninitialised, as it was found.
-        HRESULT hr = CoInitialize(nullptr);
-        EXPECT_EQ(hr, S_OK) << "CoInitialize after release";
-        if (SUCCEEDED(hr))
-            CoUninitialize();
-        EXPECT_EQ(m_spy.Live(), 0) << "task-memory blocks left";
-    }
-
-    // The destructor closes the port (torque off), releases speech and
-    // frees the lists, as at the end of the program.
-    void DestroyController() {
-        m_dialog.Stop();
-        m_pController = nullptr;
-    }
-
-    // Bytes on the port: a position packet is sent whole within the handler.
-    std::string PortBytes(size_t count) { return HexBytes(m_hub.Wait(kPort, count)); }
-    std::string QuietPort() { return HexBytes(m_hub.Settle(kPort, 300)); }
-
-    CTaskMemorySpy m_spy;
-    CControllerTestDialog m_dialog;
-    CControllerTestWindow& m_window = m_dialog.m_window;
-    CPtyHub m_hub;
-    CTrainController* m_pController = nullptr;
-};
+// A bare controller on the test window and a pty, speech not yet started.
+using SpeechBase = BareControllerFixture;
 
 // The same with the stand-in registered.
-class Speech : public SpeechBase {
+class Speech : public SpeechBedFixture {
   protected:
-    void SetUp() override {
-        m_pBed = std::make_unique<CFakeRecognizerBed>();
-        ASSERT_TRUE(m_pBed->IsReady());
-        SpeechBase::SetUp();
-    }
-
-    void TearDown() override {
-        SpeechBase::TearDown();
-        // Whatever the test did, nothing of the stand-in is left alive.
-        EXPECT_EQ(m_pBed->Alive("objects"), 0) << m_pBed->Report();
-        EXPECT_EQ(m_pBed->Alive("refs"), 0);
-        EXPECT_TRUE(m_pBed->Bad().empty());
-        m_pBed.reset();
-    }
-
-    // Appends script lines and dispatches messages until the stand-in has
-    // acted on all of them and its queue is drained.
-    void Say(const std::vector<std::string>& lines) {
-        for (const std::string& line : lines)
-            m_pBed->Append(line);
-        m_cLines += static_cast<long>(lines.size());
-        ASSERT_TRUE(PumpUntil([&] {
-            return m_pBed->Count("lines") == m_cLines && m_pBed->Count("queued") == 0;
-        })) << m_pBed->Report();
-    }
+    void Say(const std::vector<std::string>& lines) { ASSERT_TRUE(m_pBed->Say(lines)); }
 
     std::string HwndText() const {
         char sz[24];
@@ -142,9 +49,6 @@ class Speech : public SpeechBase {
             n += call.compare(0, prefix.size(), prefix) == 0;
         return n;
     }
-
-    std::unique_ptr<CFakeRecognizerBed> m_pBed;
-    long m_cLines = 0;
 };
 
 // --- start-up --------------------------------------------------------------
@@ -258,7 +162,7 @@ TEST_F(Speech, ForwardPhraseReachesTheResultBoxAndThePort) {
     ASSERT_EQ(m_pController->StartSpeech(), S_OK);
     Say({"phrase 前進"});
 
-    EXPECT_EQ(Hex(m_window.ResultText()), "91 4F 90 69 20");
+    EXPECT_EQ(HexOf(m_window.ResultText()), "91 4F 90 69 20");
     EXPECT_EQ(PortBytes(10), kForwardPacket);
     EXPECT_EQ(m_window.Checks(), "010");
     EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
@@ -276,7 +180,7 @@ TEST_F(Speech, ForwardPhraseReachesTheResultBoxAndThePort) {
 
     // The same command again by voice sends nothing and leaves the buttons.
     Say({"phrase 前へ"});
-    EXPECT_EQ(Hex(m_window.ResultText()), "91 4F 82 D6 20");
+    EXPECT_EQ(HexOf(m_window.ResultText()), "91 4F 82 D6 20");
     EXPECT_EQ(QuietPort(), "");
 }
 
@@ -291,7 +195,7 @@ TEST_F(Speech, FailedTextShowsUnrecognizedAndSelectsNothing) {
     // The stray string the failing call handed out was freed with the rest
     // (the spy checks at the end); the next phrase is text again.
     Say({"phrase 後進"});
-    EXPECT_EQ(Hex(m_window.ResultText()), "8C E3 90 69 20");
+    EXPECT_EQ(HexOf(m_window.ResultText()), "8C E3 90 69 20");
     EXPECT_EQ(PortBytes(10), kBackwardPacket);
 }
 
@@ -310,9 +214,8 @@ TEST_F(Speech, BurstIsHandledInOrderInOneDrain) {
     EXPECT_EQ(m_dialog.m_cNotifications, 1);
     EXPECT_EQ(m_dialog.m_hrLastDrain, S_FALSE);
     EXPECT_EQ(CountCalls("GetText"), 3u);
-    EXPECT_EQ(PortBytes(30),
-              std::string(kBackwardPacket) + " " + kStopPacket + " " + kForwardPacket);
-    EXPECT_EQ(Hex(m_window.ResultText()), "91 4F 90 69 20");
+    EXPECT_EQ(PortBytes(30), JoinHex({kBackwardPacket, kStopPacket, kForwardPacket}));
+    EXPECT_EQ(HexOf(m_window.ResultText()), "91 4F 90 69 20");
     EXPECT_EQ(m_window.Checks(), "010");
 }
 
@@ -321,8 +224,8 @@ TEST_F(Speech, OtherEventsAreSkippedAndFreed) {
     // SPEI_SOUND_START (34) carrying a string, between two recognitions.
     Say({"burst 1 後進", "event 34 前進", "phrase 止まれ"});
     EXPECT_EQ(CountCalls("GetText"), 2u);
-    EXPECT_EQ(PortBytes(20), std::string(kBackwardPacket) + " " + kStopPacket);
-    EXPECT_EQ(Hex(m_window.ResultText()), "8E 7E 82 DC 82 EA 20");
+    EXPECT_EQ(PortBytes(20), JoinHex({kBackwardPacket, kStopPacket}));
+    EXPECT_EQ(HexOf(m_window.ResultText()), "8E 7E 82 DC 82 EA 20");
 }
 
 TEST_F(Speech, LongPhrasesAreCutAtACharacterBoundary) {
@@ -403,7 +306,6 @@ TEST_F(Speech, NotificationsComeFromTheRecognisersOwnThread) {
     // Waiting for dictation, this one is queued by start-up's own call on
     // this thread; the next ones by the stand-in's thread, which reads them.
     m_pBed->Append("phrase 前進");
-    m_cLines = 1;
     ASSERT_EQ(m_pController->StartSpeech(), S_OK);
     DWORD dwWorker = static_cast<DWORD>(m_pBed->Count("worker-thread"));
     ASSERT_NE(dwWorker, 0u);
@@ -419,11 +321,11 @@ TEST_F(Speech, NotificationsComeFromTheRecognisersOwnThread) {
     EXPECT_EQ(static_cast<DWORD>(m_pBed->Count("post-thread")), dwWorker);
 
     Say({"burst 2 後進|止まれ"});
-    EXPECT_EQ(PortBytes(20), std::string(kBackwardPacket) + " " + kStopPacket);
+    EXPECT_EQ(PortBytes(20), JoinHex({kBackwardPacket, kStopPacket}));
     EXPECT_EQ(m_pBed->Count("posts"), 2);
     EXPECT_EQ(m_dialog.m_cNotifications, 2);
     EXPECT_EQ(static_cast<DWORD>(m_pBed->Count("post-thread")), dwWorker);
-    EXPECT_EQ(Hex(m_window.ResultText()), "8E 7E 82 DC 82 EA 20");
+    EXPECT_EQ(HexOf(m_window.ResultText()), "8E 7E 82 DC 82 EA 20");
 }
 
 // The thread lives as long as the stand-in has an object, whichever goes
@@ -488,7 +390,7 @@ TEST_F(Speech, NothingIsPostedToAWindowThatIsGone) {
               S_OK);
     ASSERT_TRUE(PumpUntil([&] { return m_pBed->Count("queued") == 0; })) << m_pBed->Report();
     EXPECT_EQ(m_dialog.m_cNotifications, 1);
-    EXPECT_EQ(PortBytes(20), std::string(kForwardPacket) + " " + kBackwardPacket);
+    EXPECT_EQ(PortBytes(20), JoinHex({kForwardPacket, kBackwardPacket}));
 }
 
 // --- no recogniser ---------------------------------------------------------
@@ -516,9 +418,7 @@ TEST_F(SpeechBase, FailedCoInitializeIsNotBalanced) {
         if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
             return;
         CTrainController controller;
-        controller.m_ppStopWords = SplitWordList(kStop);
-        controller.m_ppForwardWords = SplitWordList(kForward);
-        controller.m_ppBackwardWords = SplitWordList(kBackward);
+        CControllerTestDialog::SetDefaults(&controller);
         hrStart = controller.StartSpeech();
         controller.ReleaseSpeech();
         hrAfter = CoInitializeEx(nullptr, COINIT_MULTITHREADED); // S_FALSE: still in

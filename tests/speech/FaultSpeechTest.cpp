@@ -15,49 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "servo/SerialPort.h"
-#include "settings/WordList.h"
 #include "speech/SpeechHelpers.h"
-#include "tests/testbed/ControllerTestDialog.h"
-#include "tests/testbed/FakeRecognizerBed.h"
 #include "speech/NotImplRecognition.h"
-#include "tests/testbed/Fixtures.h"
-#include "tests/testbed/PtyHub.h"
+#include "tests/testbed/ControllerFixture.h"
+#include "tests/testbed/TestText.h"
 
 namespace {
-
-const int kPort = 11;
-
-const char kForwardPacket[] = "FA AF 01 00 1E 02 01 84 03 9B";  // 90 degrees
-const char kStopPacket[] = "FA AF 01 00 1E 02 01 00 00 1C";     // 0
-const char kBackwardPacket[] = "FA AF 01 00 1E 02 01 7C FC 9C"; // -90
-
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; i++)
-        out += s;
-    return out;
-}
-
-std::wstring Repeat(const std::wstring& s, int n) {
-    std::wstring out;
-    for (int i = 0; i < n; i++)
-        out += s;
-    return out;
-}
-
-std::wstring FromUtf8(const std::string& text) {
-    int cch =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(cch, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], cch);
-    return wide;
-}
 
 // The code page's form of one character (a surrogate pair counts as one).
 std::string AnsiOf(const wchar_t* p, int cch) {
@@ -95,74 +61,21 @@ std::string AnsiOf(const wchar_t* p, int cch) {
     return ::testing::AssertionSuccess();
 }
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 60000) {
-    return CControllerTestWindow::PumpUntil(done, ms);
-}
-
-// A controller on the test window and a pty, with the default keywords
-// (止, 前, 後) and angles 0, 90, -90.
-class FaultSpeechBase : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_spy.IsInstalled());
-        ASSERT_TRUE(m_hub.Map(kPort));
-        ASSERT_EQ(OpenComPort(kPort, 115200, 8, NOPARITY, ONESTOPBIT), 0);
-        m_pController = m_dialog.Create();
-        m_dialog.SetDefaults();
-    }
-
-    void TearDown() override {
-        m_dialog.Stop();
-        m_pController = nullptr;
-        CloseComPort();
-        m_hub.Unmap(kPort);
-        EXPECT_EQ(m_spy.Live(), 0) << "task-memory blocks left";
-    }
-
-    std::string Shown() const { return m_window.ResultText(); }
-
-    CTaskMemorySpy m_spy;
-    CControllerTestDialog m_dialog;
-    CControllerTestWindow& m_window = m_dialog.m_window;
-    CPtyHub m_hub;
-    CTrainController* m_pController = nullptr;
-};
+// A bare controller on the test window and a pty, with the default
+// keywords (止, 前, 後) and angles 0, 90, -90.
+using FaultSpeechBase = BareControllerFixture;
 
 // --- through the stand-in ----------------------------------------------------
 
-class FaultSpeech : public FaultSpeechBase {
+class FaultSpeech : public SpeechBedFixture {
   protected:
     void SetUp() override {
-        m_pBed = std::make_unique<CFakeRecognizerBed>();
-        ASSERT_TRUE(m_pBed->IsReady());
-        FaultSpeechBase::SetUp();
+        SpeechBedFixture::SetUp();
         ASSERT_EQ(m_pController->StartSpeech(), S_OK);
     }
 
-    void TearDown() override {
-        FaultSpeechBase::TearDown();
-        EXPECT_EQ(m_pBed->Alive("objects"), 0) << m_pBed->Report();
-        EXPECT_EQ(m_pBed->Alive("refs"), 0);
-        EXPECT_TRUE(m_pBed->Bad().empty());
-        m_pBed.reset();
-    }
-
-    // Appends the lines and dispatches messages until the stand-in has
-    // acted on all of them and its queue is empty.
-    void Say(const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& line : lines)
-            text += (text.empty() ? "" : "\n") + line;
-        m_pBed->Append(text); // one write, so they come in one go
-        m_cLines += static_cast<long>(lines.size());
-        ASSERT_TRUE(PumpUntil([&] {
-            return m_pBed->Count("lines") == m_cLines && m_pBed->Count("queued") == 0;
-        })) << "lines "
-            << m_pBed->Count("lines") << " of " << m_cLines;
-    }
-
-    std::unique_ptr<CFakeRecognizerBed> m_pBed;
-    long m_cLines = 0;
+    // A burst of 10,000 takes a while under Wine.
+    void Say(const std::vector<std::string>& lines) { ASSERT_TRUE(m_pBed->Say(lines, 60000)); }
 };
 
 TEST_F(FaultSpeech, TenThousandRecognitionsInOneBurst) {
@@ -171,14 +84,10 @@ TEST_F(FaultSpeech, TenThousandRecognitionsInOneBurst) {
     EXPECT_EQ(m_pBed->Count("posts"), 1);
 
     // Every one was handled, in order: three packets for every four.
-    std::string expected;
-    for (int i = 0; i < 2500; i++) {
-        expected +=
-            std::string(i ? " " : "") + kForwardPacket + " " + kStopPacket + " " + kBackwardPacket;
-    }
-    std::string got = HexBytes(m_hub.Wait(kPort, 7500 * 10, 30000));
+    std::string expected = RepeatHex(JoinHex({kForwardPacket, kStopPacket, kBackwardPacket}), 2500);
+    std::string got = PortBytes(7500 * 10, 30000);
     EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " hex characters";
-    EXPECT_EQ(HexBytes(m_hub.Settle(kPort)), "");
+    EXPECT_EQ(QuietPort(), "");
     EXPECT_TRUE(ShowsValidText(Shown(), L"\x3042"));
     EXPECT_EQ(m_pController->m_nCommand, CMD_BACKWARD);
     EXPECT_EQ(m_window.Checks(), "001");
@@ -188,7 +97,7 @@ TEST_F(FaultSpeech, TextFailingOnEveryOtherPhrase) {
     // Odd phrases fail and show "<Unrecognized> ", which names no command;
     // the even ones give their text.  One write, one drain after another.
     const char* kTexts[] = {"前進", "止まれ", "後ろへ"};
-    const char* kPackets[] = {kForwardPacket, kStopPacket, kBackwardPacket};
+    const std::string kPackets[] = {kForwardPacket, kStopPacket, kBackwardPacket};
     std::vector<std::string> lines;
     std::string expected;
     const int kPhrases = 300;
@@ -198,12 +107,12 @@ TEST_F(FaultSpeech, TextFailingOnEveryOtherPhrase) {
             lines.push_back("phrase 前進");
         } else {
             lines.push_back(std::string("phrase ") + kTexts[(i / 2) % 3]);
-            expected += std::string(expected.empty() ? "" : " ") + kPackets[(i / 2) % 3];
+            expected = JoinHex({expected, kPackets[(i / 2) % 3]});
         }
     }
     Say(lines);
-    EXPECT_EQ(HexBytes(m_hub.Wait(kPort, kPhrases / 2 * 10, 30000)), expected);
-    EXPECT_EQ(HexBytes(m_hub.Settle(kPort)), "");
+    EXPECT_EQ(PortBytes(kPhrases / 2 * 10, 30000), expected);
+    EXPECT_EQ(QuietPort(), "");
     EXPECT_EQ(Shown(), "<Unrecognized> ");
 
     // And one by one, each failure shows the fallback and the next phrase
@@ -270,9 +179,8 @@ TEST_F(FaultSpeech, AllPhraseCasesInOneBurstSelectAsTheyShow) {
     // OneKanji (前) forwards, ...Kanji (前) stays, Kanji10000 (後) goes
     // backward, LetterThenKanji's 止 is cut off, ControlCharacters' 前
     // forwards again.
-    EXPECT_EQ(HexBytes(m_hub.Wait(kPort, 30)),
-              std::string(kForwardPacket) + " " + kBackwardPacket + " " + kForwardPacket);
-    EXPECT_EQ(HexBytes(m_hub.Settle(kPort)), "");
+    EXPECT_EQ(PortBytes(30), JoinHex({kForwardPacket, kBackwardPacket, kForwardPacket}));
+    EXPECT_EQ(QuietPort(), "");
 }
 
 // --- lone surrogates, through a context of our own ----------------------------
@@ -371,7 +279,7 @@ TEST_F(FaultSpeechSurrogates, LoneSurrogatesShowAsValidText) {
         EXPECT_TRUE(ShowsValidText(Shown(), phrase));
     }
     // 前 with lone surrogates around it still names FORWARD.
-    EXPECT_EQ(HexBytes(m_hub.Wait(kPort, 10)), kForwardPacket);
+    EXPECT_EQ(PortBytes(10), kForwardPacket);
     EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
 }
 
@@ -380,13 +288,12 @@ TEST_F(FaultSpeechSurrogates, ManyInOneDrainLeaveNothingBehind) {
     for (int i = 0; i < 2000; i++)
         phrases.push_back(i % 2 ? L"\xD800\x5F8C" : L"\x6B62\xDC00"); // 後, 止 with strays
     Recognise(phrases);
-    std::string expected;
-    for (int i = 0; i < 2000; i++)
-        expected += std::string(i ? " " : "") + (i % 2 ? kBackwardPacket : kStopPacket);
-    // The first phrase names STOP, the command in force: nothing for it.
-    expected = expected.substr(std::string(kStopPacket).size() + 1);
-    EXPECT_EQ(HexBytes(m_hub.Wait(kPort, 1999 * 10, 30000)), expected);
-    EXPECT_EQ(HexBytes(m_hub.Settle(kPort)), "");
+    // The first phrase names STOP, the command in force: nothing for it;
+    // then BACKWARD and STOP in turn, BACKWARD last.
+    std::string expected =
+        JoinHex({RepeatHex(JoinHex({kBackwardPacket, kStopPacket}), 999), kBackwardPacket});
+    EXPECT_EQ(PortBytes(1999 * 10, 30000), expected);
+    EXPECT_EQ(QuietPort(), "");
 }
 
 } // namespace

@@ -12,22 +12,9 @@
 
 #include "settings/AnsiText.h"
 #include "tests/testbed/FakeRecognizerBed.h"
+#include "tests/testbed/TestText.h"
 
 namespace {
-
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; i++)
-        out += s;
-    return out;
-}
-
-std::wstring Repeat(const std::wstring& s, int n) {
-    std::wstring out;
-    for (int i = 0; i < n; i++)
-        out += s;
-    return out;
-}
 
 // An object that only counts its references.
 class CCounted : public IUnknown {

@@ -19,6 +19,7 @@
 #include "res/resource.h"
 #include "settings/WordList.h"
 #include "tests/testbed/Fixtures.h"
+#include "tests/testbed/TestText.h"
 
 class CControllerTestDialog : public CWnd {
   public:
@@ -64,22 +65,17 @@ class CControllerTestDialog : public CWnd {
     }
     // The default keyword lists and the angles 0, 90 and -90, as a bare
     // controller's start-up would have read them from a settings file.
-    void SetDefaults() {
-        CTrainController* p = m_pController.get();
-        p->m_ppStopWords = SplitWordList(kDefaultStop);
-        p->m_ppForwardWords = SplitWordList(kDefaultForward);
-        p->m_ppBackwardWords = SplitWordList(kDefaultBackward);
+    void SetDefaults() { SetDefaults(m_pController.get()); }
+    static void SetDefaults(CTrainController* p) {
+        p->m_ppStopWords = SplitWordList(kStopWord);
+        p->m_ppForwardWords = SplitWordList(kForwardWord);
+        p->m_ppBackwardWords = SplitWordList(kBackwardWord);
         BuildPositionPacket(p->m_StopPacket, 0);
         BuildPositionPacket(p->m_ForwardPacket, 90);
         BuildPositionPacket(p->m_BackwardPacket, -90);
     }
     // Destroys the controller, as the dialog's DestroyWindow does.
     void Stop() { m_pController.reset(); }
-
-    // 止, 前 and 後 in Shift_JIS.
-    static constexpr const char* kDefaultStop = "\x8E\x7E";
-    static constexpr const char* kDefaultForward = "\x91\x4F";
-    static constexpr const char* kDefaultBackward = "\x8C\xE3";
 
     CControllerTestWindow m_window;
     std::unique_ptr<CTrainController> m_pController;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/testbed/Fixtures.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,12 +63,33 @@ CFakeRecognizerBed::~CFakeRecognizerBed() {
     }
 }
 
-void CFakeRecognizerBed::Append(const std::string& line) const {
+void CFakeRecognizerBed::Write(const std::string& text, long cLines) {
+    m_cLines += cLines;
     FILE* f = std::fopen(m_strScript.c_str(), "ab");
     ASSERT_NE(f, nullptr) << m_strScript;
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fputc('\n', f);
+    std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
+}
+
+void CFakeRecognizerBed::Append(const std::string& line) {
+    Write(line + "\n", 1);
+}
+
+::testing::AssertionResult CFakeRecognizerBed::Say(const std::vector<std::string>& lines, int ms) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    if (!lines.empty())
+        Write(text, static_cast<long>(lines.size()));
+    if (CControllerTestWindow::PumpUntil(
+            [&] { return Count("lines") == m_cLines && Count("queued") == 0; }, ms))
+        return ::testing::AssertionSuccess();
+    // The head of the report: the counts and the first calls (after a
+    // burst the whole log runs to many thousand lines).
+    return ::testing::AssertionFailure()
+           << "the stand-in acted on " << Count("lines") << " of " << m_cLines << " lines, "
+           << Count("queued") << " still queued\n"
+           << Report().substr(0, 2000);
 }
 
 std::string CFakeRecognizerBed::Report() const {

@@ -5,6 +5,9 @@
 #include <windows.h>
 #include <objidl.h>
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,12 @@ class CFakeRecognizerBed {
     bool IsReady() const { return m_pfnReport != nullptr && m_bRegistered; }
 
     // Appends one line (UTF-8) to the script.
-    void Append(const std::string& line) const;
+    void Append(const std::string& line);
+    // Appends the lines in one write, so that the stand-in reads them in
+    // one go, and dispatches this thread's messages until it has acted on
+    // every line given so far (by Append too) and its queue is drained;
+    // a failure naming the counts when `ms` runs out first.
+    ::testing::AssertionResult Say(const std::vector<std::string>& lines, int ms = 10000);
 
     // The stand-in's report, and its parts: a count by name ("objects",
     // "refs", "queued", "lines", ...) and the calls since the recogniser was
@@ -46,12 +54,17 @@ class CFakeRecognizerBed {
     static void Unregister();
 
   private:
+    void Write(const std::string& text, long cLines);
+
     typedef int(WINAPI* ReportFn)(char*, int);
     HMODULE m_hModule = nullptr;
     ReportFn m_pfnReport = nullptr;
     bool m_bRegistered = false;
     std::string m_strScript;
     std::string m_strBaseline; // the report when the bed was made
+    // Lines appended to the script (by any thread: a test may append from
+    // another while a modal box holds its own).
+    std::atomic<long> m_cLines{0};
 };
 
 // Counts the task-memory blocks (CoTaskMemAlloc) allocated and not yet

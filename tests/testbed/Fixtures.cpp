@@ -262,3 +262,12 @@ std::vector<std::string> NamesIn(const std::string& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::wstring FromUtf8(const std::string& utf8) {
+    const int cb = static_cast<int>(utf8.size());
+    int cch = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), cb, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(cch > 0 ? cch : 0), L'\0');
+    if (cch > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), cb, &wide[0], cch);
+    return wide;
+}

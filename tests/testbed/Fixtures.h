@@ -31,6 +31,10 @@ class CTempCurrentDir {
 // order: what a save left behind, for one.
 std::vector<std::string> NamesIn(const std::string& dir);
 
+// UTF-8 text (as this source's literals are) in UTF-16, to compare with
+// what a box or a control shows.
+std::wstring FromUtf8(const std::string& utf8);
+
 // A top-level window holding the controls of the main dialog that the
 // controller drives: result box 1000 (disabled), port list 1002 (COM0 to
 // COM20 and a blank entry), radio buttons 1003 to 1005, status text 1007

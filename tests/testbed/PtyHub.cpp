@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -17,13 +16,6 @@ struct WinsockInit {
         WSAStartup(MAKEWORD(2, 2), &data);
     }
 };
-
-Bytes FromHex(const std::string& hex) {
-    Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<unsigned char>(std::strtoul(hex.substr(i, 2).c_str(), 0, 16)));
-    return out;
-}
 
 } // namespace
 
@@ -114,18 +106,4 @@ std::string CPtyHub::LineSettings(int n) {
 int CPtyHub::Openers(int n) {
     std::string answer = Command("openers " + std::to_string(n));
     return answer.rfind("ok ", 0) == 0 ? std::atoi(answer.c_str() + 3) : -1;
-}
-
-std::string HexBytes(const Bytes& bytes) {
-    std::string s;
-    char buf[4];
-    for (unsigned char b : bytes) {
-        std::snprintf(buf, sizeof buf, "%s%02X", s.empty() ? "" : " ", b);
-        s += buf;
-    }
-    return s;
-}
-
-Bytes ToBytes(const unsigned char* p, size_t n) {
-    return Bytes(p, p + n);
 }

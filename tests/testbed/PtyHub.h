@@ -7,9 +7,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-using Bytes = std::vector<unsigned char>;
+#include "tests/testbed/Hex.h"
 
 class CPtyHub {
   public:
@@ -46,7 +45,3 @@ class CPtyHub {
     unsigned m_socket;
     std::string m_pending;
 };
-
-// "FA AF 01" for {0xFA, 0xAF, 0x01}.
-std::string HexBytes(const Bytes& bytes);
-Bytes ToBytes(const unsigned char* p, size_t n);

@@ -6,26 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/testbed/Hex.h"
+
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes FromHex(const std::string& hex) {
-    Bytes out;
-    for (size_t i = 0; i < hex.size();) {
-        if (hex[i] == ' ') {
-            i++;
-            continue;
-        }
-        out.push_back(static_cast<unsigned char>(std::strtoul(hex.substr(i, 2).c_str(), 0, 16)));
-        i += 2;
-    }
-    return out;
-}
 
 // "position 900 ok [FA AF ...]", "junk [00 11]", "truncated [FA AF 01]";
 // " id=N" for other servos.

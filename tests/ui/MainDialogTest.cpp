@@ -20,25 +20,13 @@
 #include "tests/testbed/FakeRecognizerBed.h"
 #include "tests/testbed/Fixtures.h"
 #include "tests/testbed/PtyHub.h"
+#include "tests/testbed/ServoWire.h"
 
 namespace {
-
-const char kTorqueOn[] = "FA AF 01 00 24 01 01 01 24";
-const char kTorqueOff[] = "FA AF 01 00 24 01 01 00 25";
-const char kStopAt0[] = "FA AF 01 00 1E 02 01 00 00 1C";
-const char kForwardAt90[] = "FA AF 01 00 1E 02 01 84 03 9B";
-const char kBackwardAtMinus90[] = "FA AF 01 00 1E 02 01 7C FC 9C";
 
 constexpr UINT kStepMessage = WM_APP + 1;
 constexpr UINT kAnswerPopup = WM_APP + 2;
 constexpr int kTimedOut = -2;
-
-std::string Join(std::initializer_list<const char*> parts) {
-    std::string s;
-    for (const char* p : parts)
-        s += (s.empty() ? "" : " ") + std::string(p);
-    return s;
-}
 
 struct FindDialog {
     HWND hMain, hFound;
@@ -241,9 +229,9 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
     EXPECT_TRUE(bStatusVisible);
     EXPECT_FALSE(bListenEnabled);
     EXPECT_EQ(startChecks, "100");
-    EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(startBytes, JoinHex({TorqueOnHex(), PositionHex(0)}));
 
-    EXPECT_EQ(clickBytes, Join({kForwardAt90, kForwardAt90}));
+    EXPECT_EQ(clickBytes, JoinHex({PositionHex(90), PositionHex(90)}));
     EXPECT_EQ(lApp, 0);
     EXPECT_EQ(editBytes, "");
 
@@ -256,14 +244,14 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
     EXPECT_EQ(checksAfterAbout, "010");
     EXPECT_EQ(aboutBytes, "");
 
-    EXPECT_EQ(com1Bytes, kTorqueOff);
-    EXPECT_EQ(com3Bytes, kTorqueOn);
+    EXPECT_EQ(com1Bytes, TorqueOffHex());
+    EXPECT_EQ(com3Bytes, TorqueOnHex());
     EXPECT_NE(m_dir.ReadFile("dired.ini").find("COM_NO=3"), std::string::npos);
 
     // The dialog's end took the controller with it: torque off is the last
     // thing on the port, and the port is closed.
     EXPECT_EQ(dlg.m_pController, nullptr);
-    EXPECT_EQ(HexBytes(m_hub.Settle(3)), kTorqueOff);
+    EXPECT_EQ(HexBytes(m_hub.Settle(3)), TorqueOffHex());
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
 }
 
@@ -275,13 +263,13 @@ TEST_F(MainDialog, EachButtonSendsItsOwnCommand) {
 
     struct Press {
         int nID;
-        const char* pszPacket;
+        std::string packet;
         const char* pszChecks;
     };
     const Press presses[] = {
-        {IDC_BACKWARD, kBackwardAtMinus90, "001"},
-        {IDC_FORWARD, kForwardAt90, "010"},
-        {IDC_STOP, kStopAt0, "100"},
+        {IDC_BACKWARD, PositionHex(-90), "001"},
+        {IDC_FORWARD, PositionHex(90), "010"},
+        {IDC_STOP, PositionHex(0), "100"},
     };
     std::string startBytes, restBytes;
     std::vector<std::string> bytes, checks;
@@ -301,11 +289,11 @@ TEST_F(MainDialog, EachButtonSendsItsOwnCommand) {
     };
     ASSERT_EQ(m_dlg.DoModal(), IDCANCEL);
 
-    EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(startBytes, JoinHex({TorqueOnHex(), PositionHex(0)}));
     ASSERT_EQ(bytes.size(), 3u);
     for (size_t i = 0; i < bytes.size(); i++) {
         SCOPED_TRACE(presses[i].nID);
-        EXPECT_EQ(bytes[i], presses[i].pszPacket);
+        EXPECT_EQ(bytes[i], presses[i].packet);
         EXPECT_EQ(checks[i], presses[i].pszChecks);
     }
     EXPECT_EQ(restBytes, "");
@@ -339,10 +327,10 @@ TEST_F(MainDialog, SelectionChangeWithoutSelectionChangesNothing) {
     };
     ASSERT_EQ(m_dlg.DoModal(), IDCANCEL);
 
-    EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(startBytes, JoinHex({TorqueOnHex(), PositionHex(0)}));
     ASSERT_EQ(nSelection, CB_ERR);
     EXPECT_EQ(changeBytes, "");
-    EXPECT_EQ(afterBytes, kForwardAt90);
+    EXPECT_EQ(afterBytes, PositionHex(90));
     EXPECT_TRUE(watcher.Texts().empty());
     EXPECT_EQ(m_dir.ReadFile("dired.ini"), kSettings);
 }
@@ -406,10 +394,10 @@ TEST_F(MainDialog, EndOfSessionShutsTheControllerDownOnce) {
     };
     // The dialog ends by itself should the process live on.
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(startBytes, Join({kTorqueOn, kStopAt0}));
+    EXPECT_EQ(startBytes, JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_EQ(notEndingBytes, "");
     EXPECT_TRUE(bOpenAfterNotEnding);
-    EXPECT_EQ(endingBytes, kTorqueOff);
+    EXPECT_EQ(endingBytes, TorqueOffHex());
     EXPECT_FALSE(bOpenAfterEnding);
     EXPECT_EQ(cObjectsAfterEnding, 0) << bed.Report();
     // The destruction that followed did not do it again.
@@ -451,7 +439,7 @@ bool PhraseTaken(const CFakeRecognizerBed& bed, size_t cFetchedBefore) {
 // delivers the notification), then presses OK.
 class CPhraseDuringBox {
   public:
-    CPhraseDuringBox(const CFakeRecognizerBed& bed, std::vector<std::string> phrases)
+    CPhraseDuringBox(CFakeRecognizerBed& bed, std::vector<std::string> phrases)
         : m_bed(bed), m_phrases(std::move(phrases)), m_thread([this] { Run(); }) {}
     ~CPhraseDuringBox() {
         m_bStop = true;
@@ -501,7 +489,7 @@ class CPhraseDuringBox {
             Sleep(10);
         }
     }
-    const CFakeRecognizerBed& m_bed;
+    CFakeRecognizerBed& m_bed;
     std::vector<std::string> m_phrases;
     std::atomic<bool> m_bStop{false};
     std::atomic<int> m_cBoxes{0}, m_cTaken{0};
@@ -565,9 +553,9 @@ TEST_F(MainDialog, APhraseWhileAFailureBoxIsUpIsNotActedOn) {
     EXPECT_EQ(checksAfterChange, "000");
     EXPECT_EQ(nCommandAfterChange, CMD_STOP);
     EXPECT_EQ(resultAfterChange, "");
-    EXPECT_EQ(com2Bytes, kTorqueOn);
+    EXPECT_EQ(com2Bytes, TorqueOnHex());
     EXPECT_EQ(stopBytes, "");
-    EXPECT_EQ(forwardBytes, kForwardAt90);
+    EXPECT_EQ(forwardBytes, PositionHex(90));
     EXPECT_EQ(checksAtEnd, "010");
 }
 
