@@ -1,14 +1,16 @@
 // Text as the tests write it: the default keywords, repeated text, and
 // keyword lists (settings/WordList.h) as vectors that compare and print.
-// Header only and free of the platform; LoadWords alone needs the Windows
-// settings module (settings/Settings.cpp) linked in.
+// Header only and free of the platform; LoadWords alone is Windows-side
+// and needs the settings module (settings/Settings.cpp) linked in.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "settings/Settings.h"
 #include "settings/WordList.h"
+#ifdef _WIN32
+#include "settings/Settings.h"
+#endif
 
 // The default keywords of STOP, FORWARD and BACKWARD, 止, 前 and 後, in
 // Shift_JIS (code page 932, the test bed's ANSI code page), written out
@@ -50,9 +52,11 @@ inline Words TakeWords(char** ppWords) {
     return words;
 }
 
+#ifdef _WIN32
 // The keyword list of `pszKey` as start-up loads it from dired.ini.
 inline Words LoadWords(const char* pszKey, const char* pszDefault) {
     char** ppWords = nullptr;
     LoadWordList(&ppWords, pszKey, pszDefault);
     return TakeWords(ppWords);
 }
+#endif
