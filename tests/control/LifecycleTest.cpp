@@ -214,6 +214,15 @@ TEST_F(Lifecycle, BaudRateIsReadAtEveryOpening) {
     EXPECT_EQ(m_hub.LineSettings(3).substr(0, 12), "speed=57600 ");
 }
 
+// What COMn got: the bytes of `hex`, waited for however slow the machine,
+// then whatever else arrives before the line goes quiet.
+std::string Got(CPtyHub& hub, int n, const std::string& hex) {
+    Bytes bytes = hub.Wait(n, FromHex(hex).size());
+    Bytes more = hub.Settle(n);
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return HexBytes(bytes);
+}
+
 // Where the settings dialog's tries end: back to the last position sent on
 // the port in use before them; after a port switch with nothing sent on
 // the new port, to STOP's angle, never to the command in force, whose
@@ -232,7 +241,7 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
     m_pController->TryAngle(40);
     m_pController->TryAngle(-10);
     m_pController->ReturnToMark(mark);
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)),
+    EXPECT_EQ(Got(m_hub, 1, JoinHex({PositionHex(40), PositionHex(-10), PositionHex(-90)})),
               JoinHex({PositionHex(40), PositionHex(-10), PositionHex(-90)}));
     // Untried: nothing moves.
     m_pController->ReturnToMark(m_pController->MarkPosition());
@@ -247,7 +256,8 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
     m_pController->TryAngle(40);
     m_pController->ReturnToMark(mark);
-    EXPECT_EQ(HexBytes(m_hub.Settle(3)), JoinHex({PositionHex(40), PositionHex(15)}));
+    EXPECT_EQ(Got(m_hub, 3, JoinHex({PositionHex(40), PositionHex(15)})),
+              JoinHex({PositionHex(40), PositionHex(15)}));
     // The command in force and the buttons are not touched.
     EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
     EXPECT_EQ(m_dialog.m_window.Checks(), "010");
@@ -255,7 +265,7 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
     mark = m_pController->MarkPosition();
     m_pController->TryAngle(15);
     m_pController->ReturnToMark(mark);
-    EXPECT_EQ(HexBytes(m_hub.Settle(3)), PositionHex(15));
+    EXPECT_EQ(Got(m_hub, 3, PositionHex(15)), PositionHex(15));
 
     // Once a command was sent on this port, its position is the one.
     m_dialog.m_window.Click(IDC_BACKWARD);
@@ -263,7 +273,8 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
     mark = m_pController->MarkPosition();
     m_pController->TryAngle(0);
     m_pController->ReturnToMark(mark);
-    EXPECT_EQ(HexBytes(m_hub.Settle(3)), JoinHex({PositionHex(0), PositionHex(150)}));
+    EXPECT_EQ(Got(m_hub, 3, JoinHex({PositionHex(0), PositionHex(150)})),
+              JoinHex({PositionHex(0), PositionHex(150)}));
 
     // A saved angle counts: the command's packet as built now, sent even
     // without a try; none when the angle stayed.
@@ -271,7 +282,7 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
     WritePrivateProfileStringA("CONTROL", "BACKWARD", "120", ".\\dired.ini");
     m_pController->ReloadSettings();
     m_pController->ReturnToMark(mark);
-    EXPECT_EQ(HexBytes(m_hub.Settle(3)), PositionHex(120));
+    EXPECT_EQ(Got(m_hub, 3, PositionHex(120)), PositionHex(120));
     m_pController->ReloadSettings();
     m_pController->ReturnToMark(m_pController->MarkPosition());
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");

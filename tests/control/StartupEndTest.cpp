@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <string>
 #include <thread>
 
 #include "control/TrainController.h"
@@ -18,38 +17,17 @@
 
 namespace {
 
-struct FindBox {
-    DWORD dwProcess;
-    HWND hFound;
-};
-
-BOOL CALLBACK FindBoxProc(HWND hWnd, LPARAM lParam) {
-    auto* find = reinterpret_cast<FindBox*>(lParam);
-    DWORD dwProcess = 0;
-    GetWindowThreadProcessId(hWnd, &dwProcess);
-    WCHAR szClass[16] = {};
-    GetClassNameW(hWnd, szClass, 16);
-    if (dwProcess == find->dwProcess && IsWindowVisible(hWnd) &&
-        std::wstring(szClass) == L"#32770") {
-        find->hFound = hWnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // Waits for start-up's box, ends the session inside it (a message sent to
 // the test window, which its handler turns into the dialog's shut-down),
 // then answers the box.
 void EndSessionInTheBox(HWND hWndDialog, std::atomic<bool>* pbEnded) {
     for (int i = 0; i < 1000; i++) {
-        FindBox find = {GetCurrentProcessId(), nullptr};
-        EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&find));
-        if (find.hFound) {
+        if (HWND hBox = FindMessageBox()) {
             DWORD_PTR result = 0;
             SendMessageTimeoutW(hWndDialog, WM_APP, 0, 0, SMTO_NORMAL, 10000, &result);
             *pbEnded = true;
-            PostMessageW(find.hFound, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(find.hFound, IDOK)));
+            PostMessageW(hBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(hBox, IDOK)));
             return;
         }
         Sleep(10);

@@ -225,20 +225,24 @@ BOOL CALLBACK FindBoxProc(HWND hWnd, LPARAM lParam) {
 }
 } // namespace
 
+HWND FindMessageBox() {
+    FindBox find = {GetCurrentProcessId(), nullptr};
+    EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&find));
+    return find.hFound;
+}
+
 void CMessageBoxWatcher::Run() {
     while (!m_bStop) {
-        FindBox find = {GetCurrentProcessId(), nullptr};
-        EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&find));
-        if (find.hFound) {
+        HWND hBox = FindMessageBox();
+        if (hBox) {
             WCHAR szText[512] = {}, szCaption[256] = {};
-            GetWindowTextW(MessageBoxTextItem(find.hFound), szText, 512);
-            GetWindowTextW(find.hFound, szCaption, 256);
+            GetWindowTextW(MessageBoxTextItem(hBox), szText, 512);
+            GetWindowTextW(hBox, szCaption, 256);
             EnterCriticalSection(&m_lock);
             m_texts.push_back(szText);
             m_captions.push_back(szCaption);
             LeaveCriticalSection(&m_lock);
             // Press OK, and wait until the box is gone so it is counted once.
-            HWND hBox = find.hFound;
             PostMessageW(hBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(hBox, IDOK)));
             for (int i = 0; i < 500 && IsWindow(hBox); i++)

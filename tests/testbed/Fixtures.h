@@ -90,6 +90,9 @@ class CControllerTestWindow {
 // Watches this process for message boxes from another thread, records the
 // text of each and presses its OK button: a modal box blocks the thread that
 // shows it, so the test cannot answer it itself.
+// A message box of this process that is showing, or null.
+HWND FindMessageBox();
+
 class CMessageBoxWatcher {
   public:
     CMessageBoxWatcher();
