@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "control/SettingsEditor.h"
+#include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
 #include "settings/ProfileWrite.h"
@@ -39,15 +39,11 @@ void CTrainController::LoadVoiceRules() {
 void CTrainController::ShowVoiceStatus(VoiceStatus nStatus) {
     assert(nStatus >= 0 && nStatus < VOICE_STATUS_COUNT);
     m_nVoiceStatus = nStatus;
-    std::wstring text = AfxLoadString(IDS_VOICE_READY + nStatus);
-    if (nStatus == VOICE_START_ERROR) {
-        // The code as Windows' own error texts write it.
-        wchar_t szCode[16];
-        swprintf(szCode, 16, L"%08lX", static_cast<unsigned long>(m_hrSpeechStart));
-        size_t at = text.find(L"%1");
-        if (at != std::wstring::npos)
-            text.replace(at, 2, szCode);
-    }
+    // The code as Windows' own error texts write it, for the one status
+    // that has it.
+    wchar_t szCode[16];
+    swprintf(szCode, 16, L"%08lX", static_cast<unsigned long>(m_hrSpeechStart));
+    std::wstring text = AfxFormatString2(IDS_VOICE_READY + nStatus, szCode, nullptr);
     SetDlgItemTextW(m_hWndDlg, IDC_VOICE_READY, text.c_str());
 }
 
@@ -94,7 +90,7 @@ void CTrainController::FollowSpeechEvent(int nEventId) {
 // The system's own words for why a store failed; the code alone when the
 // system has none.
 static std::wstring ErrorText(DWORD dwError) {
-    std::wstring text = SystemErrorText(dwError);
+    std::wstring text = AfxSystemErrorText(dwError);
     while (!text.empty() &&
            (text.back() == L' ' || text.back() == L'.' || text.back() == L'\x3002'))
         text.pop_back();
@@ -115,10 +111,8 @@ BOOL CTrainController::SetListening(BOOL bListening) {
     if (WriteProfileValueInPlace("VOICE", "LISTEN", m_bListening ? "1" : "0", kSettingsFile))
         return TRUE;
     DWORD dwError = GetLastError();
-    std::wstring text = AfxLoadString(IDS_VOICE_LISTEN_WRITE_FAILED);
-    size_t at = text.find(L"%1");
-    if (at != std::wstring::npos)
-        text.replace(at, 2, ErrorText(dwError));
+    std::wstring text =
+        AfxFormatString2(IDS_VOICE_LISTEN_WRITE_FAILED, ErrorText(dwError).c_str(), nullptr);
     MessageBoxW(AfxGetMainHwnd(), text.c_str(), AfxGetAppName().c_str(),
                 MB_OK | MB_ICONEXCLAMATION);
     return FALSE;

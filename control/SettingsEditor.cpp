@@ -5,6 +5,7 @@
 #include <cassert>
 #include <vector>
 
+#include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
 #include "settings/AnsiText.h"
@@ -77,30 +78,11 @@ BOOL WriteSettingTexts(const SettingKey* const* ppKeys, const std::wstring* pTex
     return FALSE;
 }
 
-std::wstring SystemErrorText(DWORD dwError) {
-    wchar_t* pszReason = nullptr;
-    DWORD c =
-        dwError == ERROR_SUCCESS
-            ? 0
-            : FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, dwError, 0, reinterpret_cast<LPWSTR>(&pszReason), 0, nullptr);
-    std::wstring reason;
-    if (c > 0 && pszReason) {
-        reason.assign(pszReason, c);
-        while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r'))
-            reason.pop_back();
-    }
-    if (pszReason)
-        LocalFree(pszReason);
-    return reason;
-}
-
 std::wstring WriteFailureMessage(DWORD dwError) {
     if (dwError == ERROR_FILE_READ_ONLY)
         return AfxLoadString(IDS_SETTINGS_READ_ONLY);
     std::wstring text = AfxLoadString(IDS_SETTINGS_WRITE_FAILED);
-    std::wstring reason = SystemErrorText(dwError);
+    std::wstring reason = AfxSystemErrorText(dwError);
     if (!reason.empty())
         text += L"\n\n" + reason;
     return text;

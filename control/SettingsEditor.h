@@ -61,10 +61,6 @@ BOOL WriteSettingTexts(const SettingKey* const* ppKeys, const std::wstring* pTex
 // system's own words for the reason where it has them.
 std::wstring WriteFailureMessage(DWORD dwError);
 
-// The system's own words for `dwError`, without their line end; empty
-// when it has none.
-std::wstring SystemErrorText(DWORD dwError);
-
 // CheckKeywordValue with the ANSI code page the program reads keywords in.
 KeywordReport CheckKeywords(const std::wstring& value);
 

@@ -20,21 +20,26 @@ int AfxMessageBox(const WCHAR* pszText, UINT nType) {
 }
 
 std::wstring AfxFormatString2(UINT nID, const WCHAR* psz1, const WCHAR* psz2) {
+    // Replaced by hand, not by FormatMessage: its other escapes (%n, %0,
+    // %!...!) and its way with line ends have no place in these texts.
     const std::wstring strFormat = AfxLoadString(nID);
-    // The argument array FormatMessage takes is of pointer-sized values.
-    DWORD_PTR aArgs[2] = {reinterpret_cast<DWORD_PTR>(psz1 ? psz1 : L""),
-                          reinterpret_cast<DWORD_PTR>(psz2 ? psz2 : L"")};
-    WCHAR* pszOut = nullptr;
-    DWORD c = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                                 FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                             strFormat.c_str(), 0, 0, reinterpret_cast<LPWSTR>(&pszOut), 0,
-                             reinterpret_cast<va_list*>(aArgs));
-    std::wstring out = c && pszOut ? std::wstring(pszOut, c) : strFormat;
-    LocalFree(pszOut);
+    const WCHAR* const apszArgs[2] = {psz1 ? psz1 : L"", psz2 ? psz2 : L""};
+    std::wstring out;
+    for (size_t i = 0; i < strFormat.size(); i++) {
+        if (strFormat[i] == L'%' && i + 1 < strFormat.size() &&
+            (strFormat[i + 1] == L'1' || strFormat[i + 1] == L'2')) {
+            out += apszArgs[strFormat[i + 1] - L'1'];
+            i++;
+        } else {
+            out += strFormat[i];
+        }
+    }
     return out;
 }
 
 std::wstring AfxSystemErrorText(DWORD dwError) {
+    if (dwError == ERROR_SUCCESS)
+        return std::wstring();
     WCHAR* pszOut = nullptr;
     DWORD c = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -13,10 +13,11 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK);
 // The same with a text of the caller's making.
 int AfxMessageBox(const WCHAR* pszText, UINT nType = MB_OK);
 
-// String resource `nID` with its inserts %1 and %2 replaced (FormatMessage's
-// rules; a null stands for an empty text).
+// String resource `nID` with every %1 and %2 replaced by the texts given (a
+// null stands for an empty text); nothing else in it is touched, and the
+// texts are put in as they are.
 std::wstring AfxFormatString2(UINT nID, const WCHAR* psz1, const WCHAR* psz2);
 
 // The system's own text for error `dwError` in the user's language, on one
-// line; empty when the system has none.
+// line; empty when the system has none, and for ERROR_SUCCESS (no reason).
 std::wstring AfxSystemErrorText(DWORD dwError);

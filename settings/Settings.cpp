@@ -113,27 +113,21 @@ static std::string ReadAnsiValue(const char* pszSection, const char* pszKey,
 }
 
 char** ReadWordSetting(const char* pszKey, const char* pszDefault, WordSetting* pSetting) {
-    if (g_bStartupDefaults) {
-        if (pSetting) {
-            pSetting->text = AnsiToWide(pszDefault);
-            pSetting->bShortened = false;
-        }
-        return SplitWordList(pszDefault, AnsiWordSyntax(), nullptr);
-    }
     std::string file;
     std::u16string value;
     bool bShortened = false;
     char** ppWords;
-    const BOOL bUnicode = ReadUnicodeSettings(&file);
+    const BOOL bUnicode = !g_bStartupDefaults && ReadUnicodeSettings(&file);
     if (bUnicode && ReadProfileValue(file.data(), file.size(), "WORD", pszKey, &value)) {
         ppWords = BuildConvertedWordList(value, CharToAnsi, nullptr, &bShortened);
         if (pSetting)
             pSetting->text.assign(value.begin(), value.end());
     } else {
         // An ANSI file, or a key missing from a UTF one: the default is
-        // ANSI text, as for any file.
-        std::string ansi =
-            bUnicode ? std::string(pszDefault) : ReadAnsiValue("WORD", pszKey, pszDefault);
+        // ANSI text, as for any file.  So is a file start-up found held.
+        std::string ansi = bUnicode || g_bStartupDefaults
+                               ? std::string(pszDefault)
+                               : ReadAnsiValue("WORD", pszKey, pszDefault);
         ppWords = SplitWordList(ansi.c_str(), AnsiWordSyntax(), &bShortened);
         if (pSetting)
             pSetting->text = AnsiToWide(ansi);
@@ -150,6 +144,10 @@ void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault) 
 bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* pszDefault,
                       std::string* pOut) {
     pOut->clear();
+    if (g_bStartupDefaults) {
+        *pOut = pszDefault;
+        return true;
+    }
     std::string file;
     std::u16string value;
     if (!ReadUnicodeSettings(&file)) {

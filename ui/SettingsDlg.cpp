@@ -8,6 +8,7 @@
 #include "control/SettingsEditor.h"
 #include "control/TrainController.h"
 #include "control/WordMatch.h"
+#include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
 
@@ -23,18 +24,7 @@ const UINT kCommandNameIDs[] = {IDS_COMMAND_STOP, IDS_COMMAND_FORWARD, IDS_COMMA
 
 // A message of the string table with %1 and %2 replaced.
 std::wstring Format(UINT nID, const std::wstring& arg1, const std::wstring& arg2 = L"") {
-    std::wstring text = AfxLoadString(nID);
-    std::wstring out;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == L'%' && i + 1 < text.size() &&
-            (text[i + 1] == L'1' || text[i + 1] == L'2')) {
-            out += text[i + 1] == L'1' ? arg1 : arg2;
-            i++;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return AfxFormatString2(nID, arg1.c_str(), arg2.c_str());
 }
 
 std::wstring CommandName(int nRow) {

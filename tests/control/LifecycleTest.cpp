@@ -370,6 +370,36 @@ TEST_F(Lifecycle, FileHeldThroughoutGivesOneBoxAndTheDefaultsAndKeepsTheFile) {
     EXPECT_EQ(m_dir.ReadFile("dired.ini"), "[COM]\r\nCOM_NO=2\r\n[CONTROL]\r\nSTOP=15\r\n");
 }
 
+// Start-up's own open always finds the file held; the other readers would
+// get through, as when the holder lets go just after the wait gave up.
+HANDLE WINAPI HeldOnlyForStartCreateFileW(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD,
+                                          DWORD, HANDLE) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+}
+
+TEST_F(Lifecycle, FileLetGoAfterTheWaitStillGivesOnlyTheDefaults) {
+    // Shift_JIS: 前進 as FORWARD's keyword, the call word 電車.
+    m_dir.WriteFile("dired.ini", "[COM]\r\nCOM_NO=3\r\n[WORD]\r\nFORWARD=\x91\x4F\x90\x69\r\n"
+                                 "[CONTROL]\r\nSTOP=15\r\n[VOICE]\r\nMATCH=WHOLE\r\n"
+                                 "CALL=\x93\x64\x8E\xD4\r\n");
+    ASSERT_TRUE(m_hub.Map(1));
+    const SettingsFileCalls saved = g_settingsFileCalls;
+    g_settingsFileCalls.pCreateFileW = HeldOnlyForStartCreateFileW;
+    {
+        CMessageBoxWatcher watcher;
+        EXPECT_TRUE(Start());
+        EXPECT_EQ(watcher.Texts().size(), 1u);
+    }
+    g_settingsFileCalls = saved;
+
+    // Every read of start-up gave its default, the voice rules' too.
+    EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
+    EXPECT_EQ(m_pController->GetVoiceRules().nMatch, VOICE_MATCH_ANY);
+    EXPECT_EQ(m_pController->GetVoiceRules().callWord, "");
+    EXPECT_EQ(WordsOf(m_pController->m_ppForwardWords), Words{kForwardWord});
+}
+
 // A port number that cannot be stored: the port moves all the same, then a
 // box names dired.ini and the reason; the file is as it was.
 enum StoreFault { STORE_READ_ONLY, STORE_HELD, STORE_FOLDER, STORE_DISK_FULL };
