@@ -41,8 +41,9 @@ void CTrainController::ShowVoiceStatus(VoiceStatus nStatus) {
     m_nVoiceStatus = nStatus;
     // The code as Windows' own error texts write it, for the one status
     // that has it.
-    wchar_t szCode[16];
-    swprintf(szCode, 16, L"%08lX", static_cast<unsigned long>(m_hrSpeechStart));
+    wchar_t szCode[16] = L"";
+    if (nStatus == VOICE_START_ERROR)
+        swprintf(szCode, 16, L"%08lX", static_cast<unsigned long>(m_hrSpeechStart));
     std::wstring text = AfxFormatString2(IDS_VOICE_READY + nStatus, szCode, nullptr);
     SetDlgItemTextW(m_hWndDlg, IDC_VOICE_READY, text.c_str());
 }
@@ -113,8 +114,7 @@ BOOL CTrainController::SetListening(BOOL bListening) {
     DWORD dwError = GetLastError();
     std::wstring text =
         AfxFormatString2(IDS_VOICE_LISTEN_WRITE_FAILED, ErrorText(dwError).c_str(), nullptr);
-    MessageBoxW(AfxGetMainHwnd(), text.c_str(), AfxGetAppName().c_str(),
-                MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(text.c_str(), MB_OK);
     return FALSE;
 }
 

@@ -92,10 +92,6 @@ KeywordReport CheckKeywords(const std::wstring& value) {
     return CheckKeywordValue(U16(value), CharToAnsi, nullptr);
 }
 
-PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring& phrase) {
-    return JudgeTypedPhrase(values, phrase, false, std::wstring());
-}
-
 PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring& phrase,
                                bool bWhole, const std::wstring& callWord) {
     // Converted exactly as a recognised phrase is, into a buffer of the

@@ -64,11 +64,10 @@ std::wstring WriteFailureMessage(DWORD dwError);
 // CheckKeywordValue with the ANSI code page the program reads keywords in.
 KeywordReport CheckKeywords(const std::wstring& value);
 
-// What `phrase` would select with the three keyword values as typed.  The
-// phrase goes into the ANSI code page as a recognised phrase does.
-PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring& phrase);
-// The same under the [VOICE] rules as they stand in the dialog: whole
-// phrases only when `bWhole`, and `callWord` (as typed; empty for none).
-// A call word with no form in the ANSI code page lets no phrase act.
+// What `phrase` would select with the three keyword values as typed, under
+// the [VOICE] rules as they stand in the dialog: whole phrases only when
+// `bWhole`, and `callWord` (as typed; empty for none).  The phrase goes
+// into the ANSI code page as a recognised phrase does.  A call word with
+// no form in the ANSI code page lets no phrase act.
 PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring& phrase,
                                bool bWhole, const std::wstring& callWord);
