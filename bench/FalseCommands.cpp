@@ -6,8 +6,8 @@
 // Reads phrases, one a line, from FILE or standard input, in code page 932
 // as the program receives them from the recogniser; each is given the one
 // trailing space a recognised phrase ends in.  The three keyword lists are
-// built from the values V as dired.ini's [WORD] values are (comma-separated,
-// ANSI bytes), and every phrase goes through the program's own command
+// built from the values V as dired.ini's [WORD] values are (separated by ,
+// 、 or ，, in ANSI bytes), and every phrase goes through the program's own command
 // selection under the given [VOICE] rules.  Prints the counts, one
 // "NAME COUNT" a line:
 //
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
 
     char** ppLists[3];
     for (int n = CMD_STOP; n <= CMD_BACKWARD; n++)
-        ppLists[n] = SplitWordList(opts.pszValues[n]);
+        ppLists[n] = SplitWordList(opts.pszValues[n], &kShiftJisWordSyntax);
 
     long cPhrases = 0;
     long cActed[3] = {0, 0, 0};

@@ -55,9 +55,6 @@ constexpr DWORD kPollMs = 200;
 constexpr UINT kSendTimeoutMs = 1000;
 constexpr int kTextId = 0xFFFF;
 
-// The listening switch of the main dialog, where the program has one.
-constexpr int kListenId = 1008;
-
 std::wstring g_strImage;
 std::wstring g_strEnvEntry; // --env NAME=VALUE, or empty: every process
 std::vector<std::wstring> g_vecSkipTitles;
@@ -299,9 +296,6 @@ BOOL CALLBACK CollectBox(HWND hWnd, LPARAM lParam) {
     return TRUE;
 }
 
-// The main dialog's title, "Nゲージコントロール".
-const wchar_t kMainTitle[] = L"N\x30B2\x30FC\x30B8\x30B3\x30F3\x30C8\x30ED\x30FC\x30EB";
-
 std::string Checked(HWND hDlg, int nId) {
     DWORD_PTR state = 0;
     HWND hCtl = GetDlgItem(hDlg, nId);
@@ -317,7 +311,9 @@ std::string Look() {
     for (HWND hWnd : TopLevelsOf(WatchedNow())) {
         if (!IsWindowVisible(hWnd) || !IsClass(hWnd, L"#32770"))
             continue;
-        if (TextOf(hWnd) == kMainTitle)
+        // The main dialog is the one with the result box; the settings
+        // dialog, the one with the phrase tester.
+        if (GetDlgItem(hWnd, IDC_RESULT))
             hMain = hWnd;
         else if (GetDlgItem(hWnd, IDC_SETTINGS_PHRASE))
             hTester = hWnd;
@@ -334,7 +330,7 @@ std::string Look() {
     return "{\"look\": {\"main\": true, \"result\": " +
            Quote(TextOf(GetDlgItem(hMain, IDC_RESULT))) + ", \"checked\": [" +
            Checked(hMain, IDC_STOP) + ", " + Checked(hMain, IDC_FORWARD) + ", " +
-           Checked(hMain, IDC_BACKWARD) + "], \"listen\": " + Checked(hMain, kListenId) +
+           Checked(hMain, IDC_BACKWARD) + "], \"listen\": " + Checked(hMain, IDC_LISTEN) +
            ", \"status\": " + status + ", \"tester\": " + tester + "}}";
 }
 

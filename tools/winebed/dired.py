@@ -115,10 +115,6 @@ def read_settings(path):
         return None
 
 
-def com_port_of_file(path):
-    return com_port(read_settings(path))
-
-
 def com_no_text(data):
     """COM_NO's value as the program's reader sees it before reading a
     number from it (None: no file, or no such key)."""
