@@ -470,7 +470,10 @@ def keyword_lists(settings):
     lists = []
     for name, default in zip(COMMANDS, DEFAULT_KEYWORDS):
         value = profile_value(text, "WORD", name, KEYWORD_CHARS)
-        lists.append((default if value is None else value).split(","))
+        # As the program splits them: at , 、 and ，, with an empty keyword
+        # counting only in STOP's list (where it stops on any phrase).
+        words = re.split("[,\u3001\uff0c]", default if value is None else value)
+        lists.append(words if name == "STOP" else [w for w in words if w])
     return lists
 
 

@@ -181,6 +181,15 @@ class PhraseOutcomeTest(unittest.TestCase):
         return {"main": True, "result": result, "checked": list(checked), "listen": listen,
                 "status": status, "tester": tester}
 
+    def test_keyword_lists_split_as_the_program_splits(self):
+        d = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, d, True)
+        path = os.path.join(d, "dired.ini")
+        with open(path, "wb") as f:
+            f.write(sjis_file("[WORD]\nSTOP=止,\nFORWARD=前、すすめ,,進め\nBACKWARD=後，バック\n"))
+        self.assertEqual(run.keyword_lists(path),
+                         [["止", ""], ["前", "すすめ", "進め"], ["後", "バック"]])
+
     def test_outcomes(self):
         cases = [
             # (what, phrase, position sent, look, rules, texts the line holds)
