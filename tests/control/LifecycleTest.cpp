@@ -69,7 +69,7 @@ TEST_F(Lifecycle, StartWithSpeechEnablesResultBoxAndStatus) {
     EXPECT_EQ(bed.Alive("contexts"), 1);
     EXPECT_EQ(bed.Alive("grammars"), 1);
     Stop();
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), TorqueOffHex());
+    EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
     EXPECT_EQ(bed.Alive("objects"), 0) << bed.Report();
     EXPECT_EQ(bed.Alive("refs"), 0);
 }
@@ -108,7 +108,7 @@ TEST_F(Lifecycle, ChangePortStoresNumberAndMovesTorque) {
     m_hub.Wait(1, 10);
 
     EXPECT_TRUE(m_pController->ChangePort(3));
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), TorqueOffHex());
+    EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
     EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
     // The buttons and the command in force are left alone.
@@ -175,7 +175,7 @@ TEST_F(Lifecycle, ShutDownEndsWithTorqueOff) {
     m_dialog.m_window.Click(IDC_BACKWARD);
     m_hub.Wait(1, 29);
     Stop();
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), TorqueOffHex());
+    EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
 }
 
@@ -212,15 +212,6 @@ TEST_F(Lifecycle, BaudRateIsReadAtEveryOpening) {
     WritePrivateProfileStringA("COM", "BAUD_RATE", "57600", ".\\dired.ini");
     ASSERT_TRUE(m_pController->ChangePort(3));
     EXPECT_EQ(m_hub.LineSettings(3).substr(0, 12), "speed=57600 ");
-}
-
-// What COMn got: the bytes of `hex`, waited for however slow the machine,
-// then whatever else arrives before the line goes quiet.
-std::string Got(CPtyHub& hub, int n, const std::string& hex) {
-    Bytes bytes = hub.Wait(n, FromHex(hex).size());
-    Bytes more = hub.Settle(n);
-    bytes.insert(bytes.end(), more.begin(), more.end());
-    return HexBytes(bytes);
 }
 
 // Where the settings dialog's tries end: back to the last position sent on
@@ -446,7 +437,7 @@ TEST_P(LifecycleStoreFault, PortMovesAndTheBoxSaysWhy) {
         CloseHandle(hHold);
     SetFileAttributesA("dired.ini", FILE_ATTRIBUTE_NORMAL);
 
-    EXPECT_EQ(HexBytes(m_hub.Settle(1)), TorqueOffHex());
+    EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
     EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
     ASSERT_EQ(texts.size(), 1u);
     if (fault == STORE_READ_ONLY) {

@@ -224,11 +224,11 @@ TEST(SettingsForm, FindMatchingWordAgreesWithMatchWordList) {
                 if (!pszWord)
                     continue;
                 EXPECT_NE(std::string(phrase).find(pszWord), std::string::npos);
-                EXPECT_TRUE(*pszWord || EmptyWordMatches(nCommand));
+                EXPECT_TRUE(*pszWord || nCommand == CMD_STOP);
                 // No earlier word of the list that counts occurs.
                 for (char** pp = ppWords; *pp != pszWord; pp++) {
                     EXPECT_TRUE(std::string(phrase).find(*pp) == std::string::npos ||
-                                (!**pp && !EmptyWordMatches(nCommand)));
+                                (!**pp && nCommand != CMD_STOP));
                 }
             }
         }

@@ -199,8 +199,11 @@ class VoiceTest(systest.SystemTestCase):
         self.assertIn("MATCH=WHOLE\r\n", after)
         self.assertIn("CALL=電車\r\n", after)
         self.assertIn("FORWARD=前進,すすめ\r\n", after)
-        # The program acts by what was stored.
+        # The program acts by what was stored: without the call word a
+        # phrase is shown and sends nothing; with it, it goes backward.
         self.say("phrase もどれ")
+        self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == "もどれ ", "the phrase shown")
+        self.assertEqual(self.sim().settle()[2:], [])
         self.say("phrase 電車、もどれ")
         self.assertEqual(self.sim().wait_more(2), [BACKWARD])
         self.assertEqual(self.sim().settle()[2:], [BACKWARD])

@@ -45,3 +45,13 @@ class CPtyHub {
     unsigned m_socket;
     std::string m_pending;
 };
+
+// What COMn got: the bytes of `hex`, waited for however slow the machine,
+// then whatever else arrives before the line goes quiet.  A wait for bytes
+// whose count is known, where a quiet spell alone could come too soon.
+inline std::string Got(CPtyHub& hub, int n, const std::string& hex) {
+    Bytes bytes = hub.Wait(n, FromHex(hex).size());
+    Bytes more = hub.Settle(n);
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return HexBytes(bytes);
+}

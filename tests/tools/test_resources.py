@@ -55,15 +55,15 @@ class ThisTreeTest(unittest.TestCase):
             by_id.setdefault(self.res.id(name), []).append(name)
         self.assertEqual({i: names for i, names in by_id.items() if len(names) > 1}, {})
 
-    def test_every_control_of_every_dialog_has_its_id(self):
-        # A template naming an ID the header lacks would not build; here it
-        # would have raised while reading.
+    def test_every_dialog_gives_each_control_its_own_id(self):
+        # A template naming an ID the header lacks raises while reading (the
+        # test below); here: no two controls of one dialog share an ID, but
+        # the statics' -1.
         for dialog in ("IDD_MAIN", "IDD_SETTINGS", "IDD_ABOUTBOX"):
             with self.subTest(dialog):
-                controls = self.res.dialog(dialog).controls
-                self.assertTrue(controls)
-                for c in controls:
-                    self.assertIsInstance(c.id, int, c)
+                ids = [c.id for c in self.res.dialog(dialog).controls if c.id != -1]
+                self.assertTrue(ids)
+                self.assertEqual(len(ids), len(set(ids)), ids)
 
 
 HEADER = """\

@@ -251,7 +251,7 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
     // The dialog's end took the controller with it: torque off is the last
     // thing on the port, and the port is closed.
     EXPECT_EQ(dlg.m_pController, nullptr);
-    EXPECT_EQ(HexBytes(m_hub.Settle(3)), TorqueOffHex());
+    EXPECT_EQ(Got(m_hub, 3, TorqueOffHex()), TorqueOffHex());
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
 }
 
