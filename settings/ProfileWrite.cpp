@@ -252,7 +252,10 @@ static EditStore StoreByEdit(const SettingsTarget& target,
     std::wstring temp;
     if (!WriteNewTemp(target.path, edited, &temp))
         return EDIT_STORE_FAILED;
-    if (!AllSeen(edited, values, temp)) {
+    // A UTF file was checked in memory above: its reader is the program's
+    // own, the same bytes give the same answer.  An ANSI file only the
+    // platform's reader can check, on the file itself.
+    if (!IsUtfFile(target.bytes) && !AllSeen(edited, values, temp)) {
         g_settingsFileCalls.pDeleteFileW(temp.c_str());
         return EDIT_STORE_NOT_SEEN;
     }
