@@ -39,6 +39,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 import bench  # noqa: E402  (write_doc; needs tools/ on PYTHONPATH, as scripts/bench sets)
+import winebed  # noqa: E402
 
 LISTS = os.path.join(ROOT, "bench", "false-commands")
 DOC_BEGIN = "<!-- false-commands:begin -->"
@@ -316,7 +317,7 @@ def main():
     parser.add_argument("--write-doc", action="store_true")
     parser.add_argument("--tool")
     args = parser.parse_args()
-    build = os.path.join(ROOT, os.environ.get("NGAUGE_BUILD", "build"))
+    build = winebed.build_root()
     tool = args.tool or os.path.join(build, "bench", "bench", "ngauge-false-commands")
     out_dir = os.path.join(build, "bench", "false-commands")
     os.makedirs(out_dir, exist_ok=True)

@@ -222,8 +222,8 @@ TEST_P(VoiceStartFailed, StatusSaysWhyAndTheButtonsWork) {
     m_bed.Append(c.line);
     StartAndClearPort();
 
-    EXPECT_TRUE(IsWindowVisible(m_dialog.m_window.Item(IDC_VOICE_READY)) ||
-                (GetWindowLongW(m_dialog.m_window.Item(IDC_VOICE_READY), GWL_STYLE) & WS_VISIBLE));
+    // Shown as far as the control goes: the test window itself never is.
+    EXPECT_TRUE(GetWindowLongW(m_dialog.m_window.Item(IDC_VOICE_READY), GWL_STYLE) & WS_VISIBLE);
     std::wstring expected = AfxLoadString(c.nText);
     if (c.pszCode) {
         expected.replace(expected.find(L"%1"), 2, c.pszCode);
