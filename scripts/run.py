@@ -77,6 +77,12 @@ KEYWORD_CHARS = 512
 # nothing was sent, and how long the program gets to close.
 PHRASE_WAIT = 1.5
 CLOSE_WAIT = 15.0
+# How long the watcher waits for the main dialog of a program still
+# starting before it says why there is none (kLookWaitMs in ngauge-boxes),
+# and how much longer its answer may take to come.
+LOOK_WAIT = 10.0
+LOOK_MARGIN = 5.0
+WATCHER_NAME = "ngauge-boxes.exe"
 
 CLOSING = "NGauge を終了しています（トルクオフ）… / closing NGauge (torque off)…"
 
@@ -156,17 +162,38 @@ def choose_port(args, settings):
 # --- what runs, and where --------------------------------------------------------
 
 
+def pe_bitness(path):
+    """64 for a PE32+ program (a 64-bit download), 32 for a PE32 one, None
+    for a file that is neither: Wine is then left to say what it makes of
+    it."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(4096)
+    except OSError:
+        return None
+    if len(head) < 0x40 or head[:2] != b"MZ":
+        return None
+    pe = int.from_bytes(head[0x3C:0x40], "little")
+    # The signature, the file header (20 bytes), then the optional
+    # header's magic: 0x10B for PE32, 0x20B for PE32+.
+    if pe + 26 > len(head) or head[pe:pe + 4] != b"PE\0\0":
+        return None
+    magic = int.from_bytes(head[pe + 24:pe + 26], "little")
+    return {0x10B: 32, 0x20B: 64}.get(magic)
+
+
 class Target:
     """The one place that picks what runs: the program, the helper that
     watches its boxes (built for the same Windows), the Wine prefix they
-    run in, and the folder the program runs in."""
+    run in, and the folder the program runs in.
+
+    A 64-bit program runs in a 64-bit prefix, with the 64-bit tree's
+    watcher and stand-in recogniser; everything else in the 32-bit one.
+    The choice is made from the program file itself."""
 
     def __init__(self, args):
         build = winebed.build_root()
-        tree = os.path.join(build, "win32")
-        self.watcher = os.path.join(tree, "tools", "box-watch", "ngauge-boxes.exe")
         self.sim = os.path.join(build, "native", "ngauge-servo-sim")
-        self.prefix = winebed.prefix_dir()
         if args.exe:
             if args.dir:
                 raise Refused("--exe runs the program in its own folder (beside it, with its "
@@ -178,9 +205,21 @@ class Target:
             # The user's own folder: no sample is written into it.
             self.sample = False
         else:
-            self.exe = os.path.join(tree, "NGauge.exe")
+            self.exe = os.path.join(build, "win32", "NGauge.exe")
             self.workdir = os.path.abspath(args.dir or os.path.join(build, "run"))
             self.sample = True
+        self.bits = pe_bitness(self.exe) or 32
+        tree = os.path.join(build, "win64" if self.bits == 64 else "win32")
+        self.watcher = os.path.join(tree, "tools", "box-watch", "ngauge-boxes.exe")
+        if self.bits == 64:
+            # The bed reads these for every Wine process it starts.
+            self.prefix = (os.environ.get("NGAUGE_WINEPREFIX64") or
+                           os.path.join(build, "wine-prefix64"))
+            os.environ["NGAUGE_WINEARCH"] = "win64"
+            os.environ["NGAUGE_FAKE_RECOGNIZER_DLL"] = os.path.join(tree, "tests",
+                                                                    "fakereco.dll")
+        else:
+            self.prefix = winebed.prefix_dir()
         self.image = os.path.basename(self.exe)
         self.settings = os.path.join(self.workdir, "dired.ini")
 
@@ -379,6 +418,7 @@ class Watcher:
         self.lock = threading.Lock()
         self.open = []  # the boxes showing, oldest first
         self.looks = []
+        self.readies = []
         self.looked = threading.Condition(self.lock)
         self.proc = bed.spawn(["wine", target.watcher, "--env", "NGAUGE_RUN=" + token,
                                target.image, ABOUT_TITLE],
@@ -403,9 +443,14 @@ class Watcher:
                 with self.lock:
                     self.looks.append(event["look"])
                     self.looked.notify_all()
-        # Gone: a look asked for now gets no answer.
+            elif "ready" in event:
+                with self.lock:
+                    self.readies.append(True)
+                    self.looked.notify_all()
+        # Gone: a question asked now gets no answer.
         with self.lock:
             self.looks.append(None)
+            self.readies.append(None)
             self.looked.notify_all()
 
     def _shown(self, box):
@@ -444,15 +489,27 @@ class Watcher:
         """Asks this run's program, and no other, to close."""
         return self._send("close")
 
-    def look(self, timeout=5.0):
+    def ready(self, timeout):
+        """Whether the watcher answers within `timeout` seconds: its Wine
+        process is up."""
+        with self.lock:
+            seen = len(self.readies)
+        if not self._send("ready"):
+            return False
+        with self.lock:
+            return bool(item_when_there(self.looked, self.readies, seen, timeout))
+
+    def look(self):
         """What the program's main dialog shows now (see ngauge-boxes), or
-        None when the watcher does not answer."""
+        None when the watcher does not answer.  A program that has only just
+        started is waited for: the watcher answers once it has found the
+        dialog, or after LOOK_WAIT with the reason it found none."""
         with self.lock:
             seen = len(self.looks)
         if not self._send("look"):
             return None
         with self.lock:
-            return item_when_there(self.looked, self.looks, seen, timeout)
+            return item_when_there(self.looked, self.looks, seen, LOOK_WAIT + LOOK_MARGIN)
 
     def stop(self, bed):
         bed.end(self.proc)
@@ -502,8 +559,9 @@ def phrase_outcome(phrase, position, look, lists, rules):
     packet that followed it (None when none came within PHRASE_WAIT) and
     dired.ini's keyword lists and voice rules."""
     if not look or not look.get("main"):
-        return "cannot tell what it did: the main dialog could not be read%s" % (
-            "; the simulator got " + position if position else "")
+        why = (look or {}).get("why") or "%s did not answer" % WATCHER_NAME
+        return "cannot tell what it did: the main dialog could not be read (%s)%s" % (
+            why, "; the simulator got " + position if position else "")
     checked = look.get("checked") or []
     in_force = checked.index(1) if 1 in checked else None
     if position:
@@ -678,6 +736,8 @@ def run_on(args, signals, target, port, script):
             threading.Thread(target=read_terminal, args=(watcher, script, sim, target.settings),
                              daemon=True).start()
             program.wait()
+            # Wine's last words come before the final state.
+            program.relay.join(timeout=5)
         except KeyboardInterrupt:
             interrupted = True
         finally:
@@ -699,7 +759,7 @@ def refuse_unless_ports_safe(bed, target, watcher, ours):
     # server and the mount manager that maps serial ports as a server
     # starts.  Then, right before the start: no port may lead anywhere but
     # to the simulator or nowhere.
-    if watcher.look(timeout=30) is None:
+    if not watcher.ready(timeout=30):
         raise Refused("not starting NGauge: %s did not answer (has the prefix's Wine "
                       "server gone?); try again" % os.path.basename(target.watcher))
     astray = foreign_links(winebed.dosdevices(bed.prefix), ours)
@@ -717,10 +777,33 @@ def start_program(bed, target, token, script):
         say("Speech: the stand-in recogniser stands in for SAPI during this run. "
             "Type a phrase and press Enter (for example 前進, ストップ or バック): "
             "each line is one recognition, and the terminal says what it did.")
-    say("Starting %s in %s; Ctrl-C ends the run" % (target.image, target.workdir))
+    say("Starting %s (%d-bit) in %s; Ctrl-C ends the run" % (target.image, target.bits,
+                                                              target.workdir))
     env = dict(bed.env, NGAUGE_RUN=token)
-    return bed.spawn(["wine", target.exe], cwd=target.workdir, env=env,
-                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    program = bed.spawn(["wine", target.exe], cwd=target.workdir, env=env,
+                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    # The program itself prints nothing; what comes is Wine's own word, such
+    # as why it could not start the program at all.
+    program.relay = threading.Thread(target=relay_wine_output, args=(program.stdout,),
+                                     daemon=True)
+    program.relay.start()
+    return program
+
+
+def wine_text(raw):
+    """A line Wine printed: UTF-8 in this locale, but the console's code
+    page (932) where Wine writes as a Windows console program would."""
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return raw.decode("cp932", "replace")
+
+
+def relay_wine_output(stream):
+    for raw in stream:
+        line = wine_text(raw).rstrip("\r\n")
+        if line.strip():
+            say("[wine] " + line)
 
 
 def main():

@@ -175,8 +175,9 @@ TEST_F(FaultGuard, AFaultOrAnUncatchableExceptionStillSendsTorqueOff) {
         ASSERT_TRUE(m_hub.Map(1));
         EXPECT_EQ(RunFaultChild(c.kind), c.exitCode);
         // Everything up to the fault, then torque off, and nothing after.
-        EXPECT_EQ(HexBytes(m_hub.Settle(1)),
-                  JoinHex({TorqueOnHex(), PositionHex(0), PositionHex(90), TorqueOffHex()}));
+        const std::string expected =
+            JoinHex({TorqueOnHex(), PositionHex(0), PositionHex(90), TorqueOffHex()});
+        EXPECT_EQ(Got(m_hub, 1, expected), expected);
         m_hub.Unmap(1);
     }
 }
@@ -207,7 +208,7 @@ TEST_F(FaultGuard, AnExceptionFromAHandlerEndsTheDialogWithTorqueOff) {
                                  "process (std::terminate): no exception boundary stopped it";
         ASSERT_EQ(dwCode, 0u);
         EXPECT_EQ(m_dir.ReadFile("outcome.txt"), c.outcome);
-        EXPECT_EQ(HexBytes(m_hub.Settle(1)), c.bytes);
+        EXPECT_EQ(Got(m_hub, 1, c.bytes), c.bytes);
         m_hub.Unmap(1);
     }
 }

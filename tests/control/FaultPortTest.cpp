@@ -180,7 +180,7 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
     m_dialog.m_window.Click(IDC_FORWARD);
     EXPECT_EQ(Port(1, 10), PositionHex(90));
     Stop();
-    EXPECT_EQ(Quiet(1), TorqueOffHex());
+    EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
     EXPECT_EQ(Quiet(3), "");
 }
 
@@ -219,7 +219,8 @@ TEST_F(FaultPort, DeviceGoneThenShutDownReturnsAndSaysSo) {
             EXPECT_EQ(texts[0].rfind(kTorqueOffFailedStart, 0), 0u);
         }
         if (!c.bDeviceGone) {
-            EXPECT_EQ(Quiet(1), JoinHex({PositionHex(-90), TorqueOffHex()}));
+            const std::string expected = JoinHex({PositionHex(-90), TorqueOffHex()});
+            EXPECT_EQ(Got(m_hub, 1, expected), expected);
         }
     }
 }
@@ -324,7 +325,10 @@ TEST_F(FaultPort, FailingPortAndBackAgainRepeatedly) {
 
 } // namespace
 
-void* operator new(std::size_t cb) {
+// Kept out of line: where GCC inlines these pairs into a container's code,
+// it sees the free() of what it took for a new-expression's block and warns
+// of a mismatch that is not there (the two halves below belong together).
+[[gnu::noinline]] void* operator new(std::size_t cb) {
     void* p = std::malloc(cb ? cb : 1);
     if (!p)
         throw std::bad_alloc();
@@ -332,7 +336,7 @@ void* operator new(std::size_t cb) {
     return p;
 }
 
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     if (!p)
         return;
     InterlockedDecrement(&g_cLiveBlocks);

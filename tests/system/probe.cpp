@@ -390,8 +390,17 @@ std::string State() {
     EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&top));
     std::string s = "{\"main\": " + Main(FindMain());
     s += ", \"dialogs\": [";
-    for (size_t i = 0; i < top.dialogs.size(); i++)
-        s += (i ? ", " : "") + Dialog(top.dialogs[i]);
+    int cDialogs = 0;
+    for (HWND hWnd : top.dialogs) {
+        std::string dialog = Dialog(hWnd);
+        // A dialog that went while it was being read (the main dialog as
+        // the program ends, a box being answered) reads as one without
+        // title or controls: it was never on the screen like that, so it is
+        // left out rather than reported as some nameless box.
+        if (!IsWindow(hWnd) || !IsWindowVisible(hWnd))
+            continue;
+        s += (cDialogs++ ? ", " : "") + dialog;
+    }
     s += "], \"droplist\": " + DropList(top.hDropList);
     s += ", \"menus\": " + Num(top.cMenus);
     s += ", \"foreground\": " + Handle(GetForegroundWindow());

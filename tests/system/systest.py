@@ -336,9 +336,13 @@ class State:
         return self.dialog(ABOUT_TITLE)
 
     def message_boxes(self):
-        """Visible dialogs other than the main dialog and the About box."""
+        """Visible dialogs other than the main dialog and the About box.  The
+        main dialog is told by its title too: the probe finds it by title
+        apart from the list of dialogs, and one may see it where the other
+        no longer does."""
         main = self.main["hwnd"] if self.main else None
-        return [d for d in self.dialogs if d["hwnd"] != main and d["title"] != ABOUT_TITLE]
+        return [d for d in self.dialogs
+                if d["hwnd"] != main and d["title"] not in (MAIN_TITLE, ABOUT_TITLE)]
 
     def summary(self):
         """What a person sees of the main dialog, for before/after checks."""

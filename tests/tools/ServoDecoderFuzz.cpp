@@ -35,8 +35,10 @@ static void Drain(CServoDecoder& decoder, std::vector<unsigned char>& seen, Serv
             if (e.bChecksumOk && e.nId == kSimServoId) {
                 if (e.nKind == SERVO_EVENT_TORQUE)
                     expected.nTorque = p[7];
-                else if (e.nKind == SERVO_EVENT_POSITION)
+                else if (e.nKind == SERVO_EVENT_POSITION) {
                     expected.nPosition = static_cast<int16_t>(p[7] | (p[8] << 8));
+                    expected.bPositionKnown = true;
+                }
             }
         }
         std::string json = FormatEventJson(e);
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CServoDecoder decoder;
     std::vector<unsigned char> seen;
-    ServoState expected = {0, 0};
+    ServoState expected = {0, 0, false};
     for (size_t at = 0; at < cbLine;) {
         seed = seed * 1103515245u + 12345u;
         size_t piece = 1 + (seed >> 16) % 64;
@@ -74,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(seen.size() == cbLine && std::equal(seen.begin(), seen.end(), line));
     Check(decoder.State().nTorque == expected.nTorque);
     Check(decoder.State().nPosition == expected.nPosition);
+    Check(decoder.State().bPositionKnown == expected.bPositionKnown);
     FormatFinalJson(decoder.State());
     FormatFinalText(decoder.State());
     return 0;

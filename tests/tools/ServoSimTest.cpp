@@ -252,6 +252,24 @@ TEST(ServoSim, EachLineIsFlushedAtOnce) {
     EXPECT_EQ(sim.Wait(), 0);
 }
 
+// A servo never sent a goal position: the final state claims none, in both
+// forms, rather than a position of 0.
+TEST(ServoSim, FinalStateWithoutAnyGoalPosition) {
+    for (bool bJson : {false, true}) {
+        SCOPED_TRACE(bJson ? "json" : "text");
+        CSimulator sim;
+        ASSERT_TRUE(bJson ? sim.Start({"--decode", "--json"}) : sim.Start({"--decode"}));
+        std::string line;
+        sim.Write(kOn);
+        ASSERT_TRUE(sim.ReadLine(&line));
+        sim.CloseInput();
+        ASSERT_TRUE(sim.ReadLine(&line));
+        EXPECT_EQ(line, bJson ? "{\"final\": {\"torque\": 1, \"goal_position\": null}}"
+                              : "final: torque on, no goal position received");
+        EXPECT_EQ(sim.Wait(), 0);
+    }
+}
+
 struct UsageCase {
     std::vector<std::string> args;
     int code;
@@ -358,7 +376,8 @@ TEST_F(PtyLinkTest, ReplacesAStaleLink) {
     EXPECT_EQ(line, "torque on");
     ASSERT_EQ(kill(sim.m_pid, SIGINT), 0);
     ASSERT_TRUE(sim.ReadLine(&line));
-    EXPECT_EQ(line, "final: torque on, goal position +0.0°");
+    // Torque on alone: the servo was never told where to go.
+    EXPECT_EQ(line, "final: torque on, no goal position received");
     EXPECT_EQ(sim.Wait(), 0);
     EXPECT_FALSE(LinkExists());
 }

@@ -210,7 +210,11 @@ class PhraseOutcomeTest(unittest.TestCase):
              ["cannot tell", "dictation is not running"]),
             ("a keyword, yet nothing sent", "前進", None, self.look("前進 "), "",
              ["cannot tell", "keyword of FORWARD"]),
-            ("the dialog unreadable", "前進", None, None, "", ["cannot tell"]),
+            ("the watcher silent", "前進", "goal position +30.0°", None, "",
+             ["cannot tell", "ngauge-boxes.exe did not answer", "simulator got goal position"]),
+            ("no dialog found in time", "前進", None,
+             {"main": False, "why": "no NGauge.exe of this run has been found running"}, "",
+             ["cannot tell", "no NGauge.exe of this run has been found running"]),
         ]
         for what, phrase, position, look, rules, texts in cases:
             with self.subTest(what):

@@ -374,7 +374,7 @@ class RunScriptTest(unittest.TestCase):
         run = self.start_run("--exe", exe, "--speech", workdir=None)
         # Its own folder's dired.ini, read as its current directory's.
         self.assertIn("COM6", run.expect("Servo simulator on"))
-        self.assertIn(folder, run.expect("Starting NGauge.exe in"))
+        self.assertIn(folder, run.expect("Starting NGauge.exe (32-bit) in"))
         run.expect_start()
         run.type("前進")
         run.expect("goal position +45.0°")
@@ -390,6 +390,41 @@ class RunScriptTest(unittest.TestCase):
         self.assertIn("final: torque off, goal position +45.0°", run.rest())
         # Nothing of the run's own was left in the user's folder.
         self.assertEqual(sorted(os.listdir(folder)), ["NGauge.exe", "dired.ini"])
+
+    def test_exe_runs_a_64_bit_download_in_the_64_bit_prefix(self):
+        # Chosen from the file: the same command for either download.
+        folder = os.path.join(self.dir, "NGauge-win64")
+        os.makedirs(folder)
+        exe = os.path.join(folder, "NGauge.exe")
+        shutil.copyfile(os.path.join(os.environ["NGAUGE_BUILD_WIN32"], "..", "win64",
+                                     "NGauge.exe"), exe)
+        with open(os.path.join(folder, "dired.ini"), "wb") as f:
+            f.write(sjis_file(SETTINGS % 6))
+        run = self.start_run("--exe", exe, workdir=None)
+        prefix64 = os.environ["NGAUGE_WINEPREFIX64"]
+        self.assertIn(os.path.join(prefix64, "dosdevices", "com6"),
+                      run.expect("com6 -> /dev/pts/"))
+        run.expect("Starting NGauge.exe (64-bit) in")
+        run.expect_start()
+        self.assertEqual(run.interrupt(), 130)
+        rest = run.rest()
+        self.assertIn("final: torque off, goal position +0.0°", rest)
+        self.assertFalse([l for l in rest if l.startswith("[wine]")], rest)
+
+    def test_a_file_wine_cannot_start_shows_wines_own_reason(self):
+        folder = os.path.join(self.dir, "broken")
+        os.makedirs(folder)
+        exe = os.path.join(folder, "NGauge.exe")
+        with open(exe, "wb") as f:
+            f.write(b"not a program\r\n")
+        with open(os.path.join(folder, "dired.ini"), "wb") as f:
+            f.write(sjis_file(SETTINGS % 6))
+        run = self.start_run("--exe", exe, workdir=None)
+        # Wine's own words, in the prefix's language, not just an exit code.
+        self.assertIn("アプリケーションを開始できません", run.expect("[wine] "))
+        self.assertEqual(run.proc.wait(timeout=WAIT), 1)
+        # Nothing reached the servo, and the final state says so.
+        self.assertIn("final: torque off, no goal position received", run.rest())
 
 
 class WineRunTest(unittest.TestCase):

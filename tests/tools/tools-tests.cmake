@@ -26,8 +26,13 @@ if(NOT WIN32)
 elseif(NOT NGAUGE_WIN64)
   # scripts/run runs the win32 tree's program.
   ngauge_program_test(run_script ${CMAKE_CURRENT_LIST_DIR}/test_run_script.py)
+  # --exe with a 64-bit program runs it in the win64 tree's prefix, which
+  # this test then holds as that tree's tests do.
+  get_filename_component(ngauge_prefix64 ${CMAKE_BINARY_DIR}/../wine-prefix64 ABSOLUTE)
   set_property(TEST win32.run_script APPEND PROPERTY ENVIRONMENT
-    NGAUGE_BUILD_WIN32=${CMAKE_BINARY_DIR})
+    NGAUGE_BUILD_WIN32=${CMAKE_BINARY_DIR} NGAUGE_WINEPREFIX64=${ngauge_prefix64})
+  set_property(TEST win32.run_script APPEND PROPERTY RESOURCE_LOCK win64.wineprefix)
+  set_property(TEST win32.run_script APPEND PROPERTY FIXTURES_REQUIRED win64.winebed)
 endif()
 if(WIN32)
   add_dependencies(ngauge-boxes NGauge ngauge_fake_recognizer)

@@ -209,7 +209,7 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
             SendMessageW(hCombo, CB_SETCURSEL, 3, 0);
             SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_COMPORT, CBN_SELCHANGE),
                          reinterpret_cast<LPARAM>(hCombo));
-            com1Bytes = HexBytes(m_hub.Settle(1));
+            com1Bytes = Got(m_hub, 1, TorqueOffHex());
             com3Bytes = HexBytes(m_hub.Wait(3, 9));
             PostMessageW(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
         },
@@ -382,7 +382,7 @@ TEST_F(MainDialog, EndOfSessionShutsTheControllerDownOnce) {
             SendMessageW(d.m_hWnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
             SendMessageW(d.m_hWnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
             // As the handler returns: everything let go, the window still up.
-            endingBytes = HexBytes(m_hub.Settle(1));
+            endingBytes = Got(m_hub, 1, TorqueOffHex());
             bOpenAfterEnding = g_hComm != INVALID_HANDLE_VALUE;
             cObjectsAfterEnding = bed.Alive("objects");
             // A port change now must not open a port again.
@@ -538,9 +538,11 @@ TEST_F(MainDialog, APhraseWhileAFailureBoxIsUpIsNotActedOn) {
         [&](CMainProbe& d) {
             say("phrase 止まれ");
             stopBytes = HexBytes(m_hub.Settle(2));
-            // Outside the boxes phrases work as ever.
+            // Outside the boxes phrases work as ever.  Waited for by its
+            // count, however slow the machine; a STOP packet that came late
+            // would show here too.
             say("phrase 前進");
-            forwardBytes = HexBytes(m_hub.Settle(2));
+            forwardBytes = Got(m_hub, 2, PositionHex(90));
             checksAtEnd = d.Checks();
             d.EndDialog(IDCANCEL);
         },

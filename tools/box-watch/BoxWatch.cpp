@@ -26,7 +26,12 @@
 //                    "result": TEXT, "checked": [S, F, B], "listen": 0|1
 //                    or null without the switch, "status": TEXT or null
 //                    when hidden, "tester": null or {"phrase": TEXT,
-//                    "verdict": TEXT}}}, or {"look": {"main": false}}
+//                    "verdict": TEXT}}}.  A program that has only just
+//                    started may not have been found yet, or not show its
+//                    dialog yet: the answer waits for the dialog, up to
+//                    kLookWaitMs, and then says why there is none:
+//                    {"look": {"main": false, "why": TEXT}}
+//   ready            {"ready": true} at once: the watcher is up
 //
 // The end of input ends it.
 //
@@ -52,6 +57,10 @@
 namespace {
 
 constexpr DWORD kPollMs = 200;
+// How long a look waits for the main dialog of a program that is still
+// starting.  A phrase typed at once after the start is answered as soon as
+// the dialog is found; only a program that never shows it costs the wait.
+constexpr DWORD kLookWaitMs = 10000;
 constexpr UINT kSendTimeoutMs = 1000;
 constexpr int kTextId = 0xFFFF;
 
@@ -305,10 +314,12 @@ std::string Checked(HWND hDlg, int nId) {
     return state == BST_CHECKED ? "1" : "0";
 }
 
-// What the watched program's dialogs show; see the commands above.
-std::string Look() {
+// What the watched program's dialogs show; see the commands above.  Empty
+// when the main dialog is not there, with the reason in *pWhy.
+std::string LookOnce(std::wstring* pWhy) {
     HWND hMain = nullptr, hTester = nullptr;
-    for (HWND hWnd : TopLevelsOf(WatchedNow())) {
+    std::set<DWORD> pids = WatchedNow();
+    for (HWND hWnd : TopLevelsOf(pids)) {
         if (!IsWindowVisible(hWnd) || !IsClass(hWnd, L"#32770"))
             continue;
         // The main dialog is the one with the result box; the settings
@@ -318,8 +329,12 @@ std::string Look() {
         else if (GetDlgItem(hWnd, IDC_SETTINGS_PHRASE))
             hTester = hWnd;
     }
-    if (!hMain)
-        return "{\"look\": {\"main\": false}}";
+    if (!hMain) {
+        *pWhy = pids.empty() ? L"no " + g_strImage + L" of this run has been found running"
+                             : g_strImage + L" runs but shows no main dialog (it is still "
+                                            L"starting, or a box of its own stands in front of it)";
+        return std::string();
+    }
     HWND hStatus = GetDlgItem(hMain, IDC_VOICE_READY);
     std::string status =
         hStatus && IsWindowVisible(hStatus) ? Quote(TextOf(hStatus)) : std::string("null");
@@ -332,6 +347,22 @@ std::string Look() {
            Checked(hMain, IDC_STOP) + ", " + Checked(hMain, IDC_FORWARD) + ", " +
            Checked(hMain, IDC_BACKWARD) + "], \"listen\": " + Checked(hMain, IDC_LISTEN) +
            ", \"status\": " + status + ", \"tester\": " + tester + "}}";
+}
+
+// Waits for the main dialog, polling as the box watch does, up to
+// kLookWaitMs.
+std::string Look() {
+    std::wstring why;
+    for (DWORD dwStart = GetTickCount();;) {
+        std::string look = LookOnce(&why);
+        if (!look.empty())
+            return look;
+        if (GetTickCount() - dwStart >= kLookWaitMs)
+            break;
+        Sleep(kPollMs);
+    }
+    why += L" after " + std::to_wstring(kLookWaitMs / 1000) + L" s";
+    return "{\"look\": {\"main\": false, \"why\": " + Quote(why) + "}}";
 }
 
 // Commands from standard input, on a thread of their own so that polling
@@ -366,6 +397,8 @@ DWORD WINAPI ReadCommands(void*) {
             Report("{\"closed\": " + std::to_string(cAsked) + "}");
         } else if (line == "look") {
             Report(Look());
+        } else if (line == "ready") {
+            Report("{\"ready\": true}");
         }
         line.clear();
     }

@@ -18,7 +18,7 @@ static size_t PacketSize(const unsigned char* pHeader) {
 
 CServoDecoder::CServoDecoder()
     : m_xor(1, 0), m_nStart(0), m_nJunkUntil(0), m_nJunkKind(SERVO_EVENT_JUNK),
-      m_bFinished(false), m_state{0, 0}, m_nClassified(0) {}
+      m_bFinished(false), m_state{0, 0, false}, m_nClassified(0) {}
 
 void CServoDecoder::Feed(const unsigned char* pBytes, size_t cbBytes) {
     if (m_bFinished || cbBytes == 0)
@@ -164,8 +164,10 @@ void CServoDecoder::EmitPacket(ServoEvent* pEvent, size_t cbPacket) {
     if (e.bChecksumOk && e.nId == kSimServoId) {
         if (e.nKind == SERVO_EVENT_TORQUE)
             m_state.nTorque = e.nValue;
-        else if (e.nKind == SERVO_EVENT_POSITION)
+        else if (e.nKind == SERVO_EVENT_POSITION) {
             m_state.nPosition = e.nValue;
+            m_state.bPositionKnown = true;
+        }
     }
     m_nStart += cbPacket;
 }

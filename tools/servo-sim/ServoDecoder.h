@@ -66,8 +66,9 @@ struct ServoEvent {
 
 // What the servo holds, changed only by good packets addressed to it.
 struct ServoState {
-    int nTorque;   // 0 off, 1 on, 2 brake
-    int nPosition; // tenths of a degree, signed
+    int nTorque;         // 0 off, 1 on, 2 brake
+    int nPosition;       // tenths of a degree, signed; 0 until one comes
+    bool bPositionKnown; // whether any goal position has come
 };
 
 class CServoDecoder {

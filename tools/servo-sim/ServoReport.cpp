@@ -104,12 +104,17 @@ std::string FormatEventJson(const ServoEvent& e) {
     return s;
 }
 
+// A servo that was never sent a goal position holds wherever it was; a
+// figure such as +0.0° would claim a position nobody sent.
 std::string FormatFinalText(const ServoState& state) {
-    return "final: torque " + TorqueWord(state.nTorque) + ", goal position " +
-           Degrees(state.nPosition);
+    return "final: torque " + TorqueWord(state.nTorque) +
+           (state.bPositionKnown ? ", goal position " + Degrees(state.nPosition)
+                                 : std::string(", no goal position received"));
 }
 
 std::string FormatFinalJson(const ServoState& state) {
+    if (!state.bPositionKnown)
+        return Format("{\"final\": {\"torque\": %d, \"goal_position\": null}}", state.nTorque);
     return Format("{\"final\": {\"torque\": %d, \"goal_position\": %d}}", state.nTorque,
                   state.nPosition);
 }

@@ -15,7 +15,9 @@ std::string ServoHex(const unsigned char* pBytes, size_t cbBytes);
 std::string FormatEventText(const ServoEvent& event);
 std::string FormatEventJson(const ServoEvent& event);
 
-// "final: torque on, goal position +90.0°"
+// "final: torque on, goal position +90.0°", or "final: torque on, no goal
+// position received" when none came
 std::string FormatFinalText(const ServoState& state);
-// {"final": {"torque": 1, "goal_position": 900}}
+// {"final": {"torque": 1, "goal_position": 900}}; "goal_position": null
+// when none came
 std::string FormatFinalJson(const ServoState& state);
