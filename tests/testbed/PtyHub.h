@@ -23,7 +23,9 @@ class CPtyHub {
     bool Map(int n);
     // Remove the mapping and close the pty: COMn no longer exists.
     bool Unmap(int n);
-    // Close the Linux side while a program may still hold the port open.
+    // Close the Linux side while a program may still hold the port open, as
+    // a pulled adapter does: its writes fail, and COMn cannot be opened
+    // again until it is mapped anew.
     bool Hangup(int n);
 
     // All bytes that arrived since the last read.

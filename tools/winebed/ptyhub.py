@@ -10,8 +10,9 @@ answer is one line starting with "ok" or "err".
                    closes)
   reset            unmap every port this connection mapped
   unmap N          remove the link and close the pty
-  hangup N         close our side of the pty (the device "goes away"); the
-                   link stays, so a program that has it open sees errors
+  hangup N         close our side of the pty (the device "goes away"): a
+                   program that has it open sees errors, and the link leads
+                   nowhere, so that it cannot open the port again
   read N           everything that arrived since the last read, as hex
   wait N COUNT MS  wait until COUNT bytes are waiting (or MS passed), then
                    read as above
@@ -154,6 +155,14 @@ class ComPty:
         return count
 
     def hangup(self):
+        # The link first: once our side is closed the kernel hands the pty's
+        # number to the next pty made on this machine (another tree's hub,
+        # another checkout's tests), and a program opening the port through
+        # a link left pointing there would write to a stranger's port.
+        try:
+            block_port(self.link)
+        except OSError:
+            pass
         self.closing = True
         if self.reader.is_alive() and self.reader is not threading.current_thread():
             self.reader.join()
@@ -168,12 +177,8 @@ class ComPty:
         self.slave = self.master = -1
 
     def close(self):
-        # Blocked first: a link left dangling, even for a moment, is the
-        # machine's own serial device to Wine.
-        try:
-            block_port(self.link)
-        except OSError:
-            pass
+        # Blocked first (hangup does so too): a link left dangling, even for
+        # a moment, is the machine's own serial device to Wine.
         self.hangup()
 
 
