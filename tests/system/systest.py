@@ -625,6 +625,16 @@ class SystemTestCase(unittest.TestCase):
 
     # -- watching
 
+    def program_output(self):
+        """What Wine printed for this run's program (the program prints
+        nothing itself): why it could not start, for one."""
+        try:
+            self.program_log.flush()
+            with open(self.program_log.name, "rb") as f:
+                return f.read()[-2000:].decode("utf-8", "replace")
+        except (AttributeError, OSError, ValueError):
+            return ""
+
     def state(self):
         return self.probe.state()
 
@@ -634,8 +644,9 @@ class SystemTestCase(unittest.TestCase):
 
         def check():
             if self.program and self.program.poll() is not None and not may_end:
-                raise AssertionError("NGauge.exe ended (rc %r) while waiting for %s" %
-                                     (self.program.returncode, what))
+                raise AssertionError("NGauge.exe ended (rc %r) while waiting for %s; "
+                                     "Wine said: %r" % (self.program.returncode, what,
+                                                        self.program_output()))
             s = self.state()
             holder["last"] = s
             return s if pred(s) else None
