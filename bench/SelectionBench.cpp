@@ -26,7 +26,7 @@ struct CSelection {
 
 const unsigned char* SelectPacket(const CSelection& sel, const char* pszText) {
     for (TrainCommand nCommand = CMD_STOP; nCommand <= CMD_BACKWARD; nCommand++) {
-        if (MatchWordList(sel.ppWords[nCommand], pszText, nCommand))
+        if (MatchWordList(sel.ppWords[nCommand], pszText, nCommand, IsCp932LeadByte))
             return sel.packets[nCommand];
     }
     return nullptr;

@@ -1,7 +1,8 @@
 // The controller's voice state: the [VOICE] rules, the listening switch and
 // the status line that says what voice is doing.
 //
-//   [VOICE] MATCH=ANY|WHOLE  how a phrase must hold a keyword (VoiceRules.h)
+//   [VOICE] MATCH=ANY|WHOLE  how a phrase must hold a keyword (VoiceRules.h);
+//                            anything but ANY reads as WHOLE
 //   [VOICE] CALL=word        the word a phrase must begin with; empty: none
 //   [VOICE] LISTEN=1|0       the listening switch, stored when it is clicked
 #include "control/TrainController.h"
@@ -29,9 +30,9 @@ static_assert(IDS_VOICE_NOT_HEARD - IDS_VOICE_READY == VOICE_NOT_HEARD &&
               VOICE_START_ERROR + 1 == VOICE_STATUS_COUNT);
 
 void CTrainController::LoadVoiceRules() {
-    std::string match;
-    ReadSettingsText("VOICE", "MATCH", "ANY", &match);
-    m_voiceRules.nMatch = ParseVoiceMatch(match.c_str());
+    // Read as text of its own, not as ANSI bytes: a value the code page
+    // cannot hold must still read as the stricter rule.
+    m_voiceRules.nMatch = ParseVoiceMatch(ReadSettingsUnicodeText("VOICE", "MATCH", "ANY").c_str());
     if (!ReadSettingsText("VOICE", "CALL", "", &m_voiceRules.callWord))
         m_voiceRules.callWord.assign(1, kUnmatchableCallWord);
 }

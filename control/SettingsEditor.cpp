@@ -51,9 +51,10 @@ std::wstring ReadSettingText(const SettingKey& key, bool* pbShortened) {
         // spells it: a field left alone is never written back.
         return std::to_wstring(static_cast<int>(ReadSettingsInt(key.pszSection, key.pszKey, 0)));
     case SETTING_MATCH: {
-        // As the controller takes it: WHOLE in any case, else ANY.
-        std::string text;
-        ReadSettingsText(key.pszSection, key.pszKey, key.pszDefault, &text);
+        // As the controller takes it, so that the dialog shows the rule in
+        // force: ANY (or nothing) is ANY, anything else WHOLE.
+        const std::u16string text =
+            ReadSettingsUnicodeText(key.pszSection, key.pszKey, key.pszDefault);
         return ParseVoiceMatch(text.c_str()) == VOICE_MATCH_WHOLE ? kMatchWhole : kMatchAny;
     }
     case SETTING_TEXT: {

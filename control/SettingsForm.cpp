@@ -106,12 +106,15 @@ PhraseVerdict JudgePhraseByRules(const std::u16string values[3], const VoiceRule
     for (int i = 0; i < 3; i++)
         ppLists[i] = BuildConvertedWordList(values[i], convert, pContext);
     PhraseVerdict verdict;
-    int nCommand;
-    const char* pszWord = FindSelectingKeyword(ppLists, rules, pszPhrase, isLeadByte, &nCommand);
-    if (pszWord) {
+    const VoiceSelection selection = SelectByVoiceRules(ppLists, rules, pszPhrase, isLeadByte);
+    if (selection.nCommand >= 0) {
         verdict.bMatched = true;
-        verdict.nCommand = nCommand;
-        verdict.keyword = pszWord;
+        verdict.nCommand = selection.nCommand;
+        verdict.keyword = selection.pszKeyword;
+    } else if (selection.nHold == VOICE_HELD_BY_CALL_WORD) {
+        verdict.nHold = selection.nHold;
+        verdict.nCommand = selection.nHeldCommand;
+        verdict.keyword = selection.pszHeldKeyword;
     }
     for (char** ppWords : ppLists)
         FreeWordList(ppWords);
@@ -120,6 +123,5 @@ PhraseVerdict JudgePhraseByRules(const std::u16string values[3], const VoiceRule
 
 PhraseVerdict JudgePhrase(const std::u16string values[3], const char* pszPhrase,
                           AnsiCharConverter convert, void* pContext) {
-    // The default rules look at no character's bounds; any test will do.
     return JudgePhraseByRules(values, VoiceRules(), pszPhrase, convert, pContext, IsCp932LeadByte);
 }

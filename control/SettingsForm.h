@@ -57,8 +57,12 @@ KeywordReport CheckKeywordValue(const std::u16string& value, AnsiCharConverter c
 
 struct PhraseVerdict {
     bool bMatched = false;
+    // VOICE_HELD_BY_CALL_WORD, not matched: the phrase holds a keyword of
+    // FORWARD or BACKWARD, given below, but does not begin with the call
+    // word.
+    VoiceHold nHold = VOICE_NOT_HELD;
     TrainCommand nCommand = CMD_STOP;
-    std::string keyword; // ANSI bytes of the keyword that matched
+    std::string keyword; // ANSI bytes of the keyword that matched (or was held back)
 };
 
 // What command selection would make of `pszPhrase` (ANSI) with the three
@@ -66,14 +70,16 @@ struct PhraseVerdict {
 // values are (BuildConvertedWordList: a keyword with no ANSI form is no
 // keyword; only whole keywords within 511 bytes count).  The lists are
 // tried STOP, FORWARD, BACKWARD, each word in order, with the empty-word
-// rule of each command, as command selection tries them.
+// rule of each command, as command selection tries them; a keyword counts
+// only as whole characters of the phrase, in code page 932.
 PhraseVerdict JudgePhrase(const std::u16string values[3], const char* pszPhrase,
                           AnsiCharConverter convert, void* pContext);
 
 // The same under the [VOICE] rules as they stand in the dialog (whole
 // phrases, a call word), in the code page `isLeadByte` tells the
 // characters of: what command selection would make of the phrase once
-// those rules are stored.  JudgePhrase is this under the default rules.
+// those rules are stored, the listening switch on (a STOP keyword acts
+// without the call word).  JudgePhrase is this under the default rules.
 PhraseVerdict JudgePhraseByRules(const std::u16string values[3], const VoiceRules& rules,
                                  const char* pszPhrase, AnsiCharConverter convert, void* pContext,
                                  LeadByteTest isLeadByte);

@@ -25,15 +25,20 @@ CTrainController::CTrainController() : m_nCommand(CMD_STOP) {
 void CTrainController::SelectFromText(const char* pszText) {
     // The lists are tried in a fixed order, so a phrase that names several
     // commands gives the earliest: STOP wins over everything.  The [VOICE]
-    // rules decide what counts as naming one.
+    // rules decide what counts as naming one; the listening switch, off,
+    // leaves STOP's words alone able to act.
     char** const ppLists[3] = {m_ppStopWords, m_ppForwardWords, m_ppBackwardWords};
-    int nSelected = SelectCommandFor(ppLists, m_voiceRules, pszText, IsAnsiLeadByte);
+    int nSelected = SelectCommandFor(ppLists, m_voiceRules, pszText, IsAnsiLeadByte,
+                                     m_bListening ? VOICE_ALL_WORDS : VOICE_STOP_WORDS_ONLY);
     if (nSelected < 0)
         return;
     TrainCommand nCommand = nSelected;
 
-    // Saying the command in force again is not worth a packet.
-    if (nCommand == m_nCommand)
+    // Saying the moving command in force again is not worth a packet.  A
+    // STOP always goes out: the servo may not be where the program thinks
+    // (a failed start, a write that was lost), and a stop asked for is
+    // never refused.
+    if (nCommand == m_nCommand && nCommand != CMD_STOP)
         return;
 
     // Keep the radio buttons in step with a command chosen by voice.

@@ -55,7 +55,10 @@ class CTrainController {
     // (not at the end of the session).
     void ShutDown(BOOL bTellFailure = TRUE);
 
-    // Command selection (TrainController.cpp).
+    // Command selection (TrainController.cpp).  A STOP keyword always
+    // sends STOP's packet, even with STOP in force; a moving command's
+    // keyword sends nothing while its command is in force, or while the
+    // listening switch is off.
     void SelectFromText(const char* pszText);
     // Makes `nCommand` the command in force and sends its position packet.
     // Returns what WriteComPort returns: the count the system reports
@@ -72,8 +75,8 @@ class CTrainController {
     void ReleaseSpeech();
 
     // Voice (ControllerVoice.cpp).
-    // The listening switch: off, a phrase is still shown but selects
-    // nothing.  Only while dictation runs.  Stored as [VOICE] LISTEN; when
+    // The listening switch: off, a phrase is still shown, and only a STOP
+    // keyword in it acts.  Only while dictation runs.  Stored as [VOICE] LISTEN; when
     // the store fails the user is told in a box, the switch acts anyway,
     // and FALSE is returned.
     BOOL SetListening(BOOL bListening);

@@ -8,30 +8,29 @@
 #include "control/TrainCommand.h"
 #include "control/WordMatch.h"
 
-VoiceMatch ParseVoiceMatch(const char* pszValue) {
-    static const char kWhole[] = "WHOLE";
-    for (size_t i = 0; i < sizeof kWhole; i++) {
-        char c = pszValue[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != kWhole[i])
-            return VOICE_MATCH_ANY;
+// A character of the value as the ASCII one it stands for: the
+// full-width forms FF01-FF5E are the ASCII characters 21-7E, and the
+// full-width space is a space.
+static char16_t AsciiFormOf(char16_t u) {
+    if (u >= 0xFF01 && u <= 0xFF5E)
+        return static_cast<char16_t>(u - 0xFF01 + 0x21);
+    if (u == 0x3000)
+        return ' ';
+    return u;
+}
+
+VoiceMatch ParseVoiceMatch(const char16_t* pszValue) {
+    assert(pszValue);
+    std::u16string word;
+    for (const char16_t* p = pszValue; *p; p++) {
+        char16_t u = AsciiFormOf(*p);
+        if (u == ' ' || u == '\t' || u == ';')
+            break;
+        if (u >= 'a' && u <= 'z')
+            u = static_cast<char16_t>(u - 'a' + 'A');
+        word += u;
     }
-    return VOICE_MATCH_WHOLE;
-}
-
-bool IsCp932LeadByte(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-// The length in bytes of the character at `psz` (which is not at its end).
-// A lead byte with the terminator after it is a broken character, taken as
-// one byte so that the scan never steps past the end.
-static size_t CharLength(const char* psz, LeadByteTest isLeadByte) {
-    assert(*psz);
-    if (isLeadByte(static_cast<unsigned char>(psz[0])) && psz[1] != '\0')
-        return 2;
-    return 1;
+    return word.empty() || word == u"ANY" ? VOICE_MATCH_ANY : VOICE_MATCH_WHOLE;
 }
 
 // Whether the character of `cb` bytes at `psz` is a blank or a mark that a
@@ -56,7 +55,7 @@ static bool IsEdgeChar(const char* psz, size_t cb) {
 // Past the blanks and marks at the start of `psz`.
 static const char* SkipEdgeChars(const char* psz, LeadByteTest isLeadByte) {
     while (*psz) {
-        size_t cb = CharLength(psz, isLeadByte);
+        size_t cb = CharLengthAt(psz, isLeadByte);
         if (!IsEdgeChar(psz, cb))
             break;
         psz += cb;
@@ -71,7 +70,7 @@ std::string TrimVoiceEdges(const char* pszPhrase, LeadByteTest isLeadByte) {
     // mark or like a lead byte.
     const char* pszEnd = pszStart;
     for (const char* p = pszStart; *p;) {
-        size_t cb = CharLength(p, isLeadByte);
+        size_t cb = CharLengthAt(p, isLeadByte);
         if (!IsEdgeChar(p, cb))
             pszEnd = p + cb;
         p += cb;
@@ -99,37 +98,72 @@ static const char* StripCallWord(const std::string& callWord, const char* pszPhr
     if (callWord.empty())
         return pszPhrase;
     const char* p = SkipEdgeChars(pszPhrase, isLeadByte);
+    // The call word must end where a character of the phrase ends.
     if (strncmp(p, callWord.c_str(), callWord.size()) != 0)
+        return nullptr;
+    size_t at = 0;
+    while (at < callWord.size())
+        at += CharLengthAt(p + at, isLeadByte);
+    if (at != callWord.size())
         return nullptr;
     return SkipEdgeChars(p + callWord.size(), isLeadByte);
 }
 
-const char* FindSelectingKeyword(char** const ppLists[3], const VoiceRules& rules,
-                                 const char* pszPhrase, LeadByteTest isLeadByte, int* pnCommand) {
-    assert(pszPhrase && isLeadByte && pnCommand);
-    *pnCommand = -1;
-    const char* pszRest = StripCallWord(rules.callWord, pszPhrase, isLeadByte);
-    if (!pszRest)
-        return nullptr;
+static const TrainCommand kCommands[3] = {CMD_STOP, CMD_FORWARD, CMD_BACKWARD};
 
-    static const int kCommands[3] = {CMD_STOP, CMD_FORWARD, CMD_BACKWARD};
-    const std::string trimmed =
-        rules.nMatch == VOICE_MATCH_WHOLE ? TrimVoiceEdges(pszRest, isLeadByte) : std::string();
-    for (int i = 0; i < 3; i++) {
-        const char* pszWord = rules.nMatch == VOICE_MATCH_WHOLE
-                                  ? FindWholeWord(ppLists[i], trimmed, isLeadByte)
-                                  : FindMatchingWord(ppLists[i], pszRest, kCommands[i]);
-        if (pszWord) {
-            *pnCommand = kCommands[i];
-            return pszWord;
-        }
+// The keyword of list `i` that `pszText` holds under `nMatch`; null when
+// none.
+static const char* FindKeyword(char** const ppLists[3], int i, VoiceMatch nMatch,
+                               const char* pszText, LeadByteTest isLeadByte) {
+    if (nMatch == VOICE_MATCH_WHOLE)
+        return FindWholeWord(ppLists[i], TrimVoiceEdges(pszText, isLeadByte), isLeadByte);
+    return FindMatchingWord(ppLists[i], pszText, kCommands[i], isLeadByte);
+}
+
+VoiceSelection SelectByVoiceRules(char** const ppLists[3], const VoiceRules& rules,
+                                  const char* pszPhrase, LeadByteTest isLeadByte,
+                                  VoiceWords nWords) {
+    assert(pszPhrase && isLeadByte);
+    VoiceSelection selection;
+    const char* pszCalled = StripCallWord(rules.callWord, pszPhrase, isLeadByte);
+
+    // STOP first, and on any phrase: past the call word when it begins the
+    // phrase, else on the phrase as it stands.
+    const char* pszWord =
+        FindKeyword(ppLists, 0, rules.nMatch, pszCalled ? pszCalled : pszPhrase, isLeadByte);
+    if (pszWord) {
+        selection.nCommand = CMD_STOP;
+        selection.pszKeyword = pszWord;
+        return selection;
     }
-    return nullptr;
+
+    // The moving words, which only a called phrase while the switch is on
+    // may give.  When something holds them back, whether they would have
+    // acted is still worked out, so that the reason can be told.
+    VoiceHold nHold = VOICE_NOT_HELD;
+    if (nWords == VOICE_STOP_WORDS_ONLY)
+        nHold = VOICE_HELD_BY_PAUSE;
+    else if (!pszCalled)
+        nHold = VOICE_HELD_BY_CALL_WORD;
+    const char* pszText = pszCalled ? pszCalled : pszPhrase;
+    for (int i = 1; i < 3; i++) {
+        pszWord = FindKeyword(ppLists, i, rules.nMatch, pszText, isLeadByte);
+        if (!pszWord)
+            continue;
+        if (nHold == VOICE_NOT_HELD) {
+            selection.nCommand = kCommands[i];
+            selection.pszKeyword = pszWord;
+        } else {
+            selection.nHold = nHold;
+            selection.nHeldCommand = kCommands[i];
+            selection.pszHeldKeyword = pszWord;
+        }
+        return selection;
+    }
+    return selection;
 }
 
 int SelectCommandFor(char** const ppLists[3], const VoiceRules& rules, const char* pszPhrase,
-                     LeadByteTest isLeadByte) {
-    int nCommand;
-    FindSelectingKeyword(ppLists, rules, pszPhrase, isLeadByte, &nCommand);
-    return nCommand;
+                     LeadByteTest isLeadByte, VoiceWords nWords) {
+    return SelectByVoiceRules(ppLists, rules, pszPhrase, isLeadByte, nWords).nCommand;
 }

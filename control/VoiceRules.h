@@ -2,12 +2,19 @@
 // all, and which command it gives: the [VOICE] section of dired.ini.
 //
 //   MATCH=ANY    a keyword anywhere in the phrase gives its command (the
-//                program's first and default rule).
+//                program's first and default rule), as whole characters
+//                of it (control/WordMatch.h).
 //   MATCH=WHOLE  the phrase must be exactly one keyword, once blanks and
-//                punctuation marks at either end are set aside.
-//   CALL=word    when set, only a phrase that begins with the word acts;
-//                the word (and the blanks or marks after it) is taken off
-//                before MATCH applies.
+//                punctuation marks at either end are set aside.  Any value
+//                other than ANY reads as WHOLE (ParseVoiceMatch).
+//   CALL=word    when set, only a phrase that begins with the word moves
+//                the train; the word (and the blanks or marks after it) is
+//                taken off before MATCH applies.
+//
+// STOP is the one command that can always be given: a STOP keyword acts
+// without the call word, and while the listening switch pauses the moving
+// words.  MATCH applies to it all the same: a user who chose WHOLE chose
+// how phrases match.
 //
 // Nothing here depends on the platform: the one thing it needs of the
 // code page, whether a byte starts a double-byte character, comes in as a
@@ -16,6 +23,8 @@
 
 #include <string>
 
+#include "control/WordMatch.h" // LeadByteTest
+
 enum VoiceMatch { VOICE_MATCH_ANY, VOICE_MATCH_WHOLE };
 
 struct VoiceRules {
@@ -23,22 +32,38 @@ struct VoiceRules {
     std::string callWord;                // [VOICE] CALL, ANSI bytes; empty = none
 };
 
-// The rule a [VOICE] MATCH value names: WHOLE in any case of its letters,
-// else (ANY, empty, anything unknown) the program's first rule.
-VoiceMatch ParseVoiceMatch(const char* pszValue);
+// The rule a [VOICE] MATCH value (UTF-16, as the file holds it) names.
+// The value counts up to its first blank (space, tab, full-width space) or
+// ';', so that a comment after it changes nothing; full-width letters are
+// taken as their ASCII forms (ＡＮＹ is ANY) and case does not count.
+// ANY, and a value with nothing before the blank or ';' (the key left
+// empty, which says no more than a missing key), give the program's first
+// rule; anything else, a misspelling included, gives WHOLE: a rule the
+// program cannot read is taken as the stricter one, so that a mistyped
+// WHOLE never leaves chatter able to move the train.
+VoiceMatch ParseVoiceMatch(const char16_t* pszValue);
 
-// Whether `byte` starts a double-byte character in the ANSI code page the
-// phrase is in (IsDBCSLeadByte on Windows; a fixed code-page-932 test
-// natively).
-using LeadByteTest = bool (*)(unsigned char byte);
+// Which words may act: all of them, or, while the listening switch is off,
+// STOP's alone.
+enum VoiceWords { VOICE_ALL_WORDS, VOICE_STOP_WORDS_ONLY };
 
-// Lead bytes of code page 932 (Shift_JIS): 81-9F and E0-FC.  The native
-// stand-in for IsDBCSLeadByte, for tests and the benchmark.
-bool IsCp932LeadByte(unsigned char byte);
+// What held back a phrase that holds a keyword of FORWARD or BACKWARD.
+enum VoiceHold {
+    VOICE_NOT_HELD,
+    VOICE_HELD_BY_CALL_WORD, // it does not begin with the call word
+    VOICE_HELD_BY_PAUSE,     // the listening switch is off
+};
 
-// The command (CMD_STOP/CMD_FORWARD/CMD_BACKWARD) that the phrase selects
-// with the keyword lists ppLists[0..2] (STOP, FORWARD, BACKWARD) under
-// `rules`, or -1 when it selects none.  pszPhrase is ANSI, as command
+struct VoiceSelection {
+    int nCommand = -1;                // the command selected; -1 for none
+    const char* pszKeyword = nullptr; // the keyword that selected it, as its list holds it
+    VoiceHold nHold = VOICE_NOT_HELD; // with no command: why a moving keyword did not act
+    int nHeldCommand = -1;            // that keyword's command, and the keyword
+    const char* pszHeldKeyword = nullptr;
+};
+
+// What the phrase selects with the keyword lists ppLists[0..2] (STOP,
+// FORWARD, BACKWARD) under `rules`.  pszPhrase is ANSI, as command
 // selection receives it (a recognised phrase ends in one space).
 //
 // The lists are always tried STOP, FORWARD, BACKWARD; the first that
@@ -46,16 +71,19 @@ bool IsCp932LeadByte(unsigned char byte);
 // WHOLE a keyword matches when it equals the phrase, both with their
 // blanks and marks at either end set aside; a keyword that is nothing but
 // those (an empty one included) matches no phrase, so that a cough
-// transcribed as "。" never moves the train.
-int SelectCommandFor(char** const ppLists[3], const VoiceRules& rules, const char* pszPhrase,
-                     LeadByteTest isLeadByte);
+// transcribed as "。" never moves the train.  With a call word, FORWARD
+// and BACKWARD are tried only on a phrase that begins with it, and on
+// what follows it; STOP is tried on that too, or on the whole phrase when
+// the call word is not at its start.  VOICE_STOP_WORDS_ONLY tries STOP
+// alone.
+VoiceSelection SelectByVoiceRules(char** const ppLists[3], const VoiceRules& rules,
+                                  const char* pszPhrase, LeadByteTest isLeadByte,
+                                  VoiceWords nWords = VOICE_ALL_WORDS);
 
-// The keyword by which SelectCommandFor selects its command, stored in
-// `*pnCommand` (-1, and null returned, when it selects none): a word of
-// ppLists[*pnCommand] as the list holds it.  The settings dialog shows it,
-// so that a person sees what a phrase hit.
-const char* FindSelectingKeyword(char** const ppLists[3], const VoiceRules& rules,
-                                 const char* pszPhrase, LeadByteTest isLeadByte, int* pnCommand);
+// The command (CMD_STOP/CMD_FORWARD/CMD_BACKWARD) SelectByVoiceRules
+// selects, or -1 when it selects none.
+int SelectCommandFor(char** const ppLists[3], const VoiceRules& rules, const char* pszPhrase,
+                     LeadByteTest isLeadByte, VoiceWords nWords = VOICE_ALL_WORDS);
 
 // The text of `pszPhrase` between its leading and trailing blanks and
 // marks: the ASCII space and tab, the full-width space, and

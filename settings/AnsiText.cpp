@@ -57,8 +57,14 @@ int ConvertToAnsi(const WCHAR* pszWide, char* pszAnsi, int cbAnsi) {
     if (!pszWide)
         return 0;
 
+    // No best fit, as for keywords: a look-alike could make a keyword out
+    // of a character that is none (Ö taken as O, and 国 then O holds 前's
+    // bytes).  A character without a form becomes the default '?'.  Code
+    // page 65001 refuses the flag and has a form of every character.
+    const DWORD dwFlags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+
     // The common case: the whole text, terminator included, fits.
-    int cb = WideCharToMultiByte(CP_ACP, 0, pszWide, -1, pszAnsi, cbAnsi, nullptr, nullptr);
+    int cb = WideCharToMultiByte(CP_ACP, dwFlags, pszWide, -1, pszAnsi, cbAnsi, nullptr, nullptr);
     if (cb > 0)
         return cb - 1;
 
@@ -74,7 +80,7 @@ int ConvertToAnsi(const WCHAR* pszWide, char* pszAnsi, int cbAnsi) {
         const size_t cch = Utf16CharLength(p, cLeft);
         char szChar[8]; // one character's ANSI form: at most 4 bytes in any code page
         int cbChar =
-            WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWCH>(p), static_cast<int>(cch),
+            WideCharToMultiByte(CP_ACP, dwFlags, reinterpret_cast<LPCWCH>(p), static_cast<int>(cch),
                                 szChar, sizeof szChar, nullptr, nullptr);
         if (cbChar <= 0 || cbChar > cbRoom - cbUsed)
             break;

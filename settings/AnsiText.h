@@ -36,7 +36,8 @@ std::wstring AnsiToWide(const std::string& text);
 // not fit is cut after the last whole character that does: a double-byte
 // character (or a surrogate pair) is never split, and nothing is written
 // beyond the buffer.  Returns the length written, terminator excluded.
-// Unlike TextToAnsi, a character without an exact form becomes the code
-// page's best fit or its default character: a phrase is matched and shown,
+// Unlike TextToAnsi, a character without an exact form is not refused: it
+// becomes the code page's default character (never a best-fit look-alike,
+// which could make a keyword of it), since a phrase is matched and shown,
 // never stored.
 int ConvertToAnsi(const WCHAR* pszWide, char* pszAnsi, int cbAnsi);

@@ -165,6 +165,24 @@ bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* ps
     return true;
 }
 
+static std::u16string AnsiToUtf16(const std::string& text) {
+    const std::wstring wide = AnsiToWide(text);
+    return std::u16string(wide.begin(), wide.end());
+}
+
+std::u16string ReadSettingsUnicodeText(const char* pszSection, const char* pszKey,
+                                       const char* pszDefault) {
+    if (g_bStartupDefaults)
+        return AnsiToUtf16(pszDefault);
+    std::string file;
+    std::u16string value;
+    if (!ReadUnicodeSettings(&file))
+        return AnsiToUtf16(ReadAnsiValue(pszSection, pszKey, pszDefault));
+    if (!ReadProfileValue(file.data(), file.size(), pszSection, pszKey, &value))
+        return AnsiToUtf16(pszDefault);
+    return value;
+}
+
 unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault) {
     if (g_bStartupDefaults)
         return static_cast<unsigned int>(nDefault);

@@ -58,6 +58,12 @@ int ReadControlAngle(const char* pszKey);
 bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* pszDefault,
                       std::string* pOut);
 
+// The text of `pszKey` in `pszSection` as UTF-16, or `pszDefault` (ANSI)
+// when the key is missing: for a value read for its meaning rather than
+// used as ANSI bytes, so that nothing of it is lost to the code page.
+std::u16string ReadSettingsUnicodeText(const char* pszSection, const char* pszKey,
+                                       const char* pszDefault);
+
 // An integer of the file as GetPrivateProfileIntA gives it, and for a file
 // in the ANSI code page by that very call.
 unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault);

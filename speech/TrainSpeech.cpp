@@ -129,10 +129,10 @@ void CTrainController::HandlePhrase(ISpRecoResult* pResult) {
         return;
     }
 
-    // Paused, the phrase still shows, so that the user sees voice works.
+    // Paused, the phrase still shows, so that the user sees voice works,
+    // and a STOP keyword still stops the train (SelectFromText).
     SetDlgItemTextA(m_hWndDlg, IDC_RESULT, szText);
-    if (m_bListening)
-        SelectFromText(szText);
+    SelectFromText(szText);
 }
 
 void CTrainController::ReleaseSpeech() {

@@ -151,13 +151,18 @@ void CSettingsDlg::OnChangeText() {
     const std::wstring values[3] = {ItemText(kWordsIDs[0]), ItemText(kWordsIDs[1]),
                                     ItemText(kWordsIDs[2])};
     // By the rules as they stand here, as they will be once stored.
-    PhraseVerdict verdict = JudgeTypedPhrase(
-        values, ItemText(IDC_SETTINGS_PHRASE),
-        IsDlgButtonChecked(m_hWnd, IDC_SETTINGS_WHOLE) == BST_CHECKED, ItemText(IDC_SETTINGS_CALL));
-    std::wstring text = verdict.bMatched
-                            ? Format(IDS_SETTINGS_VERDICT, CommandName(verdict.nCommand),
-                                     AnsiToWide(verdict.keyword))
-                            : AfxLoadString(IDS_SETTINGS_NO_MATCH);
+    const std::wstring callWord = ItemText(IDC_SETTINGS_CALL);
+    PhraseVerdict verdict =
+        JudgeTypedPhrase(values, ItemText(IDC_SETTINGS_PHRASE),
+                         IsDlgButtonChecked(m_hWnd, IDC_SETTINGS_WHOLE) == BST_CHECKED, callWord);
+    std::wstring text;
+    if (verdict.bMatched)
+        text = Format(IDS_SETTINGS_VERDICT, CommandName(verdict.nCommand),
+                      AnsiToWide(verdict.keyword));
+    else if (verdict.nHold == VOICE_HELD_BY_CALL_WORD)
+        text = Format(IDS_SETTINGS_HELD_BY_CALL, callWord, CommandName(verdict.nCommand));
+    else
+        text = AfxLoadString(IDS_SETTINGS_NO_MATCH);
     SetDlgItemTextW(m_hWnd, IDC_SETTINGS_VERDICT, text.c_str());
 }
 

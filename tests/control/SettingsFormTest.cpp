@@ -162,6 +162,8 @@ TEST(SettingsForm, PhraseVerdictFollowsCommandSelection) {
         // 前に止まれ: STOP is tried first.
         {defaults, "\x91\x4F\x82\xC9\x8E\x7E\x82\xDC\x82\xEA ", true, CMD_STOP, "\x8E\x7E"},
         {defaults, "hello ", false, CMD_STOP, ""},
+        // トイレ綺麗: 後's bytes across レ and 綺 are no keyword.
+        {defaults, "\x83\x67\x83\x43\x83\x8C\xE3\x59\x97\xED ", false, CMD_STOP, ""},
     };
     for (const Case& c : cases) {
         PhraseVerdict verdict = JudgePhrase(c.values, c.phrase, TestToAnsi, nullptr);
@@ -218,8 +220,9 @@ TEST(SettingsForm, FindMatchingWordAgreesWithMatchWordList) {
         char** ppWords = SplitWordList(value);
         for (const char* phrase : phrases) {
             for (TrainCommand nCommand : {CMD_STOP, CMD_FORWARD}) {
-                const char* pszWord = FindMatchingWord(ppWords, phrase, nCommand);
-                EXPECT_EQ(pszWord != nullptr, MatchWordList(ppWords, phrase, nCommand))
+                const char* pszWord = FindMatchingWord(ppWords, phrase, nCommand, IsCp932LeadByte);
+                EXPECT_EQ(pszWord != nullptr,
+                          MatchWordList(ppWords, phrase, nCommand, IsCp932LeadByte))
                     << value << "|" << phrase;
                 if (!pszWord)
                     continue;
@@ -234,14 +237,16 @@ TEST(SettingsForm, FindMatchingWordAgreesWithMatchWordList) {
         }
         FreeWordList(ppWords);
     }
-    EXPECT_EQ(FindMatchingWord(nullptr, "a", CMD_STOP), nullptr);
+    EXPECT_EQ(FindMatchingWord(nullptr, "a", CMD_STOP, IsCp932LeadByte), nullptr);
 }
 
 // The phrase tester judges by the voice rules as they stand in the dialog:
-// whole phrases only, a call word first; the keyword it names is the one
-// that acted.
+// whole phrases only, a call word first for the moving words, none for
+// STOP's; the keyword it names is the one that acted, or the one the call
+// word held back.
 TEST(JudgePhraseByRules, FollowsWholePhrasesAndTheCallWord) {
     const std::u16string values[3] = {u"halt,stop", u"go", u"back"};
+    constexpr VoiceHold HELD = VOICE_HELD_BY_CALL_WORD;
     struct Case {
         VoiceMatch nMatch;
         const char* pszCall;
@@ -249,14 +254,21 @@ TEST(JudgePhraseByRules, FollowsWholePhrasesAndTheCallWord) {
         bool bMatched;
         TrainCommand nCommand;
         const char* pszKeyword;
+        VoiceHold nHold = VOICE_NOT_HELD;
     } kCases[] = {
         {VOICE_MATCH_WHOLE, "", "stop! ", true, CMD_STOP, "stop"},
         {VOICE_MATCH_WHOLE, "", "go on ", false, CMD_STOP, ""},
         {VOICE_MATCH_ANY, "", "go on ", true, CMD_FORWARD, "go"},
         {VOICE_MATCH_WHOLE, "train", "train, back. ", true, CMD_BACKWARD, "back"},
-        {VOICE_MATCH_WHOLE, "train", "back ", false, CMD_STOP, ""},
-        {VOICE_MATCH_ANY, "train", "go train ", false, CMD_STOP, ""},
+        {VOICE_MATCH_WHOLE, "train", "back ", false, CMD_BACKWARD, "back", HELD},
+        {VOICE_MATCH_ANY, "train", "go train ", false, CMD_FORWARD, "go", HELD},
         {VOICE_MATCH_ANY, "train", "train go now ", true, CMD_FORWARD, "go"},
+        // STOP's words need no call word, and still follow WHOLE.
+        {VOICE_MATCH_WHOLE, "train", "halt. ", true, CMD_STOP, "halt"},
+        {VOICE_MATCH_ANY, "train", "please stop ", true, CMD_STOP, "stop"},
+        {VOICE_MATCH_WHOLE, "train", "please stop ", false, CMD_STOP, ""},
+        // No keyword at all is no keyword, whatever the call word.
+        {VOICE_MATCH_ANY, "train", "hello ", false, CMD_STOP, ""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pszPhrase);
@@ -266,7 +278,8 @@ TEST(JudgePhraseByRules, FollowsWholePhrasesAndTheCallWord) {
         PhraseVerdict verdict =
             JudgePhraseByRules(values, rules, c.pszPhrase, TestToAnsi, nullptr, IsCp932LeadByte);
         EXPECT_EQ(verdict.bMatched, c.bMatched);
-        if (c.bMatched) {
+        EXPECT_EQ(verdict.nHold, c.nHold);
+        if (c.bMatched || c.nHold != VOICE_NOT_HELD) {
             EXPECT_EQ(verdict.nCommand, c.nCommand);
             EXPECT_EQ(verdict.keyword, c.pszKeyword);
         }

@@ -49,6 +49,7 @@ struct RulesCase {
     const char* pszCall;
     const char* pszPhrase;
     int nExpected; // a command, or -1 for none
+    VoiceWords nWords = VOICE_ALL_WORDS;
 };
 
 void PrintTo(const RulesCase& c, std::ostream* os) {
@@ -57,6 +58,7 @@ void PrintTo(const RulesCase& c, std::ostream* os) {
 
 constexpr VoiceMatch ANY = VOICE_MATCH_ANY;
 constexpr VoiceMatch WHOLE = VOICE_MATCH_WHOLE;
+constexpr VoiceWords STOP_ONLY = VOICE_STOP_WORDS_ONLY;
 
 const RulesCase kRulesCases[] = {
     // ANY is the keyword anywhere, STOP first.
@@ -95,6 +97,40 @@ const RulesCase kRulesCases[] = {
      CMD_FORWARD},
     {"CallWithAnyMissing", false, ANY, kDensha, "\x91\x4F\x90\x69\x93\x64\x8E\xD4 ", // 前進電車
      -1},
+    // A STOP keyword needs no call word, under either rule; after the call
+    // word it stops too.
+    {"CallStopWithout", true, WHOLE, kDensha, "\x8E\x7E\x82\xDC\x82\xEA ", CMD_STOP},   // 止まれ
+    {"CallStopWithoutAny", false, ANY, kDensha, "\x8E\x7E\x82\xDC\x82\xEA ", CMD_STOP}, // 止まれ
+    {"CallStopAfter", true, WHOLE, kDensha,
+     "\x93\x64\x8E\xD4\x81\x41\x92\xE2\x8E\x7E ", // 電車、停止
+     CMD_STOP},
+    {"CallStopAtEnd", false, ANY, kDensha, "\x8E\x7E\x82\xDC\x82\xEA\x93\x64\x8E\xD4 ",
+     CMD_STOP}, // 止まれ電車
+    // WHOLE still applies to STOP without the call word: a sentence that
+    // merely holds a STOP keyword stops nothing.
+    {"CallStopWholeSentence", true, WHOLE, kDensha,
+     "\x8E\x7E\x82\xDC\x82\xEA\x82\xCE\x82\xA2\x82\xA2 ", -1}, // 止まればいい
+    // A call word is matched as whole characters too: a broken one (電 and
+    // 車's lead byte, as an ANSI file may hold it) does not end where a
+    // character of 電車前進 ends, so the phrase is not called.
+    {"CallWordEndsInsideCharacter", false, ANY, "\x93\x64\x8E", "\x93\x64\x8E\xD4\x91\x4F\x90\x69 ",
+     -1},
+    // The listening switch off: STOP's words alone act, by the same rules.
+    {"PausedStop", true, WHOLE, "", "\x8E\x7E\x82\xDC\x82\xEA ", CMD_STOP, STOP_ONLY},
+    {"PausedForward", true, WHOLE, "", "\x91\x4F\x90\x69 ", -1, STOP_ONLY},
+    {"PausedBackwardAny", false, ANY, "", "\x8C\xE3\x82\xEB ", -1, STOP_ONLY}, // 後ろ
+    {"PausedStopAny", false, ANY, "", "\x91\x4F\x82\xC9\x8E\x7E\x82\xDC\x82\xEA ", CMD_STOP,
+     STOP_ONLY}, // 前に止まれ
+    {"PausedStopWithoutCall", true, WHOLE, kDensha, "\x92\xE2\x8E\x7E ", CMD_STOP, STOP_ONLY},
+    {"PausedStopWholeSentence", true, WHOLE, "", "\x92\xE2\x8E\x7E\x82\xB5\x82\xC4 ", -1,
+     STOP_ONLY}, // 停止して
+    // Under ANY, keyword bytes across two characters give nothing:
+    // トイレ綺麗 holds 後 (8C E3), 全国OK holds 前 (91 4F).
+    {"AnyToireKirei", false, ANY, "", "\x83\x67\x83\x43\x83\x8C\xE3\x59\x97\xED ", -1},
+    {"AnyZenkokuOK", false, ANY, "", "\x91\x53\x8D\x91\x4F\x4B ", -1},
+    // The same bytes under WHOLE, and as a call word's rest.
+    {"WholeToireKirei", false, WHOLE, "", "\x83\x67\x83\x43\x83\x8C\xE3\x59\x97\xED ", -1},
+    {"CallZenkokuOK", false, ANY, kDensha, "\x93\x64\x8E\xD4\x91\x53\x8D\x91\x4F\x4B ", -1},
 };
 
 class SelectCommandForCase : public ::testing::TestWithParam<RulesCase> {};
@@ -106,7 +142,8 @@ TEST_P(SelectCommandForCase, GivesItsCommand) {
     VoiceRules rules;
     rules.nMatch = c.nMatch;
     rules.callWord = c.pszCall;
-    EXPECT_EQ(SelectCommandFor(lists.Get(), rules, c.pszPhrase, IsCp932LeadByte), c.nExpected);
+    EXPECT_EQ(SelectCommandFor(lists.Get(), rules, c.pszPhrase, IsCp932LeadByte, c.nWords),
+              c.nExpected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Phrases, SelectCommandForCase, ::testing::ValuesIn(kRulesCases),
@@ -134,30 +171,68 @@ TEST(SelectCommandFor, WholeTrimsKeywordsToo) {
         CMD_STOP);
 }
 
-TEST(FindSelectingKeyword, NamesTheKeywordAsTheListHoldsIt) {
+TEST(SelectByVoiceRules, NamesTheKeywordAsTheListHoldsIt) {
     CLists lists(kRecStop, kRecForward, kRecBackward);
     VoiceRules rules;
     rules.nMatch = VOICE_MATCH_WHOLE;
     rules.callWord = kDensha;
-    int nCommand = 99;
     // 電車、もどれ！ gives もどれ, the third BACKWARD keyword.
-    const char* pszWord = FindSelectingKeyword(
+    VoiceSelection sel = SelectByVoiceRules(
         lists.Get(), rules, "\x93\x64\x8E\xD4\x81\x41\x82\xE0\x82\xC7\x82\xEA\x81\x49 ",
-        IsCp932LeadByte, &nCommand);
-    EXPECT_EQ(nCommand, CMD_BACKWARD);
-    ASSERT_NE(pszWord, nullptr);
-    EXPECT_STREQ(pszWord, "\x82\xE0\x82\xC7\x82\xEA");
+        IsCp932LeadByte);
+    EXPECT_EQ(sel.nCommand, CMD_BACKWARD);
+    ASSERT_NE(sel.pszKeyword, nullptr);
+    EXPECT_STREQ(sel.pszKeyword, "\x82\xE0\x82\xC7\x82\xEA");
+    EXPECT_EQ(sel.nHold, VOICE_NOT_HELD);
     // Under ANY, the word found in what follows the call word.
     rules.nMatch = VOICE_MATCH_ANY;
-    pszWord = FindSelectingKeyword(lists.Get(), rules,
-                                   "\x93\x64\x8E\xD4\x82\xB7\x82\xB7\x82\xDF\x82\xE6 ",
-                                   IsCp932LeadByte, &nCommand); // 電車すすめよ
-    EXPECT_EQ(nCommand, CMD_FORWARD);
-    EXPECT_STREQ(pszWord, "\x82\xB7\x82\xB7\x82\xDF");
-    EXPECT_EQ(FindSelectingKeyword(lists.Get(), rules, "\x82\xB7\x82\xB7\x82\xDF ", IsCp932LeadByte,
-                                   &nCommand),
-              nullptr);
-    EXPECT_EQ(nCommand, -1);
+    sel =
+        SelectByVoiceRules(lists.Get(), rules, "\x93\x64\x8E\xD4\x82\xB7\x82\xB7\x82\xDF\x82\xE6 ",
+                           IsCp932LeadByte); // 電車すすめよ
+    EXPECT_EQ(sel.nCommand, CMD_FORWARD);
+    EXPECT_STREQ(sel.pszKeyword, "\x82\xB7\x82\xB7\x82\xDF");
+    // STOP's keyword without the call word.
+    sel = SelectByVoiceRules(lists.Get(), rules, "\x83\x58\x83\x67\x83\x62\x83\x76 ",
+                             IsCp932LeadByte); // ストップ
+    EXPECT_EQ(sel.nCommand, CMD_STOP);
+    EXPECT_STREQ(sel.pszKeyword, "\x83\x58\x83\x67\x83\x62\x83\x76");
+}
+
+// A moving keyword held back says what held it, and which keyword it was;
+// a phrase with no keyword at all is held by nothing.
+TEST(SelectByVoiceRules, SaysWhatHeldAMovingKeywordBack) {
+    CLists lists(kRecStop, kRecForward, kRecBackward);
+    VoiceRules rules;
+    rules.nMatch = VOICE_MATCH_WHOLE;
+    rules.callWord = kDensha;
+    struct {
+        const char* pszPhrase;
+        VoiceWords nWords;
+        VoiceHold nHold;
+        int nHeldCommand;
+        const char* pszHeldKeyword;
+    } const kCases[] = {
+        {"\x82\xB7\x82\xB7\x82\xDF ", VOICE_ALL_WORDS, VOICE_HELD_BY_CALL_WORD, CMD_FORWARD,
+         "\x82\xB7\x82\xB7\x82\xDF"}, // すすめ
+        {"\x93\x64\x8E\xD4\x8C\xE3\x90\x69 ", VOICE_STOP_WORDS_ONLY, VOICE_HELD_BY_PAUSE,
+         CMD_BACKWARD, "\x8C\xE3\x90\x69"}, // 電車後進
+        {"\x82\xB7\x82\xB7\x82\xDF ", VOICE_STOP_WORDS_ONLY, VOICE_HELD_BY_PAUSE, CMD_FORWARD,
+         "\x82\xB7\x82\xB7\x82\xDF"},
+        {"\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD ", VOICE_ALL_WORDS, VOICE_NOT_HELD, -1,
+         nullptr}, // こんにちは
+    };
+    for (const auto& c : kCases) {
+        VoiceSelection sel =
+            SelectByVoiceRules(lists.Get(), rules, c.pszPhrase, IsCp932LeadByte, c.nWords);
+        EXPECT_EQ(sel.nCommand, -1) << c.pszPhrase;
+        EXPECT_EQ(sel.pszKeyword, nullptr);
+        EXPECT_EQ(sel.nHold, c.nHold) << c.pszPhrase;
+        EXPECT_EQ(sel.nHeldCommand, c.nHeldCommand) << c.pszPhrase;
+        if (c.pszHeldKeyword)
+            EXPECT_STREQ(sel.pszHeldKeyword, c.pszHeldKeyword);
+        else
+            EXPECT_EQ(sel.pszHeldKeyword, nullptr);
+    }
 }
 
 TEST(SelectCommandFor, NullListsMatchNothing) {
@@ -202,15 +277,56 @@ TEST_P(TrimVoiceEdgesCase, Trims) {
 INSTANTIATE_TEST_SUITE_P(Texts, TrimVoiceEdgesCase, ::testing::ValuesIn(kTrimCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ParseVoiceMatch, WholeInAnyCaseElseAny) {
-    EXPECT_EQ(ParseVoiceMatch("WHOLE"), VOICE_MATCH_WHOLE);
-    EXPECT_EQ(ParseVoiceMatch("whole"), VOICE_MATCH_WHOLE);
-    EXPECT_EQ(ParseVoiceMatch("Whole"), VOICE_MATCH_WHOLE);
-    EXPECT_EQ(ParseVoiceMatch("ANY"), VOICE_MATCH_ANY);
-    EXPECT_EQ(ParseVoiceMatch(""), VOICE_MATCH_ANY);
-    EXPECT_EQ(ParseVoiceMatch("WHOL"), VOICE_MATCH_ANY);
-    EXPECT_EQ(ParseVoiceMatch("WHOLEX"), VOICE_MATCH_ANY);
+struct MatchValueCase {
+    const char* name;
+    const char16_t* pszValue;
+    VoiceMatch nMatch;
+};
+
+void PrintTo(const MatchValueCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+const MatchValueCase kMatchValueCases[] = {
+    {"Whole", u"WHOLE", VOICE_MATCH_WHOLE},
+    {"WholeSmall", u"whole", VOICE_MATCH_WHOLE},
+    {"WholeMixed", u"Whole", VOICE_MATCH_WHOLE},
+    {"Any", u"ANY", VOICE_MATCH_ANY},
+    {"AnySmall", u"any", VOICE_MATCH_ANY},
+    // Nothing before a blank or ';' says no more than a missing key: the
+    // program's first rule.
+    {"Empty", u"", VOICE_MATCH_ANY},
+    {"OnlyComment", u"; \u8a9e\u5168\u4f53\u3067\u4e00\u81f4", VOICE_MATCH_ANY},
+    // The value ends at a blank or ';': a comment after it counts for nothing.
+    {"WholeThenComment", u"WHOLE ; \u8a9e\u5168\u4f53\u3067\u4e00\u81f4", VOICE_MATCH_WHOLE},
+    {"WholeThenSemicolon", u"WHOLE;x", VOICE_MATCH_WHOLE},
+    {"WholeThenTab", u"WHOLE\tx", VOICE_MATCH_WHOLE},
+    {"AnyThenComment", u"ANY ; WHOLE", VOICE_MATCH_ANY},
+    {"AnyThenFullWidthSpace", u"ANY\u3000WHOLE", VOICE_MATCH_ANY},
+    // Full-width letters are their ASCII forms; ；is ';'.
+    {"FullWidthWhole", u"\uff37\uff28\uff2f\uff2c\uff25", VOICE_MATCH_WHOLE},
+    {"FullWidthAny", u"\uff21\uff2e\uff39", VOICE_MATCH_ANY},
+    {"FullWidthSmallAny", u"\uff41\uff4e\uff59", VOICE_MATCH_ANY},
+    {"FullWidthAnyThenSemicolon", u"\uff21\uff2e\uff39\uff1bx", VOICE_MATCH_ANY},
+    // Anything else is the stricter rule.
+    {"WholeFullStop", u"WHOLE.", VOICE_MATCH_WHOLE},
+    {"Unknown", u"foo", VOICE_MATCH_WHOLE},
+    {"Shortened", u"WHOL", VOICE_MATCH_WHOLE},
+    {"Longer", u"WHOLEX", VOICE_MATCH_WHOLE},
+    {"AnyFullStop", u"ANY.", VOICE_MATCH_WHOLE},
+    {"Anything", u"ANYTHING", VOICE_MATCH_WHOLE},
+    {"Japanese", u"\u8a9e\u5168\u4f53", VOICE_MATCH_WHOLE},
+    {"Number", u"1", VOICE_MATCH_WHOLE},
+};
+
+class ParseVoiceMatchCase : public ::testing::TestWithParam<MatchValueCase> {};
+
+TEST_P(ParseVoiceMatchCase, ReadsTheRule) {
+    EXPECT_EQ(ParseVoiceMatch(GetParam().pszValue), GetParam().nMatch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ParseVoiceMatchCase, ::testing::ValuesIn(kMatchValueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IsCp932LeadByte, Ranges) {
     EXPECT_FALSE(IsCp932LeadByte(0x80));

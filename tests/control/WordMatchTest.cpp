@@ -1,5 +1,6 @@
-// Keyword matching: whether a phrase holds any word of a list.  Phrases are
-// written as the recogniser hands them over, ending in one space.
+// Keyword matching: whether a phrase holds any word of a list, as whole
+// characters of it.  Phrases are written as the recogniser hands them
+// over, code page 932, ending in one space.
 #include "control/WordMatch.h"
 #include "settings/WordList.h"
 
@@ -30,9 +31,9 @@ class CList {
 std::string DefaultMatches(const char* pszText) {
     CList stop(kStopWord), forward(kForwardWord), backward(kBackwardWord);
     std::string s;
-    s += MatchWordList(stop.Get(), pszText, CMD_STOP) ? '1' : '0';
-    s += MatchWordList(forward.Get(), pszText, CMD_FORWARD) ? '1' : '0';
-    s += MatchWordList(backward.Get(), pszText, CMD_BACKWARD) ? '1' : '0';
+    s += MatchWordList(stop.Get(), pszText, CMD_STOP, IsCp932LeadByte) ? '1' : '0';
+    s += MatchWordList(forward.Get(), pszText, CMD_FORWARD, IsCp932LeadByte) ? '1' : '0';
+    s += MatchWordList(backward.Get(), pszText, CMD_BACKWARD, IsCp932LeadByte) ? '1' : '0';
     return s;
 }
 
@@ -54,6 +55,15 @@ const DefaultCase kDefaultCases[] = {
     {"Teishi", "\x92\xE2\x8E\x7E ", "100"},                              // 停止
     {"Konnichiwa", "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD ", "000"},  // こんにちは
     {"EmptyPhrase", "", "000"},
+    // A keyword's bytes across two characters are no keyword: トイレ綺麗 is
+    // 83 67 83 43 83 8C E3 59 97 ED, with 後 (8C E3) from レ's trail byte
+    // and 綺's lead byte; 全国OK is 91 53 8D 91 4F 4B, with 前 (91 4F) from
+    // 国's trail byte and the O.
+    {"ToireKirei", "\x83\x67\x83\x43\x83\x8C\xE3\x59\x97\xED ", "000"},
+    {"ZenkokuOK", "\x91\x53\x8D\x91\x4F\x4B ", "000"},
+    // The same keywords where characters start.
+    {"ToireGo", "\x83\x67\x83\x43\x83\x8C\x8C\xE3 ", "001"}, // トイレ後
+    {"ZenkokuMae", "\x91\x53\x8D\x91\x91\x4F ", "010"},      // 全国前
 };
 
 class DefaultLists : public ::testing::TestWithParam<DefaultCase> {};
@@ -107,9 +117,25 @@ const MatchCase kMatchCases[] = {
     {"SpaceKeywordInside", "go ", "go ahead ", true},
     {"SpaceKeywordInsideWord", "go ", "ago ", true},
     {"SpaceKeywordNoSpace", "go ", "going ", false},
-    // No regard for double-byte characters: 止前 holds 7E 91 between its two
-    // characters.
-    {"AcrossCharacters", "\x7E\x91", "\x8E\x7E\x91\x4F ", true},
+    // Whole characters only: 止前 holds 7E 91 between its two characters,
+    // which is no keyword of ASCII '~' and a lead byte...
+    {"AcrossCharacters", "\x7E\x91", "\x8E\x7E\x91\x4F ", false},
+    // ...nor is a trail byte alone, though it looks like an ASCII letter
+    // (ア is 83 41: 'A' after a lead byte)...
+    {"TrailByteLooksAscii", "A", "\x83\x41 ", false},
+    {"AsciiAfterDoubleByte", "A",
+     "\x83\x41"
+     "A ",
+     true},
+    // ...nor a keyword that ends inside a character of the phrase (a broken
+    // keyword, a lead byte last, as an ANSI file may hold it).
+    {"EndsInsideCharacter", "x\x8C", "x\x8C\xE3 ", false},
+    {"LaterOccurrenceAtStart", "\x8C\xE3", "\x83\x8C\xE3\x59\x8C\xE3 ", true},
+    // A lead byte that the terminator cuts off is a character of its own.
+    {"LoneLeadByteAtEnd", "\x8C", "ab\x8C", true},
+    // Half-width katakana are single bytes: ｱ (B1) after ｶ (B6) starts a
+    // character.
+    {"HalfWidthKatakana", "\xB1", "\xB6\xB1 ", true},
     // The whole word must occur, not just its start.
     {"LongerThanText", "stopping", "stop ", false},
 };
@@ -118,7 +144,8 @@ class MatchWordListCase : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(MatchWordListCase, Matches) {
     CList list(GetParam().words);
-    EXPECT_EQ(MatchWordList(list.Get(), GetParam().text, GetParam().command), GetParam().match);
+    EXPECT_EQ(MatchWordList(list.Get(), GetParam().text, GetParam().command, IsCp932LeadByte),
+              GetParam().match);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, MatchWordListCase, ::testing::ValuesIn(kMatchCases),
@@ -126,10 +153,10 @@ INSTANTIATE_TEST_SUITE_P(Values, MatchWordListCase, ::testing::ValuesIn(kMatchCa
 
 TEST(MatchWordList, NullOrEmptyListMatchesNothing) {
     for (TrainCommand nCommand : {CMD_STOP, CMD_FORWARD, CMD_BACKWARD}) {
-        EXPECT_FALSE(MatchWordList(nullptr, "anything ", nCommand));
-        EXPECT_FALSE(MatchWordList(nullptr, "", nCommand));
+        EXPECT_FALSE(MatchWordList(nullptr, "anything ", nCommand, IsCp932LeadByte));
+        EXPECT_FALSE(MatchWordList(nullptr, "", nCommand, IsCp932LeadByte));
         char* ppNone[] = {nullptr};
-        EXPECT_FALSE(MatchWordList(ppNone, "anything ", nCommand));
+        EXPECT_FALSE(MatchWordList(ppNone, "anything ", nCommand, IsCp932LeadByte));
     }
 }
 

@@ -5,12 +5,15 @@
 // sanitizers' findings: the words joined by their separators are the value
 // itself, or, when it is longer than 511 bytes, a start of it that ends
 // where a word ended, with no empty last word; and the match agrees with a
-// plain substring search, in which an empty word counts for STOP only.
+// substring search that counts only an occurrence starting and ending at
+// character bounds of the phrase (in the syntax's code page, or at every
+// byte without one), in which an empty word counts for STOP only.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "control/WordMatch.h"
 #include "settings/WordList.h"
@@ -18,6 +21,33 @@
 static void Check(bool bOk) {
     if (!bOk)
         abort();
+}
+
+static bool EveryByteStarts(unsigned char) {
+    return false;
+}
+
+// Where each character of `text` starts, and its end: the bounds a
+// keyword may begin and end at.
+static std::vector<bool> CharacterBounds(const std::string& text,
+                                         bool (*pfnIsLeadByte)(unsigned char)) {
+    std::vector<bool> bounds(text.size() + 1, false);
+    for (size_t i = 0; i < text.size();) {
+        bounds[i] = true;
+        i += pfnIsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    }
+    bounds[text.size()] = true;
+    return bounds;
+}
+
+// Whether `word` occurs in `text` from one bound to another.
+static bool FoundAtBounds(const std::string& text, const std::vector<bool>& bounds,
+                          const std::string& word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        if (bounds[at] && bounds[at + word.size()])
+            return true;
+    }
+    return false;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
@@ -35,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
 
     bool bShortened = false;
     char** ppWords = SplitWordList(value.c_str(), pSyntax, &bShortened);
+    const LeadByteTest isLeadByte = pSyntax ? pSyntax->pfnIsLeadByte : EveryByteStarts;
+    const std::vector<bool> bounds = CharacterBounds(text, isLeadByte);
 
     // Each word is found in the value where the last one ended (past one
     // separator), holds no comma, and the words end within 511 bytes.
@@ -52,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
         Check(value.compare(at, word.size(), word) == 0);
         at += word.size();
         Check(at <= kMaxWordValueBytes);
-        bool bFound = text.find(word) != std::string::npos;
+        bool bFound = word.empty() || FoundAtBounds(text, bounds, word);
         abReference[CMD_STOP] = abReference[CMD_STOP] || bFound;
         abReference[CMD_FORWARD] = abReference[CMD_FORWARD] || (bFound && !word.empty());
     }
@@ -68,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
     }
 
     for (TrainCommand nCommand : {CMD_STOP, CMD_FORWARD, CMD_BACKWARD}) {
-        Check(MatchWordList(ppWords, text.c_str(), nCommand) == abReference[nCommand]);
-        Check(!MatchWordList(nullptr, text.c_str(), nCommand));
+        Check(MatchWordList(ppWords, text.c_str(), nCommand, isLeadByte) == abReference[nCommand]);
+        Check(!MatchWordList(nullptr, text.c_str(), nCommand, isLeadByte));
     }
 
     FreeWordList(ppWords);
