@@ -114,10 +114,19 @@ const SelectCase kSelectCases[] = {
      kStopPacket},
     {"StopWinsFromBackward", CMD_BACKWARD, kStopWord, kMaeniTomare, CMD_STOP, kSetStop, "100",
      kStopPacket},
-    // The command in force: nothing at all, buttons left as they were.
-    {"StopInForce", CMD_STOP, kStopWord, kTomare, CMD_STOP, "", "111", ""},
+    // A moving command in force: nothing at all, buttons left as they were.
     {"ForwardInForce", CMD_FORWARD, kStopWord, kZenshin, CMD_FORWARD, "", "111", ""},
-    {"StopWinsButInForce", CMD_STOP, kStopWord, kMaeniTomare, CMD_STOP, "", "111", ""},
+    {"BackwardInForce", CMD_BACKWARD, kStopWord, kUshiro, CMD_BACKWARD, "", "111", ""},
+    // STOP in force: a STOP phrase is never refused, since the servo may not
+    // be where the program last sent it.
+    {"StopInForce", CMD_STOP, kStopWord, kTomare, CMD_STOP, kSetStop, "100", kStopPacket},
+    {"StopWinsInForce", CMD_STOP, kStopWord, kMaeniTomare, CMD_STOP, kSetStop, "100", kStopPacket},
+    // A keyword's bytes across two characters are none (トイレ綺麗 holds
+    // 後's 8C E3, 全国OK 前's 91 4F), with the code page's own lead bytes.
+    {"ToireKirei", CMD_STOP, kStopWord, "\x83\x67\x83\x43\x83\x8C\xE3\x59\x97\xED ", CMD_STOP, "",
+     "111", ""},
+    {"ZenkokuOK", CMD_BACKWARD, kStopWord, "\x91\x53\x8D\x91\x4F\x4B ", CMD_BACKWARD, "", "111",
+     ""},
     // No keyword: nothing either.
     {"NoMatchFromStop", CMD_STOP, kStopWord, kKonnichiwa, CMD_STOP, "", "111", ""},
     {"NoMatchFromBackward", CMD_BACKWARD, kStopWord, kKonnichiwa, CMD_BACKWARD, "", "111", ""},

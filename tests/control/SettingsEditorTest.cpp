@@ -65,6 +65,32 @@ TEST(SettingsEditor, FieldsShowWhatTheFileSaysNow) {
     }
 }
 
+// The 語全体で一致 box shows the rule the program reads from MATCH: ANY
+// (or nothing) unchecked, anything else checked, a comment after the value
+// and full-width letters included.
+TEST(SettingsEditor, MatchShowsTheRuleInForce) {
+    const struct {
+        std::string file;
+        const wchar_t* pszShown;
+    } kCases[] = {
+        {"", kMatchAny},
+        {"[VOICE]\r\nMATCH=\r\n", kMatchAny},
+        {"[VOICE]\r\nMATCH=any\r\n", kMatchAny},
+        {"[VOICE]\r\nMATCH=WHOLE ; comment\r\n", kMatchWhole},
+        {"[VOICE]\r\nMATCH=\x82\x76\x82\x67\x82\x6E\x82\x6B\x82\x64\r\n",
+         kMatchWhole}, // ＷＨＯＬＥ
+        {"\xEF\xBB\xBF[VOICE]\r\nMATCH=ＡＮＹ ; ☃\r\n", kMatchAny},
+        {"[VOICE]\r\nMATCH=WHOLE.\r\n", kMatchWhole},
+        {"[VOICE]\r\nMATCH=foo\r\n", kMatchWhole},
+    };
+    for (const auto& c : kCases) {
+        CTempCurrentDir dir;
+        if (!c.file.empty())
+            dir.WriteFile("dired.ini", c.file);
+        EXPECT_EQ(ReadSettingText(kMatchSetting), c.pszShown) << c.file;
+    }
+}
+
 // What is not given stays byte for byte: a list a NUL ends, a garbled row,
 // a keyword the code page cannot hold.
 TEST(SettingsEditor, StoresOnlyTheGivenKeys) {

@@ -18,6 +18,7 @@ namespace {
 // BACKWARD -90.
 const std::string kForward = PositionHex(90);
 const std::string kBackward = PositionHex(-90);
+const std::string kStop = PositionHex(0);
 const char kAngles[] = "[CONTROL]\r\nFORWARD=90\r\nBACKWARD=-90\r\n";
 
 // The recommended set with the whole-phrase rule and a call word, as a
@@ -108,6 +109,15 @@ TEST_F(VoiceControl, SwitchPausesPhrasesAndIsStored) {
     // The buttons work as ever.
     m_dialog.m_window.Click(IDC_BACKWARD);
     EXPECT_EQ(Sent(kBackward), kBackward);
+    // A STOP keyword still stops the train, and the switch stays off.
+    Say({"phrase 止まれ"});
+    EXPECT_EQ(Sent(kStop), kStop);
+    EXPECT_EQ(m_dialog.m_window.Checks(), "100");
+    EXPECT_EQ(m_pController->m_nCommand, CMD_STOP);
+    EXPECT_FALSE(m_pController->IsListening());
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_PAUSED));
+    Say({"phrase 後ろ"});
+    EXPECT_EQ(Sent(), "");
 
     m_dialog.m_window.Click(IDC_LISTEN);
     EXPECT_TRUE(m_pController->IsListening());
@@ -161,6 +171,11 @@ const RuleCase kRuleCases[] = {
     {"NoCallWord", "すすめ", ""},
     {"CallWordLast", "もどれ電車", ""},
     {"NotTheWholePhrase", "電車、前進して名前を呼ぶ", ""},
+    // STOP needs no call word, and STOP in force (as after start-up) is
+    // sent again; whole phrases still.
+    {"StopWithoutCallWord", "止まれ", kStop},
+    {"StopAfterCallWord", "電車、ストップ！", kStop},
+    {"StopNotTheWholePhrase", "止まればいいのに", ""},
 };
 
 class VoiceRulesFromFile : public VoiceControl, public ::testing::WithParamInterface<RuleCase> {};
@@ -195,6 +210,51 @@ TEST_F(VoiceControl, AnsiFileCallWordAndReloadTakeNewRules) {
     Say({"phrase 後。"});
     EXPECT_EQ(Sent(kBackward), kBackward);
 }
+
+struct MatchFileCase {
+    const char* name;
+    std::string file; // dired.ini's bytes
+    VoiceMatch nMatch;
+};
+
+void PrintTo(const MatchFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// MATCH as the controller reads it from the file: up to a blank or ';',
+// full-width letters as ASCII, anything but ANY the stricter WHOLE.
+const MatchFileCase kMatchFileCases[] = {
+    {"Absent", kAngles, VOICE_MATCH_ANY},
+    {"Empty", "[VOICE]\r\nMATCH=\r\n", VOICE_MATCH_ANY},
+    {"Any", "[VOICE]\r\nMATCH=ANY\r\n", VOICE_MATCH_ANY},
+    // 語全体で一致 in code page 932, after the value.
+    {"WholeAndComment",
+     "[VOICE]\r\nMATCH=WHOLE ; \x8C\xEA\x91\x53\x91\xCC\x82\xC5\x88\xEA\x92\x76\r\n",
+     VOICE_MATCH_WHOLE},
+    {"AnyAndComment", "[VOICE]\r\nMATCH=ANY ; WHOLE\r\n", VOICE_MATCH_ANY},
+    // ＷＨＯＬＥ and ＡＮＹ in code page 932, and in UTF-8.
+    {"FullWidthWhole", "[VOICE]\r\nMATCH=\x82\x76\x82\x67\x82\x6E\x82\x6B\x82\x64\r\n",
+     VOICE_MATCH_WHOLE},
+    {"FullWidthAnyUtf8", "\xEF\xBB\xBF[VOICE]\r\nMATCH=ＡＮＹ\r\n", VOICE_MATCH_ANY},
+    {"FullWidthWholeUtf8", "\xEF\xBB\xBF[VOICE]\r\nMATCH=ＷＨＯＬＥ\r\n", VOICE_MATCH_WHOLE},
+    {"WholeFullStop", "[VOICE]\r\nMATCH=WHOLE.\r\n", VOICE_MATCH_WHOLE},
+    {"Unknown", "[VOICE]\r\nMATCH=foo\r\n", VOICE_MATCH_WHOLE},
+    // A comment the ANSI code page has no form of (☃) takes nothing from
+    // the value.
+    {"WholeAndSnowmanUtf8", "\xEF\xBB\xBF[VOICE]\r\nMATCH=WHOLE ; ☃\r\n", VOICE_MATCH_WHOLE},
+    {"AnyAndSnowmanUtf8", "\xEF\xBB\xBF[VOICE]\r\nMATCH=ANY ; ☃\r\n", VOICE_MATCH_ANY},
+};
+
+class MatchFromFile : public VoiceControl, public ::testing::WithParamInterface<MatchFileCase> {};
+
+TEST_P(MatchFromFile, ReadsTheRule) {
+    m_dir.WriteFile("dired.ini", GetParam().file);
+    StartAndClearPort();
+    EXPECT_EQ(m_pController->GetVoiceRules().nMatch, GetParam().nMatch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MatchFromFile, ::testing::ValuesIn(kMatchFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;

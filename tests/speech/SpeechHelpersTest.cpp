@@ -172,12 +172,30 @@ TEST(ConvertToAnsi, CutsAfterTheLastWholeCharacterThatFits) {
     EXPECT_EQ(guard, 'x');
 }
 
+// A character with no form in the code page becomes '?', never a best-fit
+// look-alike: Ö taken as O would make 全国Öl hold 前's bytes (91 4F) and
+// ÖK a keyword "OK".  Also when the text is cut, character by character.
+TEST(ConvertToAnsi, TakesNoBestFitCharacters) {
+    ASSERT_EQ(GetACP(), 932u);
+    // The platform has a best fit for it, so the flag is what keeps it out.
+    char szFit[8] = "";
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, L"\u00D6", 1, szFit, sizeof szFit, nullptr, nullptr),
+              1);
+    ASSERT_EQ(szFit[0], 'O');
+    char buffer[256];
+    int cb = ConvertToAnsi(L"\u5168\u56FD\u00D6l ", buffer, sizeof buffer); // 全国Öl
+    EXPECT_EQ(std::string(buffer, cb), "\x91\x53\x8D\x91?l ");
+    const std::wstring cut = Repeat(L"a", 252) + L"\u00D6K\u524D"; // ...ÖK前, cut
+    cb = ConvertToAnsi(cut.c_str(), buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, cb), Repeat("a", 252) + "?K");
+}
+
 TEST(ConvertToAnsi, KeepsSurrogatePairsWhole) {
     // U+20B9F, outside CP932: whatever it becomes, it goes in or out whole.
     const std::wstring pair = L"\xD842\xDF9F";
     char szPair[8];
-    int cbPair =
-        WideCharToMultiByte(CP_ACP, 0, pair.c_str(), 2, szPair, sizeof szPair, nullptr, nullptr);
+    int cbPair = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, pair.c_str(), 2, szPair,
+                                     sizeof szPair, nullptr, nullptr);
     ASSERT_GT(cbPair, 0);
     for (int before = 250; before <= 255; before++) {
         SCOPED_TRACE(before);
