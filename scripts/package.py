@@ -7,8 +7,9 @@ and nothing of the build machine:
 
   NGauge.exe            stripped; built with the source and build folders
                         mapped away, so no path of this machine is inside
-  dired.ini             the sample settings, every key at its default with
-                        a comment above it, in Shift_JIS with CR LF
+  dired.ini             the sample settings, every key with a comment above
+                        it: the defaults, but for the recommended keywords
+                        and MATCH=WHOLE; in Shift_JIS with CR LF
   お読みください.txt    the README's Japanese usage section, and
   README-en.txt         its English one, as plain text: UTF-8 with a
                         byte-order mark and CR LF, which every Notepad opens

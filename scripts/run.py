@@ -40,22 +40,27 @@ import time
 
 import winebed
 from winebed import resources
-from winebed.dired import (com_no_text, com_port, decode, profile_value,
+from winebed.dired import (com_no_text, com_port, decode, match_rule, profile_value,
                            read_settings, sjis_file)
 
-# Written once into build/run/dired.ini, in the program's own encoding.
+# Written once into build/run/dired.ini, in the program's own encoding: the
+# settings dialog's recommended keywords with whole phrases only, as the
+# download's sample has them, so that talk near the layout (名前, 午後)
+# moves nothing; angles the simulator shows plainly.
 SAMPLE_SETTINGS = """\
 [COM]
 COM_NO=1
 BAUD_RATE=115200
 [WORD]
-STOP=止,ストップ,とまれ
-FORWARD=前,すすめ,ゴー
-BACKWARD=後,バック,もどれ
+STOP=止まれ,ストップ,停止
+FORWARD=前進,すすめ
+BACKWARD=後進,バック,もどれ
 [CONTROL]
 STOP=0
 FORWARD=30
 BACKWARD=-30
+[VOICE]
+MATCH=WHOLE
 """
 
 # The program's own dialog that looks like a message box.
@@ -536,13 +541,15 @@ def keyword_lists(settings):
 
 def voice_rules(settings):
     """dired.ini's [VOICE] rules that can keep a phrase with a keyword
-    from acting, as text for the terminal ("" without any)."""
+    from acting, as text for the terminal ("" without any): MATCH as the
+    program reads it (anything but ANY is WHOLE), then CALL."""
     data = read_settings(settings)
     text = decode(data) if data is not None else ""
     rules = []
     match = profile_value(text, "VOICE", "MATCH", KEYWORD_CHARS)
-    if match and match.strip().upper() != "ANY":
-        rules.append("MATCH=" + match.strip())
+    if match_rule(match) == "WHOLE":
+        rules.append("MATCH=WHOLE" if match == "WHOLE" else
+                     "MATCH=WHOLE (MATCH=%s reads as WHOLE)" % match)
     call = profile_value(text, "VOICE", "CALL", KEYWORD_CHARS)
     if call:
         rules.append("CALL=" + call)
@@ -573,23 +580,30 @@ def phrase_outcome(phrase, position, look, lists, rules):
         verdict = tester.get("verdict", "").strip()
         return "went to the settings dialog's phrase tester (nothing moves while it is " \
                "open)%s" % (": " + verdict if verdict else "")
-    if look.get("listen") == 0:
-        return "voice is paused (音声で操作する is off): shown, nothing sent"
+    hits = [i for i, words in enumerate(lists) if any(w in phrase for w in words)]
+    if look.get("listen") == 0 and (not hits or hits[0] != 0):
+        return "voice is paused (音声で操作する is off): shown, nothing sent (only STOP's " \
+               "keywords act while it is off)"
     if (look.get("result") or "").strip() != phrase:
         status = look.get("status")
         return "cannot tell what it did: the result box shows %r, not this phrase (%s)" % (
             (look.get("result") or "").strip(),
             "the status line says " + status if status else
             "no status line: dictation is not running")
-    hits = [i for i, words in enumerate(lists) if any(w in phrase for w in words)]
     if not hits:
         return "no keyword in it: nothing sent"
     hit = hits[0]
+    # A STOP keyword needs no call word and is sent with STOP in force; only
+    # MATCH can keep it from acting.  A moving command's is not sent again
+    # while its command is in force.
+    if hit == 0:
+        rules = ", ".join(r for r in rules.split(", ") if r.startswith("MATCH=")) if rules else ""
+    in_force_already = hit != 0 and hit == in_force
     if rules:
         return "nothing sent: it holds a keyword of %s, but %s%s kept it from acting" % (
             command_name(hit), "dired.ini's [VOICE] " + rules,
-            " (or %s is in force already)" % command_name(hit) if hit == in_force else "")
-    if hit == in_force:
+            " (or %s is in force already)" % command_name(hit) if in_force_already else "")
+    if in_force_already:
         return "%s is in force already: nothing sent" % command_name(hit)
     return "cannot tell what it did: it holds a keyword of %s, yet nothing came on the " \
            "port within %.1f s" % (command_name(hit), PHRASE_WAIT)

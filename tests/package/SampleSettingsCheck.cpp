@@ -1,7 +1,8 @@
 // Run by test_package.py in the folder the download was unpacked into: the
 // sample dired.ini, read through the program's own settings functions,
-// gives exactly the program's defaults, and every key is really in the file
-// rather than falling back to one.
+// gives the program's defaults but for the keywords, which are the
+// recommended set of the settings dialog's おすすめ, and MATCH, which is
+// WHOLE; every key is really in the file rather than falling back to one.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "control/SettingsForm.h"
+#include "control/VoiceRules.h"
 #include "settings/Settings.h"
 #include "tests/testbed/TestText.h"
 
@@ -62,25 +65,36 @@ Settings Read(const char* pszWordDefault, int nIntDefault) {
     return s;
 }
 
-// The program's defaults: port 1 at 115200 bit/s, the keywords 止, 前 and
-// 後 (Shift_JIS), every angle 0; voice on, a keyword anywhere in the
-// phrase, no call word.
-const Settings kDefaults = {.nPort = 1,
-                            .nBaudRate = 115200,
-                            .stop = {kStopWord},
-                            .forward = {kForwardWord},
-                            .backward = {kBackwardWord},
-                            .nStopAngle = 0,
-                            .nForwardAngle = 0,
-                            .nBackwardAngle = 0,
-                            .nListen = 1,
-                            .match = "ANY",
-                            .call = ""};
+// The keywords of おすすめ's list `i` (STOP, FORWARD, BACKWARD), as the
+// program holds them: in the ANSI code page.
+Words RecommendedWords(int i) {
+    return TakeWords(BuildConvertedWordList(kRecommendedKeywords[i], CharToAnsi, nullptr));
+}
 
-TEST(SampleSettings, EveryKeyIsThereAndHoldsItsDefault) {
+// The sample: port 1 at 115200 bit/s and every angle 0, as the defaults;
+// the recommended keywords, whole phrases only, voice on, no call word.
+Settings SampleSettings() {
+    return {.nPort = 1,
+            .nBaudRate = 115200,
+            .stop = RecommendedWords(0),
+            .forward = RecommendedWords(1),
+            .backward = RecommendedWords(2),
+            .nStopAngle = 0,
+            .nForwardAngle = 0,
+            .nBackwardAngle = 0,
+            .nListen = 1,
+            .match = "WHOLE",
+            .call = ""};
+}
+
+TEST(SampleSettings, EveryKeyIsThereAndHoldsTheSamplesValue) {
     ASSERT_NE(GetFileAttributesA(kSettingsFile), INVALID_FILE_ATTRIBUTES)
         << "no dired.ini in the current directory";
-    EXPECT_EQ(Read(kMissingWord, kMissingInt), kDefaults);
+    ASSERT_EQ(RecommendedWords(0).size(), 3u); // the set converts whole
+    EXPECT_EQ(Read(kMissingWord, kMissingInt), SampleSettings());
+    // MATCH as the controller reads it.
+    EXPECT_EQ(ParseVoiceMatch(ReadSettingsUnicodeText("VOICE", "MATCH", "ANY").c_str()),
+              VOICE_MATCH_WHOLE);
     // The angles as the controller takes them (signed).
     EXPECT_EQ(ReadControlAngle("STOP"), 0);
     EXPECT_EQ(ReadControlAngle("FORWARD"), 0);

@@ -9,7 +9,7 @@ if(WIN32 AND NOT NGAUGE_WIN64)
   add_executable(ngauge_sample_settings_check ${CMAKE_CURRENT_LIST_DIR}/SampleSettingsCheck.cpp)
   set_target_properties(ngauge_sample_settings_check PROPERTIES
     OUTPUT_NAME ngauge-sample-settings-check)
-  target_link_libraries(ngauge_sample_settings_check PRIVATE ngauge_settings ngauge_headers_root gtest_main)
+  target_link_libraries(ngauge_sample_settings_check PRIVATE ngauge_settings ngauge_settings_form ngauge_headers_root gtest_main)
   add_dependencies(ngauge_sample_settings_check NGauge test_resources ngauge_probe)
 
   ngauge_program_test(package ${CMAKE_CURRENT_LIST_DIR}/test_package.py)

@@ -16,11 +16,13 @@ each zip is unpacked into a fresh folder and used from there.
 - Each text file is what its encoding says: dired.ini Shift_JIS with CR LF,
   the read-mes UTF-8 with a byte-order mark and CR LF, the licence CR LF.
   The two zips' text files are the same bytes.
-- The sample dired.ini reads as exactly the defaults, through the
+- The sample dired.ini reads as the defaults but for the keywords, which
+  are the settings dialog's recommended set, and MATCH=WHOLE, through the
   program's own settings functions (ngauge-sample-settings-check.exe) and
   through the program itself: started from the folder on the servo
-  simulator, it sends torque on and the STOP position for angle 0 on COM1,
-  and the keywords 前, 後 and 止 choose their commands.  (This tree's bed
+  simulator, it sends torque on and the STOP position for angle 0 on COM1;
+  前進, 後進 and 止まれ choose their commands, and chatter that holds the
+  defaults' one-character keywords (名前を呼んで, 午後の列車) moves nothing.  (This tree's bed
   is a 32-bit prefix: the 64-bit program runs in the win64 tree's tests.)
 
 Paths come from CTest (tests/package/package-tests.cmake):
@@ -41,7 +43,7 @@ import zipfile
 
 import systest
 import winebed
-from systest import (IDC_COMPORT, IDCANCEL, TORQUE_OFF, TORQUE_ON, position_packet)
+from systest import (IDC_COMPORT, IDC_RESULT, IDCANCEL, TORQUE_OFF, TORQUE_ON, position_packet)
 from winebed.resources import fixed_part
 
 ROOT = systest.ROOT
@@ -377,10 +379,16 @@ class PackageTest(systest.SystemTestCase):
         self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, angle0])
         self.assertEqual(s.checks(), (1, 0, 0))
         self.assertEqual(s.control(IDC_COMPORT)["selection"], 1)
-        # The sample's keywords: each phrase changes the command in force,
-        # so each sends a packet (the same one: every angle is 0).
+        # Chatter sends nothing: whole phrases of the recommended set only.
+        for phrase in ("名前を呼んで", "午後の列車", "前進して"):
+            self.say("phrase " + phrase)
+            self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == phrase + " ",
+                            "%s shown" % phrase)
+            self.assertEqual(self.sim().settle()[2:], [], phrase)
+        # The sample's keywords: each phrase sends a packet (the same one:
+        # every angle is 0).
         seen = 2
-        for phrase, checks in (("前", (0, 1, 0)), ("後", (0, 0, 1)), ("止", (1, 0, 0))):
+        for phrase, checks in (("前進", (0, 1, 0)), ("後進", (0, 0, 1)), ("止まれ", (1, 0, 0))):
             self.say("phrase " + phrase)
             self.assertEqual(self.sim().wait_more(seen), [angle0], phrase)
             seen += 1

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Voice a busy layout can trust, on the real program with the stand-in
 recogniser: the status line in each state (with a picture of each in
-docs/), the listening switch clicked with the mouse and kept in dired.ini,
-the whole-phrase rule and the call word, and a start where dictation
-cannot run, which says why and leaves the buttons working."""
+docs/), the listening switch clicked with the mouse and kept in dired.ini
+(paused, a STOP keyword still stops), the whole-phrase rule and the call
+word (which a STOP keyword does without), a STOP phrase sent again with
+STOP in force, keywords only as whole characters of a phrase, MATCH read as
+the stricter rule unless it says ANY, and a start where dictation cannot
+run, which says why and leaves the buttons working."""
 
 import os
 import shutil
@@ -22,8 +25,14 @@ WORDS, PHRASE, VERDICT, NO_MATCH = (test_settings.WORDS, test_settings.PHRASE,
                                     test_settings.VERDICT, test_settings.NO_MATCH)
 WHOLE, CALL, RECOMMENDED_BUTTON = (RES.id("IDC_SETTINGS_WHOLE"), RES.id("IDC_SETTINGS_CALL"),
                                    RES.id("IDC_SETTINGS_RECOMMENDED"))
-FORWARD_NAME, BACKWARD_NAME = test_settings.FORWARD_NAME, test_settings.BACKWARD_NAME
+STOP_NAME, FORWARD_NAME, BACKWARD_NAME = (test_settings.STOP_NAME, test_settings.FORWARD_NAME,
+                                          test_settings.BACKWARD_NAME)
 verdict_of = test_settings.verdict
+
+
+def held_by_call(call, command):
+    """The tester's verdict on a phrase the call word holds back."""
+    return test_settings.message("IDS_SETTINGS_HELD_BY_CALL", call, command)
 
 
 def settings(voice="", words="STOP=止,とまれ\nFORWARD=前,すすめ\nBACKWARD=後,バック\n"):
@@ -97,13 +106,19 @@ class VoiceTest(systest.SystemTestCase):
         self.picture("voice-paused.png", s)
         self.assertEqual(s.checks(), (0, 1, 0))
         self.assertEqual(self.sim().settle()[3:], [], "a paused phrase was sent")
-        self.assertEqual(self.click_radio(IDC_FORWARD, 3), [FORWARD])
+        # Only the moving words pause: a STOP keyword stops the train.
+        self.say("phrase 止まれ")
+        self.assertEqual(self.sim().wait_more(3), [STOP])
+        s = self.wait_state(lambda s: s.checks() == (1, 0, 0), "停止 checked by voice, paused")
+        self.assertEqual(s.control(IDC_VOICE_READY)["text"], VOICE_PAUSED)
+        self.assertFalse(s.control(IDC_LISTEN)["checked"])
+        self.assertEqual(self.click_radio(IDC_FORWARD, 4), [FORWARD])
 
         self.click_control(IDC_LISTEN)
         self.status_is(VOICE_READY)
         self.assertIn("[VOICE]\r\nLISTEN=1\r\n", self.dired_ini())
         self.say("phrase 後進")
-        self.assertEqual(self.sim().wait_more(4), [BACKWARD])
+        self.assertEqual(self.sim().wait_more(5), [BACKWARD])
 
     def test_start_paused(self):
         self.start(speech=True, settings=settings("[VOICE]\nLISTEN=0\n"))
@@ -114,6 +129,12 @@ class VoiceTest(systest.SystemTestCase):
         self.say("phrase 前進")
         self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == "前進 ", "the phrase shown")
         self.assertEqual(self.sim().settle()[2:], [])
+        # STOP in force since the start, and voice paused: 止まれ is sent.
+        self.say("phrase 止まれ")
+        self.assertEqual(self.sim().wait_more(2), [STOP])
+        self.say("phrase 後ろ")
+        self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == "後ろ ", "後ろ shown")
+        self.assertEqual(self.sim().settle()[3:], [], "a moving phrase was sent while paused")
 
     def test_whole_phrase_and_call_word(self):
         # (settings' [VOICE], phrase, what is sent); in order, each from
@@ -126,6 +147,10 @@ class VoiceTest(systest.SystemTestCase):
                 ("バック！", [BACKWARD]),
             ]),
             ("MATCH=WHOLE\nCALL=電車\n", [
+                # STOP in force since the start: a STOP phrase is sent
+                # again, and needs no call word; whole phrases still.
+                ("止まれ", [STOP]),
+                ("止まればいいのに", []),
                 ("すすめ", []),
                 ("もどれ電車", []),
                 ("電車、すすめ", [FORWARD]),
@@ -134,6 +159,18 @@ class VoiceTest(systest.SystemTestCase):
             ("CALL=電車\n", [
                 ("名前", []),
                 ("電車の名前を前進", [FORWARD]),
+                ("止まれ", [STOP]),
+            ]),
+            # Keywords anywhere, but only as whole characters: トイレ綺麗's
+            # bytes hold 後 across レ and 綺, 全国OK's 前 across 国 and O,
+            # and 全国Öl's too were Ö taken for O.
+            ("MATCH=ANY\n", [
+                ("トイレ綺麗", []),
+                ("全国OK", []),
+                ("全国Öl", []),
+                ("名前", [FORWARD]),
+                ("止まれ", [STOP]),
+                ("止まれ", [STOP]),
             ]),
         ]
         for voice, phrases in cases:
@@ -146,7 +183,10 @@ class VoiceTest(systest.SystemTestCase):
                 seen = 2
                 for phrase, sent in phrases:
                     self.say("phrase " + phrase)
-                    self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == phrase + " ",
+                    # Ö has no form in code page 932, and no look-alike is
+                    # taken for it: the box shows the default '?'.
+                    shown = phrase.replace("Ö", "?") + " "
+                    self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == shown,
                                     "%s shown" % phrase)
                     got = self.sim().settle()[seen:]
                     self.assertEqual(got, sent, phrase)
@@ -175,9 +215,12 @@ class VoiceTest(systest.SystemTestCase):
         verdict(NO_MATCH)
         self.set_text(d, PHRASE, "前進。")
         verdict(verdict_of(FORWARD_NAME, "前進"))
-        # A call word, typed: only what begins with it acts.
+        # A call word, typed: only what begins with it moves the train, and
+        # the tester says so; a STOP keyword needs none.
         self.set_text(d, CALL, "電車")
-        verdict(NO_MATCH)
+        verdict(held_by_call("電車", FORWARD_NAME))
+        self.set_text(d, PHRASE, "止まれ")
+        verdict(verdict_of(STOP_NAME, "止まれ"))
         self.set_text(d, PHRASE, "電車、もどれ")
         verdict(verdict_of(BACKWARD_NAME, "もどれ"))
         # The check box off again: a keyword anywhere after the call word.
@@ -207,6 +250,30 @@ class VoiceTest(systest.SystemTestCase):
         self.say("phrase 電車、もどれ")
         self.assertEqual(self.sim().wait_more(2), [BACKWARD])
         self.assertEqual(self.sim().settle()[2:], [BACKWARD])
+
+    def test_match_the_program_cannot_read_is_whole(self):
+        # (MATCH's value, whether it reads as WHOLE): the dialog's check box
+        # shows the rule as read, and phrases follow it.
+        cases = [
+            ("WHOLE ; 語全体で一致", True),
+            ("ＷＨＯＬＥ", True),
+            ("WHOLE.", True),
+            ("ＡＮＹ ; 部分一致", False),
+        ]
+        for value, whole in cases:
+            with self.subTest(value=value):
+                self.start(speech=True, settings=settings("[VOICE]\nMATCH=%s\n" % value))
+                self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+                self.status_is(VOICE_READY)
+                self.say("phrase 前進して")
+                self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == "前進して ",
+                                "the phrase shown")
+                self.assertEqual(self.sim().settle()[2:], [] if whole else [FORWARD])
+                d = self.open_settings()
+                self.assertEqual(self.child(d, WHOLE)["checked"], whole)
+                self.screen.key("Escape")
+                self.wait_closed()
+                self.finish_run()
 
     def test_start_failures(self):
         cases = [

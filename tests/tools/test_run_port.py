@@ -1,7 +1,8 @@
 """The run script's choices: the COM port a dired.ini names, as NGauge.exe
 reads it through GetPrivateProfileIntA and then keeps the low 16 bits of;
 what the script does with ports no Windows has; which COM links could
-reach a real serial port; what a typed phrase did."""
+reach a real serial port; what a typed phrase did, and the [VOICE] rules
+it is told by (MATCH read as the program reads it)."""
 
 import os
 import shutil
@@ -10,7 +11,7 @@ import tempfile
 import unittest
 
 from winebed import resources
-from winebed.dired import com_port, sjis_file
+from winebed.dired import com_port, match_rule, sjis_file
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "scripts"))
 import run  # noqa: E402  (scripts/run.py)
@@ -200,7 +201,20 @@ class PhraseOutcomeTest(unittest.TestCase):
              ["FORWARD (前進) is in force already"]),
             ("kept from acting by the voice rules", "前進して", None, self.look("前進して "),
              "MATCH=WHOLE", ["keyword of FORWARD", "MATCH=WHOLE", "nothing sent"]),
-            ("voice paused", "前進", None, self.look("前進 ", listen=0), "", ["voice is paused"]),
+            ("voice paused", "前進", None, self.look("前進 ", listen=0), "",
+             ["voice is paused", "only STOP's keywords act"]),
+            ("a STOP keyword sent while paused", "止まれ", "goal position +0.0°",
+             self.look("止まれ ", listen=0), "", ["STOP (停止)", "+0.0° sent"]),
+            # A STOP phrase is sent with STOP in force, and without the call
+            # word: nothing sent then is not the rules' doing.
+            ("STOP with STOP in force", "止まれ", None, self.look("止まれ "), "",
+             ["cannot tell", "keyword of STOP"]),
+            ("STOP without the call word", "止まれ", None, self.look("止まれ ", (0, 1, 0)),
+             "CALL=電車", ["cannot tell", "keyword of STOP"]),
+            ("STOP kept by MATCH alone", "止まれば", None, self.look("止まれば "),
+             "MATCH=WHOLE, CALL=電車", ["[VOICE] MATCH=WHOLE kept it", "keyword of STOP"]),
+            ("a moving keyword without the call word", "前進", None, self.look("前進 "),
+             "CALL=電車", ["[VOICE] CALL=電車 kept it", "keyword of FORWARD"]),
             ("the settings dialog's tester", "前進", None,
              self.look("", tester={"phrase": "前進 ", "verdict": "前進（前）"}), "",
              ["phrase tester", "前進（前）"]),
@@ -221,6 +235,41 @@ class PhraseOutcomeTest(unittest.TestCase):
                 line = run.phrase_outcome(phrase, position, look, self.LISTS, rules)
                 for text in texts:
                     self.assertIn(text, line)
+
+
+class VoiceRulesTest(unittest.TestCase):
+    """MATCH as NGauge.exe reads it, for the terminal's account of a
+    phrase: up to a blank or ';', full-width letters as ASCII, anything
+    but ANY (or nothing) the stricter WHOLE."""
+
+    def test_match_values(self):
+        cases = [
+            (None, "ANY"), ("", "ANY"), ("ANY", "ANY"), ("any", "ANY"),
+            ("ＡＮＹ", "ANY"), ("ＡＮＹ；x", "ANY"), ("ANY ; WHOLE", "ANY"), ("; 語", "ANY"),
+            ("WHOLE", "WHOLE"), ("whole", "WHOLE"), ("WHOLE ; 語全体で一致", "WHOLE"),
+            ("ＷＨＯＬＥ", "WHOLE"), ("WHOLE.", "WHOLE"), ("foo", "WHOLE"), ("ANY.", "WHOLE"),
+            ("ANY\u3000x", "ANY"), ("ANY\tx", "ANY"),
+        ]
+        for value, rule in cases:
+            with self.subTest(value=value):
+                self.assertEqual(match_rule(value), rule)
+
+    def test_rules_from_dired_ini(self):
+        d = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, d, True)
+        path = os.path.join(d, "dired.ini")
+        cases = [
+            ("", ""),
+            ("[VOICE]\nMATCH=ANY\n", ""),
+            ("[VOICE]\nMATCH=WHOLE\nCALL=電車\n", "MATCH=WHOLE, CALL=電車"),
+            ("[VOICE]\nMATCH=ＷＨＯＬＥ\n", "MATCH=WHOLE (MATCH=ＷＨＯＬＥ reads as WHOLE)"),
+            ("[VOICE]\nMATCH=foo\n", "MATCH=WHOLE (MATCH=foo reads as WHOLE)"),
+        ]
+        for text, rules in cases:
+            with self.subTest(text=text):
+                with open(path, "wb") as f:
+                    f.write(sjis_file(text))
+                self.assertEqual(run.voice_rules(path), rules)
 
 
 if __name__ == "__main__":

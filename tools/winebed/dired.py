@@ -1,4 +1,5 @@
-"""The COM port a dired.ini names, read as NGauge.exe reads it.
+"""The COM port a dired.ini names, and its [VOICE] MATCH rule, read as
+NGauge.exe reads them.
 
 The program asks GetPrivateProfileIntA for COM_NO in [COM] (default 1) and
 opens COMn with the low 16 bits of the answer.  The profile functions find
@@ -121,3 +122,20 @@ def com_no_text(data):
     if data is None:
         return None
     return profile_value(decode(data), "COM", "COM_NO")
+
+
+def match_rule(value):
+    """The rule ("ANY" or "WHOLE") the program reads from a [VOICE] MATCH
+    value (None: no such key): the value up to its first blank or ';',
+    full-width letters as their ASCII forms, without case; ANY, or nothing
+    there, is ANY, and anything else the stricter WHOLE."""
+    word = []
+    for ch in value or "":
+        if "\uff01" <= ch <= "\uff5e":
+            ch = chr(ord(ch) - 0xFF01 + 0x21)
+        elif ch == "\u3000":
+            ch = " "
+        if ch in " \t;":
+            break
+        word.append(ch.upper() if "a" <= ch <= "z" else ch)
+    return "ANY" if "".join(word) in ("", "ANY") else "WHOLE"
