@@ -23,7 +23,7 @@ PHRASES = [
     ("名前", None, None, None),
     ("バックアップ", "backward", None, None),
     ("後", "backward", "backward", None),  # only through the added space
-    ("「ストップ」", "stop", "stop", None),  # on a CRLF line
+    ("「ストップ」", "stop", "stop", "stop"),  # on a CRLF line; STOP needs no call word
     ("電車、前進", "forward", None, "forward"),  # the last line, no newline
 ]
 
