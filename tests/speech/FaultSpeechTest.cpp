@@ -26,9 +26,11 @@
 namespace {
 
 // The code page's form of one character (a surrogate pair counts as one).
+// One character as a phrase is converted: no best-fit look-alike.
 std::string AnsiOf(const wchar_t* p, int cch) {
     char buf[16];
-    int cb = WideCharToMultiByte(CP_ACP, 0, p, cch, buf, sizeof buf, nullptr, nullptr);
+    int cb = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, p, cch, buf, sizeof buf, nullptr,
+                                 nullptr);
     return std::string(buf, cb > 0 ? cb : 0);
 }
 
@@ -288,11 +290,10 @@ TEST_F(FaultSpeechSurrogates, ManyInOneDrainLeaveNothingBehind) {
     for (int i = 0; i < 2000; i++)
         phrases.push_back(i % 2 ? L"\xD800\x5F8C" : L"\x6B62\xDC00"); // 後, 止 with strays
     Recognise(phrases);
-    // The first phrase names STOP, the command in force: nothing for it;
-    // then BACKWARD and STOP in turn, BACKWARD last.
-    std::string expected =
-        JoinHex({RepeatHex(JoinHex({kBackwardPacket, kStopPacket}), 999), kBackwardPacket});
-    EXPECT_EQ(PortBytes(1999 * 10, 30000), expected);
+    // STOP and BACKWARD in turn, BACKWARD last: the first names STOP, the
+    // command in force, which is sent all the same.
+    std::string expected = RepeatHex(JoinHex({kStopPacket, kBackwardPacket}), 1000);
+    EXPECT_EQ(PortBytes(2000 * 10, 30000), expected);
     EXPECT_EQ(QuietPort(), "");
 }
 
