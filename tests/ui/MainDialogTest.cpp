@@ -499,8 +499,8 @@ class CPhraseDuringBox {
 TEST_F(MainDialog, APhraseWhileAFailureBoxIsUpIsNotActedOn) {
     // COM1 (start-up) and COM4 (a change) fail; COM2 works.  A phrase that
     // arrives while either box is up is dropped: a failed start leaves no
-    // button checked and STOP in force, so that once a port opens the STOP
-    // keyword still sends nothing.
+    // button checked.  Once a port opens, the STOP keyword sends STOP's
+    // position, as it always does, and checks its button.
     m_dir.WriteFile("dired.ini", "[CONTROL]\r\nFORWARD=90\r\n");
     CFakeRecognizerBed bed;
     ASSERT_TRUE(bed.IsReady());
@@ -509,7 +509,7 @@ TEST_F(MainDialog, APhraseWhileAFailureBoxIsUpIsNotActedOn) {
 
     CMainProbe& dlg = m_dlg;
     std::string checksAfterStart, checksAfterChange, resultAfterChange, com2Bytes, stopBytes,
-        forwardBytes, checksAtEnd;
+        forwardBytes, checksAfterStop, checksAtEnd;
     int nCommandAfterStart = -1, nCommandAfterChange = -1;
     auto choose = [](CMainProbe& d, int index) {
         HWND hCombo = d.Item(IDC_COMPORT);
@@ -537,10 +537,10 @@ TEST_F(MainDialog, APhraseWhileAFailureBoxIsUpIsNotActedOn) {
         },
         [&](CMainProbe& d) {
             say("phrase 止まれ");
-            stopBytes = HexBytes(m_hub.Settle(2));
+            stopBytes = Got(m_hub, 2, PositionHex(0));
+            checksAfterStop = d.Checks();
             // Outside the boxes phrases work as ever.  Waited for by its
-            // count, however slow the machine; a STOP packet that came late
-            // would show here too.
+            // count, however slow the machine.
             say("phrase 前進");
             forwardBytes = Got(m_hub, 2, PositionHex(90));
             checksAtEnd = d.Checks();
@@ -556,7 +556,8 @@ TEST_F(MainDialog, APhraseWhileAFailureBoxIsUpIsNotActedOn) {
     EXPECT_EQ(nCommandAfterChange, CMD_STOP);
     EXPECT_EQ(resultAfterChange, "");
     EXPECT_EQ(com2Bytes, TorqueOnHex());
-    EXPECT_EQ(stopBytes, "");
+    EXPECT_EQ(stopBytes, PositionHex(0));
+    EXPECT_EQ(checksAfterStop, "100");
     EXPECT_EQ(forwardBytes, PositionHex(90));
     EXPECT_EQ(checksAtEnd, "010");
 }
