@@ -10,3 +10,5 @@ if(WIN32)
   # The system calls the serial module makes, in their order.
   ngauge_test(serial_calls ${CMAKE_CURRENT_LIST_DIR}/SerialCallsTest.cpp LIBS ngauge_servo ngauge_servo_packets)
 endif()
+# The servo guard's records and switch, in every tree.
+ngauge_test(guard_protocol ${CMAKE_CURRENT_LIST_DIR}/GuardProtocolTest.cpp LIBS ngauge_guard_protocol)
