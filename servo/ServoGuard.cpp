@@ -212,9 +212,10 @@ static const DWORD kDrainMs = 250;
 static const DWORD kStopTravelMs = 600;
 
 // What the program has told so far; written by the reading thread, read by
-// the guard's main thread once the program has ended.
+// the guard's main thread.
 struct GuardState {
     CRITICAL_SECTION cs;
+    HANDLE hPipe = nullptr;
     HANDLE hPort = nullptr;
     unsigned char stop[kPositionPacketSize] = {};
     bool bStop = false;
@@ -224,51 +225,62 @@ struct GuardState {
     // STOP and torque off after a normal end does no harm, keeping quiet
     // after a kill would).
     bool bGarbled = false;
-};
 
-static GuardState g_state;
+    GuardState() { InitializeCriticalSection(&cs); }
+    ~GuardState() { DeleteCriticalSection(&cs); }
+    GuardState(const GuardState&) = delete;
+    GuardState& operator=(const GuardState&) = delete;
 
-static void TakeMessage(const GuardMessage& message) {
-    switch (message.kind) {
-    case GUARD_PORT:
-        g_state.hPort = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(message.port));
-        break;
-    case GUARD_STOP:
-        std::memcpy(g_state.stop, message.stop, kPositionPacketSize);
-        g_state.bStop = true;
-        break;
-    case GUARD_DONE:
-        g_state.bDone = true;
-        break;
+    void Take(const GuardMessage& message) {
+        switch (message.kind) {
+        case GUARD_PORT:
+            hPort = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(message.port));
+            break;
+        case GUARD_STOP:
+            std::memcpy(stop, message.stop, kPositionPacketSize);
+            bStop = true;
+            break;
+        case GUARD_DONE:
+            bDone = true;
+            break;
+        }
     }
-}
+
+    // Whether the program's shut-down is over, as far as can be trusted.
+    bool Done() {
+        EnterCriticalSection(&cs);
+        bool b = bDone && !bGarbled;
+        LeaveCriticalSection(&cs);
+        return b;
+    }
+};
 
 // The reading thread: one record after another, until "done" or the end of
 // the pipe.  It keeps reading after a garbled record, so that the program's
 // writes never fill the pipe and block it.
-static DWORD WINAPI ReadProgram(void* pvPipe) {
-    HANDLE hPipe = static_cast<HANDLE>(pvPipe);
+static DWORD WINAPI ReadProgram(void* pvState) {
+    GuardState* pState = static_cast<GuardState*>(pvState);
     for (;;) {
         unsigned char record[kGuardRecordSize];
         DWORD cbHave = 0;
         while (cbHave < kGuardRecordSize) {
             DWORD cbRead = 0;
-            if (!ReadFile(hPipe, record + cbHave, kGuardRecordSize - cbHave, &cbRead, nullptr) ||
+            if (!ReadFile(pState->hPipe, record + cbHave, kGuardRecordSize - cbHave, &cbRead,
+                          nullptr) ||
                 cbRead == 0)
                 return 0;
             cbHave += cbRead;
         }
         GuardMessage message;
-        bool bDone = false;
-        EnterCriticalSection(&g_state.cs);
-        if (!g_state.bGarbled) {
+        EnterCriticalSection(&pState->cs);
+        if (!pState->bGarbled) {
             if (DecodeGuardMessage(record, &message))
-                TakeMessage(message);
+                pState->Take(message);
             else
-                g_state.bGarbled = true;
+                pState->bGarbled = true;
         }
-        bDone = g_state.bDone;
-        LeaveCriticalSection(&g_state.cs);
+        bool bDone = pState->bDone && !pState->bGarbled;
+        LeaveCriticalSection(&pState->cs);
         if (bDone)
             return 0;
     }
@@ -278,6 +290,43 @@ static void WriteAndWait(HANDLE hPort, const unsigned char* pBytes, DWORD cb) {
     DWORD cbWritten = 0;
     if (WriteFile(hPort, pBytes, cb, &cbWritten, nullptr))
         FlushFileBuffers(hPort);
+}
+
+// The guard's watch, from its start to its last packet.
+static void Guard(GuardState* pState, HANDLE hProgram, HANDLE hReader) {
+    // The reader ends first at "done" (or when the pipe closes while the
+    // program still runs, which a normal program never does: then it is
+    // the program's end that decides).
+    HANDLE ahWait[2] = {hProgram, hReader};
+    DWORD dwWait = WaitForMultipleObjects(2, ahWait, FALSE, INFINITE);
+    if (dwWait == WAIT_OBJECT_0 + 1) {
+        if (pState->Done())
+            return;
+        dwWait = WaitForSingleObject(hProgram, INFINITE);
+    } else {
+        WaitForSingleObject(hReader, kDrainMs);
+    }
+    // Without a program to wait on, the guard cannot tell when it may
+    // write: it goes without a word.
+    if (dwWait != WAIT_OBJECT_0 || pState->Done())
+        return;
+
+    EnterCriticalSection(&pState->cs);
+    HANDLE hPort = pState->hPort;
+    bool bStop = pState->bStop;
+    unsigned char stop[kPositionPacketSize];
+    std::memcpy(stop, pState->stop, kPositionPacketSize);
+    LeaveCriticalSection(&pState->cs);
+    if (!hPort)
+        return;
+    // The program is gone without its shut-down: the train stops first, the
+    // torque goes off once the servo is there.
+    if (bStop) {
+        WriteAndWait(hPort, stop, kPositionPacketSize);
+        Sleep(kStopTravelMs);
+    }
+    WriteAndWait(hPort, kTorqueOffPacket, kTorquePacketSize);
+    // The handle goes with the process, which ends now.
 }
 
 BOOL RunServoGuardIfAsked(const wchar_t* pszCommandLine) {
@@ -291,48 +340,18 @@ BOOL RunServoGuardIfAsked(const wchar_t* pszCommandLine) {
         break;
     }
     HANDLE hProgram = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(args.program));
-    HANDLE hPipe = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(args.pipe));
-    InitializeCriticalSection(&g_state.cs);
-    HANDLE hReader = CreateThread(nullptr, 0, ReadProgram, hPipe, 0, nullptr);
-    if (!hReader)
+    GuardState* pState = new GuardState;
+    pState->hPipe = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(args.pipe));
+    HANDLE hReader = CreateThread(nullptr, 0, ReadProgram, pState, 0, nullptr);
+    if (!hReader) {
+        delete pState;
         return TRUE;
-
-    // The reader ends first at "done" (or when the pipe closes while the
-    // program still runs, which a normal program never does: then it is
-    // the program's end that decides).
-    HANDLE ahWait[2] = {hProgram, hReader};
-    DWORD dwWait = WaitForMultipleObjects(2, ahWait, FALSE, INFINITE);
-    if (dwWait == WAIT_OBJECT_0 + 1) {
-        EnterCriticalSection(&g_state.cs);
-        bool bDone = g_state.bDone && !g_state.bGarbled;
-        LeaveCriticalSection(&g_state.cs);
-        if (bDone)
-            return TRUE;
-        dwWait = WaitForSingleObject(hProgram, INFINITE);
-    } else {
-        WaitForSingleObject(hReader, kDrainMs);
     }
-    // Without a program to wait on, the guard cannot tell when it may
-    // write: it goes without a word.
-    if (dwWait != WAIT_OBJECT_0)
-        return TRUE;
-
-    EnterCriticalSection(&g_state.cs);
-    bool bAct = !g_state.bDone || g_state.bGarbled;
-    HANDLE hPort = g_state.hPort;
-    bool bStop = g_state.bStop;
-    unsigned char stop[kPositionPacketSize];
-    std::memcpy(stop, g_state.stop, kPositionPacketSize);
-    LeaveCriticalSection(&g_state.cs);
-    if (!bAct || !hPort)
-        return TRUE;
-    // The program is gone without its shut-down: the train stops first, the
-    // torque goes off once the servo is there.
-    if (bStop) {
-        WriteAndWait(hPort, stop, kPositionPacketSize);
-        Sleep(kStopTravelMs);
-    }
-    WriteAndWait(hPort, kTorqueOffPacket, kTorquePacketSize);
-    CloseHandle(hPort);
+    Guard(pState, hProgram, hReader);
+    // The state goes only with its reader; one still waiting on a pipe that
+    // some copy keeps open goes with the process, which ends now.
+    if (WaitForSingleObject(hReader, 0) == WAIT_OBJECT_0)
+        delete pState;
+    CloseHandle(hReader);
     return TRUE;
 }

@@ -25,6 +25,27 @@ def program_pids(prefix):
             if "ngauge.exe" in cmd.lower() and " /guard " not in cmd]
 
 
+def pty_holders(sim):
+    """The processes other than the simulator that hold its pty open (the
+    program's Wine process and the server, while the port is open)."""
+    target = os.readlink(sim.link)
+    holders = set()
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) in (sim.proc.pid, os.getpid()):
+            continue
+        try:
+            fds = os.listdir("/proc/%s/fd" % name)
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                if os.readlink("/proc/%s/fd/%s" % (name, fd)) == target:
+                    holders.add(int(name))
+            except OSError:
+                pass
+    return holders
+
+
 class GuardTest(systest.SystemTestCase):
 
     def start_guarded(self, **kwargs):
@@ -113,6 +134,9 @@ class GuardTest(systest.SystemTestCase):
                     self.choose_port(port)
                     self.assertEqual(self.sim(port).wait_more(seen_new), [TORQUE_ON])
                     self.sim(now).wait_for(TORQUE_OFF, seen_old)
+                    # The old port is let go by all, the guard included.
+                    old = self.sim(now)
+                    wait_until(lambda: not pty_holders(old), "COM%d let go" % now)
                     now = port
                 self.assertEqual(self.state().message_boxes(), [])
                 seen = len(self.sim(last).hexes())
