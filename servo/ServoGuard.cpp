@@ -143,10 +143,6 @@ BOOL StartServoGuard() {
     return TRUE;
 }
 
-BOOL ServoGuardRunning() {
-    return g_hGuardPipe != nullptr;
-}
-
 void ServoGuardTakePort(HANDLE hComm) {
     if (!g_hGuardProcess || hComm == INVALID_HANDLE_VALUE)
         return;
@@ -246,10 +242,11 @@ struct GuardState {
         }
     }
 
-    // Whether the program's shut-down is over, as far as can be trusted.
+    // Whether the program said its shut-down is over (a "done" after a
+    // garbled record is never taken).
     bool Done() {
         EnterCriticalSection(&cs);
-        bool b = bDone && !bGarbled;
+        bool b = bDone;
         LeaveCriticalSection(&cs);
         return b;
     }
@@ -279,7 +276,7 @@ static DWORD WINAPI ReadProgram(void* pvState) {
             else
                 pState->bGarbled = true;
         }
-        bool bDone = pState->bDone && !pState->bGarbled;
+        bool bDone = pState->bDone;
         LeaveCriticalSection(&pState->cs);
         if (bDone)
             return 0;

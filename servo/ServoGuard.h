@@ -29,9 +29,6 @@
 // the program then runs as it would without one.
 BOOL StartServoGuard();
 
-// Whether a guard runs beside this process (started, and not lost).
-BOOL ServoGuardRunning();
-
 // The port just opened: the guard gets a duplicate of its handle.
 void ServoGuardTakePort(HANDLE hComm);
 

@@ -60,6 +60,10 @@ const RecordCase kRecordCases[] = {
     {"stop_minus_90", Stop(-90), "4E 47 53 FA AF 01 00 1E 02 01 7C FC 9C 00 00 38"},
 };
 
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GuardRecord : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(GuardRecord, HasItsBytesAndReadsBack) {
@@ -129,6 +133,10 @@ Bytes FromHex(const char* hex) {
         p += 2;
     }
     return bytes;
+}
+
+void PrintTo(const BadRecordCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class BadGuardRecord : public ::testing::TestWithParam<BadRecordCase> {};

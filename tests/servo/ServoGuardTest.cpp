@@ -69,6 +69,10 @@ const GuardCase kCases[] = {
     {"pipe_closed_before_the_end", {PORT, STOP_5, CLOSE_PIPE}, false, StopHex(5) + " " + OffHex()},
 };
 
+void PrintTo(const GuardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 DWORD WINAPI RunGuard(void* pvCommandLine) {
     return RunServoGuardIfAsked(static_cast<const wchar_t*>(pvCommandLine)) ? 0 : 1;
 }
