@@ -1,6 +1,7 @@
 // The one application object and its start-up.
 #include "app/NGaugeApp.h"
 
+#include "servo/ServoGuard.h"
 #include "settings/Settings.h"
 #include "settings/SettingsOwner.h"
 #include "ui/NGaugeDlg.h"
@@ -14,6 +15,12 @@ static const DWORD kOwnerWindowWaitMs = 5000;
 CNGaugeApp theApp;
 
 BOOL CNGaugeApp::InitInstance() {
+    // Started as the servo guard of a running copy: that is all this
+    // process does.  Before anything else, so that the guard claims no
+    // settings file and shows nothing.
+    if (RunServoGuardIfAsked(GetCommandLineW()))
+        return FALSE;
+
     // One program per settings file, decided before anything else: a second
     // copy on the same dired.ini opens no port and sends nothing (its exit
     // would switch off the first copy's servo, its saves undo the first's),
@@ -24,6 +31,10 @@ BOOL CNGaugeApp::InitInstance() {
         s_owner.ShowOwner(kOwnerWindowWaitMs);
         return FALSE;
     }
+
+    // The port's last word should this process be ended from outside or
+    // crash past every handler.  Without a guard the program runs as well.
+    StartServoGuard();
 
     Enable3dControlsStatic();
 

@@ -15,6 +15,7 @@
 #include "framework/Wnd.h"
 #include "res/resource.h"
 #include "servo/SerialPort.h"
+#include "servo/ServoGuard.h"
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
@@ -119,6 +120,8 @@ void CTrainController::BuildPackets() {
     BuildPositionPacket(m_StopPacket, m_anAngles[CMD_STOP]);
     BuildPositionPacket(m_ForwardPacket, m_anAngles[CMD_FORWARD]);
     BuildPositionPacket(m_BackwardPacket, m_anAngles[CMD_BACKWARD]);
+    // What the guard sends should this process be ended from outside.
+    ServoGuardSetStopPacket(m_StopPacket);
 }
 
 BOOL CTrainController::Init(CWnd* pDlg) {
@@ -259,6 +262,8 @@ void CTrainController::ShutDown(BOOL bTellFailure) {
     // start-up's recogniser reference goes with the speech references.
     ReleaseSpeech();
     FreeWordLists();
+    // The last step: the guard ends without a word.
+    ServoGuardDone();
 }
 
 CTrainController::~CTrainController() {

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "servo/ServoGuard.h"
+
 // DCBlength is 28 in the 32-bit and the 64-bit program alike: the
 // structure holds no pointer.
 static_assert(sizeof(DCB) == 28, "DCB must be the 28-byte structure");
@@ -63,6 +65,8 @@ int OpenComPort(unsigned int port, DWORD baudRate, BYTE byteSize, BYTE parity, B
     if (!SetCommState(g_hComm, &g_dcb))
         return FailOpening(COMPORT_ERR_STATE);
 
+    // Whatever becomes of this process, the guard can still reach the servo.
+    ServoGuardTakePort(g_hComm);
     return COMPORT_OK;
 }
 
@@ -108,6 +112,8 @@ BOOL CloseComPort() {
     // Some USB-serial drivers drop what is still queued when the handle
     // closes, and the last thing written is the torque-off packet.
     BOOL bFlushed = FlushFileBuffers(g_hComm);
+    // The guard's copy goes first: with it the port would stay open.
+    ServoGuardDropPort();
     CloseHandle(g_hComm);
     g_hComm = INVALID_HANDLE_VALUE;
     return bFlushed;

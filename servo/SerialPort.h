@@ -3,7 +3,9 @@
 // A small module of plain functions and module state in the manner of a C
 // library: OpenComPort configures \\.\COMn for the servo, WriteComPort sends
 // bytes, CloseComPort lets it go.  At most one port is open at a time.  The
-// port is never read.
+// port is never read.  Each opening hands a duplicate of the port to the
+// servo guard, when one runs, and each closing takes it back first
+// (servo/ServoGuard.h).
 #pragma once
 
 #include <windows.h>

@@ -9,4 +9,10 @@ if(WIN32)
   ngauge_test(serial_port ${CMAKE_CURRENT_LIST_DIR}/SerialPortTest.cpp LIBS ngauge_servo ngauge_servo_packets)
   # The system calls the serial module makes, in their order.
   ngauge_test(serial_calls ${CMAKE_CURRENT_LIST_DIR}/SerialCallsTest.cpp LIBS ngauge_servo ngauge_servo_packets)
+  # The guard's side of the servo guard in this process, its program an
+  # event and its port a pty.
+  ngauge_test(servo_guard ${CMAKE_CURRENT_LIST_DIR}/ServoGuardTest.cpp
+    LIBS ngauge_servo ngauge_guard_protocol ngauge_servo_packets)
 endif()
+# The servo guard's records and switch, in every tree.
+ngauge_test(guard_protocol ${CMAKE_CURRENT_LIST_DIR}/GuardProtocolTest.cpp LIBS ngauge_guard_protocol)

@@ -26,6 +26,9 @@
 //   end-session-main      ends the session for the main dialog from inside
 //                         its process (WM_QUERYENDSESSION, WM_ENDSESSION),
 //                         which then lives on; {"ok": true|false}
+//   terminate-main CODE   ends the main dialog's process with
+//                         TerminateProcess, as Task Manager's End task
+//                         does; {"ok": true|false, "pid": PID}
 //   quit                  ends the probe (so does the end of input)
 //
 // MAIN is the dialog titled "Nゲージコントロール" with its process and
@@ -455,6 +458,17 @@ std::string Command(char* pszLine) {
     if (std::strcmp(pszCommand, "end-session-main") == 0) {
         static const UINT s_nMessage = RegisterWindowMessageW(kProbeEndSessionMessage);
         return "{\"ok\": " + Bool(SendThroughHook(FindMain(), s_nMessage, 0)) + "}";
+    }
+    if (std::strcmp(pszCommand, "terminate-main") == 0) {
+        UINT_PTR code;
+        if (!ParseNumber(pszRest, &code))
+            return Error("usage: terminate-main CODE");
+        DWORD pid = ProcessOf(FindMain());
+        HANDLE hProcess = pid ? OpenProcess(PROCESS_TERMINATE, FALSE, pid) : nullptr;
+        bool bOk = hProcess && TerminateProcess(hProcess, static_cast<UINT>(code));
+        if (hProcess)
+            CloseHandle(hProcess);
+        return "{\"ok\": " + Bool(bOk) + ", \"pid\": " + Num(pid) + "}";
     }
     if (std::strcmp(pszCommand, "move-main") == 0) {
         char* pszX = std::strtok(pszRest, " \t");

@@ -512,6 +512,11 @@ class SystemTestCase(unittest.TestCase):
         finally:
             # Whatever else this test started, should a stop have failed.
             winebed.end_all(keep=(self.probe.proc, self.bed.xvfb))
+            # Each copy's servo guard ends with it: at once after its
+            # shut-down, within about a second after it was ended from
+            # outside (as above).
+            wait_until(lambda: not winebed.guards(self.bed.prefix),
+                       "the servo guard to end with NGauge.exe")
             if self.registered:
                 self.bed.unregister_fake_recognizer()
                 self.registered = False

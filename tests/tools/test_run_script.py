@@ -195,8 +195,16 @@ class RunScriptTest(unittest.TestCase):
         proc = winebed.spawn(["wine", os.environ["NGAUGE_EXE"]], cwd=other,
                              env=winebed.wine_env(), stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
+        # Ended from outside, it leaves its servo guard at work for a moment.
+        self.addCleanup(self.wait_guards_gone)
         self.addCleanup(winebed.end, proc)
         return proc
+
+    def wait_guards_gone(self):
+        deadline = time.monotonic() + WAIT
+        while winebed.guards(winebed.prefix_dir()):
+            self.assertLess(time.monotonic(), deadline, "a servo guard outlived its NGauge.exe")
+            time.sleep(0.05)
 
     def settings(self, com_no):
         with open(os.path.join(self.dir, "dired.ini"), "wb") as f:

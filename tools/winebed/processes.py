@@ -133,6 +133,13 @@ def leftovers(prefix, keep=()):
     return found
 
 
+def guards(prefix):
+    """[(pid, command line)] of the servo guards running in the prefix:
+    the copies of NGauge.exe that a running copy started with its switch
+    /guard, which end with it."""
+    return [(pid, cmd) for pid, cmd in leftovers(prefix) if " /guard " in cmd]
+
+
 def kill_pids(pids, grace=5.0):
     """SIGTERM, then SIGKILL for whatever is still there after `grace`."""
     for pid in pids:
