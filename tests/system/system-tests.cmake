@@ -26,7 +26,7 @@ if(WIN32)
 
   # The main paths (start-up, buttons and voice, port change, the settings
   # dialog, the ways out and the session's end) run in the win64 tree too.
-  foreach(group start commands ports exit session settings voice)
+  foreach(group start commands ports exit session settings voice keyboard windows_folder)
     ngauge_program_test(system.${group} ${CMAKE_CURRENT_LIST_DIR}/test_${group}.py WIN64)
   endforeach()
   foreach(group about sent placement settings_file)
