@@ -19,6 +19,7 @@
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsFolder.h"
 
 static const UINT kDefaultPort = 1;
 static const UINT kDefaultBaudRate = 115200;
@@ -75,9 +76,21 @@ class CStartupReadScope {
     SettingsAvailability m_availability;
 };
 
+// Started in the Windows folder: the box at start-up names it and says how
+// to start in the right one.  It is the one word on the matter: the port
+// changes that then store nothing say nothing more.
+static void TellWindowsFolderAtStart() {
+    std::wstring folder;
+    SettingsFileInWindowsFolder(&folder);
+    AfxMessageBox(AfxFormatString2(IDS_WINDOWS_FOLDER_AT_START, folder.c_str(), nullptr).c_str(),
+                  MB_OK | MB_ICONWARNING);
+}
+
 // A port number that could not be stored: said, with the system's reason,
 // once the port change itself is done.
 static void TellPortNotStored(DWORD dwError) {
+    if (dwError == kErrorSettingsInWindowsFolder)
+        return; // said at start-up
     if (dwError == ERROR_FILE_READ_ONLY) {
         AfxMessageBox(IDS_COM_NO_READ_ONLY, MB_OK);
         return;
@@ -139,6 +152,11 @@ BOOL CTrainController::Init(CWnd* pDlg) {
     // still running keeps its own.
     RemoveStaleTempFiles(kSettingsFile);
     CStartupReadScope reads;
+    if (reads.m_availability == SETTINGS_FILE_IN_WINDOWS_FOLDER) {
+        TellWindowsFolderAtStart();
+        if (m_bShutDown)
+            return FALSE; // the session ended in the box
+    }
     if (reads.m_availability == SETTINGS_FILE_HELD) {
         AfxMessageBox(IDS_SETTINGS_HELD_AT_START, MB_OK);
         // The box runs a message loop of its own: the session may have

@@ -16,6 +16,7 @@
 #include "res/resource.h"
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
+#include "settings/SettingsFolder.h"
 
 // A call word no phrase can begin with: a recognised phrase never holds a
 // line end, and a value read from the file cannot either.  Used when the
@@ -113,6 +114,8 @@ BOOL CTrainController::SetListening(BOOL bListening) {
     if (WriteProfileValueInPlace("VOICE", "LISTEN", m_bListening ? "1" : "0", kSettingsFile))
         return TRUE;
     DWORD dwError = GetLastError();
+    if (dwError == kErrorSettingsInWindowsFolder)
+        return FALSE; // start-up said that nothing is stored here
     std::wstring text =
         AfxFormatString2(IDS_VOICE_LISTEN_WRITE_FAILED, ErrorText(dwError).c_str(), nullptr);
     AfxMessageBox(text.c_str(), MB_OK);

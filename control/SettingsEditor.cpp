@@ -11,6 +11,7 @@
 #include "settings/AnsiText.h"
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
+#include "settings/SettingsFolder.h"
 #include "speech/SpeechHelpers.h"
 
 const SettingKey kKeywordSettings[3] = {
@@ -80,6 +81,11 @@ BOOL WriteSettingTexts(const SettingKey* const* ppKeys, const std::wstring* pTex
 }
 
 std::wstring WriteFailureMessage(DWORD dwError) {
+    if (dwError == kErrorSettingsInWindowsFolder) {
+        std::wstring folder;
+        SettingsFileInWindowsFolder(&folder);
+        return AfxFormatString2(IDS_WINDOWS_FOLDER_NOT_SAVED, folder.c_str(), nullptr);
+    }
     if (dwError == ERROR_FILE_READ_ONLY)
         return AfxLoadString(IDS_SETTINGS_READ_ONLY);
     std::wstring text = AfxLoadString(IDS_SETTINGS_WRITE_FAILED);

@@ -51,6 +51,10 @@
 #define IDS_COM_NO_NOT_STORED 181      // %1 the system's reason, %2 its number
 #define IDS_COM_NO_READ_ONLY 182       // dired.ini has the read-only attribute
 #define IDS_TORQUE_OFF_FAILED 183      // the torque-off packet did not go out at exit
+// Started in the Windows folder, where no settings are read or stored
+// (240 to 249); %1 the folder.
+#define IDS_WINDOWS_FOLDER_AT_START 240 // said at start-up
+#define IDS_WINDOWS_FOLDER_NOT_SAVED 241 // 保存 of the settings dialog refused
 // The settings dialog's voice fields (170 to 179).
 #define IDS_SETTINGS_FIELD_MATCH 170 // the fields' names in the conflict question
 #define IDS_SETTINGS_FIELD_CALL 171

@@ -11,6 +11,7 @@
 #include "settings/AnsiText.h"
 #include "settings/ProfileEdit.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsFolder.h"
 #include "settings/TextEncoding.h"
 
 // A save that finds the file held by another program (an editor saving it,
@@ -364,8 +365,19 @@ template <typename Store> static BOOL SaveWithRetries(const char* pszFile, Store
     }
 }
 
+// Nothing is ever stored in the Windows folder (settings/SettingsFolder.h):
+// TRUE, with the reason set, for a file there.
+static BOOL RefusedInWindowsFolder(const char* pszFile) {
+    if (!IsInWindowsFolder(pszFile, nullptr))
+        return FALSE;
+    SetLastError(kErrorSettingsInWindowsFolder);
+    return TRUE;
+}
+
 BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const char* pszValue,
                               const char* pszFile) {
+    if (RefusedInWindowsFolder(pszFile))
+        return FALSE;
     return SaveWithRetries(pszFile, [&](const SettingsTarget& target) -> BOOL {
         return StoreValues(target, {{pszSection, pszKey, pszValue}});
     });
@@ -373,6 +385,8 @@ BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const 
 
 BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
                                const char* pszFile) {
+    if (RefusedInWindowsFolder(pszFile))
+        return FALSE;
     return SaveWithRetries(pszFile, [&](const SettingsTarget& target) -> BOOL {
         const bool bUnicode = IsUtfFile(target.bytes);
         std::vector<EncodedValue> values;

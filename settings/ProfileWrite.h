@@ -27,6 +27,9 @@
 //
 // Returns TRUE when the value was stored.  On FALSE the file is as it was,
 // no temporary file is left, and GetLastError() tells why:
+//   kErrorSettingsInWindowsFolder  the file lies in the Windows folder
+//                             (settings/SettingsFolder.h): nothing is
+//                             stored there, nor opened
 //   ERROR_FILE_READ_ONLY      the file has the read-only attribute; seen
 //                             before anything is written, and never
 //                             overridden

@@ -11,6 +11,7 @@
 #include "settings/AnsiText.h"
 #include "settings/ProfileEdit.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsFolder.h"
 #include "settings/TextEncoding.h"
 
 // Relative on purpose: the file of the current directory, not the one
@@ -29,8 +30,18 @@ static BOOL g_bStartupDefaults = FALSE;
 
 static const DWORD kHeldPollMs = 50;
 
+// Every read gives its default: start-up found the file held, or the file
+// lies in the Windows folder (settings/SettingsFolder.h), which is looked
+// at anew each time, as the file itself is.
+static bool ReadsGiveDefaults() {
+    return g_bStartupDefaults || SettingsFileInWindowsFolder();
+}
+
 SettingsAvailability BeginSettingsRead() {
     assert(g_hStartupHold == INVALID_HANDLE_VALUE && !g_bStartupDefaults);
+    // Not even opened there: a file in the Windows folder is nobody's.
+    if (SettingsFileInWindowsFolder())
+        return SETTINGS_FILE_IN_WINDOWS_FOLDER;
     const std::wstring name = AnsiToWide(kSettingsFile);
     const DWORD dwStart = GetTickCount();
     for (;;) {
@@ -117,17 +128,18 @@ char** ReadWordSetting(const char* pszKey, const char* pszDefault, WordSetting* 
     std::u16string value;
     bool bShortened = false;
     char** ppWords;
-    const BOOL bUnicode = !g_bStartupDefaults && ReadUnicodeSettings(&file);
+    const bool bDefaults = ReadsGiveDefaults();
+    const BOOL bUnicode = !bDefaults && ReadUnicodeSettings(&file);
     if (bUnicode && ReadProfileValue(file.data(), file.size(), "WORD", pszKey, &value)) {
         ppWords = BuildConvertedWordList(value, CharToAnsi, nullptr, &bShortened);
         if (pSetting)
             pSetting->text.assign(value.begin(), value.end());
     } else {
         // An ANSI file, or a key missing from a UTF one: the default is
-        // ANSI text, as for any file.  So is a file start-up found held.
-        std::string ansi = bUnicode || g_bStartupDefaults
-                               ? std::string(pszDefault)
-                               : ReadAnsiValue("WORD", pszKey, pszDefault);
+        // ANSI text, as for any file.  So is a file start-up found held,
+        // or one in the Windows folder.
+        std::string ansi = bUnicode || bDefaults ? std::string(pszDefault)
+                                                 : ReadAnsiValue("WORD", pszKey, pszDefault);
         ppWords = SplitWordList(ansi.c_str(), AnsiWordSyntax(), &bShortened);
         if (pSetting)
             pSetting->text = AnsiToWide(ansi);
@@ -144,7 +156,7 @@ void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault) 
 bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* pszDefault,
                       std::string* pOut) {
     pOut->clear();
-    if (g_bStartupDefaults) {
+    if (ReadsGiveDefaults()) {
         *pOut = pszDefault;
         return true;
     }
@@ -184,7 +196,7 @@ std::u16string ReadSettingsUnicodeText(const char* pszSection, const char* pszKe
 }
 
 unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault) {
-    if (g_bStartupDefaults)
+    if (ReadsGiveDefaults())
         return static_cast<unsigned int>(nDefault);
     std::string file;
     std::u16string value;

@@ -78,6 +78,9 @@ enum SettingsAvailability {
     SETTINGS_FILE_READY,   // there and readable
     SETTINGS_FILE_MISSING, // not there (or not a file one can open): the defaults, as always
     SETTINGS_FILE_HELD,    // held by another program the whole time: the defaults
+    // in the Windows folder (settings/SettingsFolder.h): never opened, the
+    // defaults, and nothing stored for as long as that holds
+    SETTINGS_FILE_IN_WINDOWS_FOLDER,
 };
 constexpr unsigned kSettingsHeldWaitMs = 2000;
 SettingsAvailability BeginSettingsRead();

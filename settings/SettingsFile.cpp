@@ -9,6 +9,7 @@
 #include <string>
 
 #include "settings/AnsiText.h"
+#include "settings/SettingsFolder.h"
 
 SettingsFileCalls g_settingsFileCalls = {
     CreateFileW, WriteFile,   FlushFileBuffers, CloseHandle,
@@ -220,6 +221,10 @@ static bool ProcessIsGone(DWORD dwPid) {
 }
 
 int RemoveStaleTempFiles(const char* pszFile) {
+    // Nothing of ours is ever written in the Windows folder, and nothing
+    // there is touched.
+    if (IsInWindowsFolder(pszFile, nullptr))
+        return 0;
     std::wstring target;
     if (!ResolveSettingsPath(pszFile, &target))
         return 0;

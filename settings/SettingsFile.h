@@ -74,6 +74,7 @@ bool IsTempNameOf(const std::wstring& name, const std::wstring& fileName, DWORD*
 // Removes the temporary files of `pszFile` whose process no longer runs:
 // what a run of this program left when it crashed or lost its power during
 // a save.  A running copy's files, anything under another name, folders
-// and whatever is behind a link (only the link itself goes) are left.
+// and whatever is behind a link (only the link itself goes) are left, and
+// so is everything in the Windows folder (settings/SettingsFolder.h).
 // Returns how many were removed.
 int RemoveStaleTempFiles(const char* pszFile);

@@ -8,6 +8,7 @@
 #include "framework/PaintDC.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
+#include "ui/CommandKeys.h"
 #include "ui/SettingsDlg.h"
 
 const CMsgMapEntry<CNGaugeDlg> CNGaugeDlg::kMessageMap[] = {
@@ -35,6 +36,9 @@ BOOL CNGaugeDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
 
 BOOL CNGaugeDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+
+    // Enter on a command button sends its command, not the dialog's end.
+    RouteEnterToCommandButtons(m_hWnd);
 
     // The About entry goes at the end of the system menu, after a separator.
     CMenu sysMenu = GetSystemMenu(FALSE);

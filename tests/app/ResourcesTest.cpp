@@ -228,7 +228,10 @@ TEST_F(Resources, MainDialogTemplate) {
         {kNone, L"STATIC", kChild | WS_GROUP | SS_LEFT, L"COMポート", 69, 7, 36, 12},
         {IDC_COMPORT, L"COMBOBOX", kChild | CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, L"", 115, 7, 47,
          86},
-        {IDC_STOP, L"BUTTON", kChild | BS_AUTORADIOBUTTON | WS_GROUP, L"停止", 34, 74, 34, 11},
+        // 停止 is a tab stop, so that the keyboard reaches the command
+        // buttons; the group's other buttons are reached with the arrows.
+        {IDC_STOP, L"BUTTON", kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, L"停止", 34, 74,
+         34, 11},
         {IDC_FORWARD, L"BUTTON", kChild | BS_AUTORADIOBUTTON, L"前進", 87, 74, 34, 11},
         {IDC_BACKWARD, L"BUTTON", kChild | BS_AUTORADIOBUTTON, L"後進", 140, 74, 34, 11},
         {IDC_RESULT, L"EDIT", kChild | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP | WS_DISABLED, L"",
@@ -276,7 +279,7 @@ TEST_F(Resources, SettingsDialogTemplate) {
     EXPECT_EQ(d.caption, L"設定");
     EXPECT_EQ(d.font, kFontName);
     EXPECT_EQ(d.nPointSize, 9);
-    EXPECT_EQ(String(IDS_SETTINGS), L"設定(&S)...");
+    EXPECT_EQ(String(IDS_SETTINGS), L"設定(&O)...");
 
     struct Fixed {
         WORD nID;
@@ -435,25 +438,35 @@ TEST_F(Resources, EveryResourceIsJapanese) {
     // 191), RT_GROUP_ICON 128, RT_VERSION 1, the port list data and
     // RT_MANIFEST 1.
     std::map<std::wstring, std::vector<WORD>> expected = {
-        {L"3/1", {0x0411}},   {L"3/2", {0x0411}},     {L"5/100", {0x0411}}, {L"5/102", {0x0411}},
-        {L"5/104", {0x0411}}, {L"6/7", {0x0411}},     {L"6/8", {0x0411}},   {L"6/9", {0x0411}},
-        {L"6/10", {0x0411}},  {L"6/11", {0x0411}},    {L"6/12", {0x0411}},  {L"14/128", {0x0411}},
-        {L"16/1", {0x0411}},  {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
+        {L"3/1", {0x0411}},    {L"3/2", {0x0411}},  {L"5/100", {0x0411}},   {L"5/102", {0x0411}},
+        {L"5/104", {0x0411}},  {L"6/7", {0x0411}},  {L"6/8", {0x0411}},     {L"6/9", {0x0411}},
+        {L"6/10", {0x0411}},   {L"6/11", {0x0411}}, {L"6/12", {0x0411}},    {L"6/16", {0x0411}},
+        {L"14/128", {0x0411}}, {L"16/1", {0x0411}}, {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
     };
     EXPECT_EQ(languages, expected);
 }
 
-// The application manifest asks for common controls 6 (visual styles), system
-// DPI awareness, Windows 7 to 11 and the invoker's rights; and the loader
-// takes it: an activation context made from NGauge.exe's manifest gives
-// common controls 6, where this test program, which has none, gets the old
-// ones.
+// The application manifest names the executable's own processor, asks for
+// common controls 6 (visual styles), per-monitor DPI awareness (version 2,
+// with version 1 for Windows 8.1), Windows 7 to 11 and the invoker's rights;
+// and the loader takes it: an activation context made from NGauge.exe's
+// manifest gives common controls 6, where this test program, which has
+// none, gets the old ones.
 TEST_F(Resources, ManifestAsksForStylesAndDpiAndTheLoaderTakesIt) {
     HRSRC hRes = FindResourceW(s_hModule, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     ASSERT_NE(hRes, nullptr);
     const char* p = static_cast<const char*>(LockResource(LoadResource(s_hModule, hRes)));
     ASSERT_NE(p, nullptr);
     std::string xml(p, SizeofResource(s_hModule, hRes));
+    // This test is built for the same processor as the NGauge.exe it reads.
+#ifdef _WIN64
+    const char kOwnIdentity[] = "name=\"Sorvel.NGauge\" version=\"1.0.0.1\" "
+                                "processorArchitecture=\"amd64\"/>";
+#else
+    const char kOwnIdentity[] = "name=\"Sorvel.NGauge\" version=\"1.0.0.1\" "
+                                "processorArchitecture=\"x86\"/>";
+#endif
+    EXPECT_NE(xml.find(kOwnIdentity), std::string::npos) << kOwnIdentity;
     const char* kNeeded[] = {
         "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
         "publicKeyToken=\"6595b64144ccf1df\"",
@@ -462,7 +475,10 @@ TEST_F(Resources, ManifestAsksForStylesAndDpiAndTheLoaderTakesIt) {
         "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>", // 8
         "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>", // 8.1
         "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", // 10, 11
-        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+        "<dpiAware "
+        "xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+        "PerMonitorV2</dpiAwareness>",
     };
     for (const char* psz : kNeeded)
         EXPECT_NE(xml.find(psz), std::string::npos) << psz;
@@ -498,6 +514,67 @@ TEST_F(Resources, ManifestAsksForStylesAndDpiAndTheLoaderTakesIt) {
     EXPECT_NE(comctlPath().find(kCommonControls6), std::string::npos) << comctlPath();
     DeactivateActCtx(0, cookie);
     ReleaseActCtx(hCtx);
+}
+
+// The access letter of a menu text: the character after a single '&',
+// upper case; 0 for none.
+wchar_t AccessLetter(const std::wstring& text) {
+    for (size_t i = 0; i + 1 < text.size(); i++) {
+        if (text[i] != L'&')
+            continue;
+        if (text[i + 1] == L'&') {
+            i++; // "&&" is a plain '&'
+            continue;
+        }
+        return static_cast<wchar_t>(towupper(text[i + 1]));
+    }
+    return 0;
+}
+
+// Alt+Space, then a letter, chooses the system menu's entry with that
+// letter; with two entries on one letter the key only moves between them.
+// So the two entries the program adds (the settings and the About box) each
+// have a letter of their own, one that none of the system's entries uses:
+// neither those Japanese Windows gives the system menu (元のサイズに戻す(R),
+// 移動(M), サイズ変更(S), 最小化(N), 最大化(X), 閉じる(C)) nor those of the
+// system menu the platform under test gives a window.
+TEST_F(Resources, SystemMenuEntriesHaveLettersOfTheirOwn) {
+    std::vector<std::pair<wchar_t, std::wstring>> letters;
+    for (const wchar_t* psz : {L"元のサイズに戻す(&R)", L"移動(&M)", L"サイズ変更(&S)",
+                               L"最小化(&N)", L"最大化(&X)", L"閉じる(&C)"})
+        letters.emplace_back(AccessLetter(psz), psz);
+
+    HWND hWnd = CreateWindowExW(0, L"STATIC", L"",
+                                WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
+                                    WS_MAXIMIZEBOX | WS_THICKFRAME,
+                                0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hWnd, nullptr);
+    HMENU hMenu = GetSystemMenu(hWnd, FALSE);
+    ASSERT_NE(hMenu, nullptr);
+    std::vector<std::pair<wchar_t, std::wstring>> system;
+    for (int i = 0, c = GetMenuItemCount(hMenu); i < c; i++) {
+        WCHAR sz[128] = {};
+        // Wine adds an entry about itself (Wineについて(&A)) that no Windows
+        // system menu has.
+        if (GetMenuStringW(hMenu, static_cast<UINT>(i), sz, 128, MF_BYPOSITION) > 0 &&
+            AccessLetter(sz) && !wcsstr(sz, L"Wine"))
+            system.emplace_back(AccessLetter(sz), sz);
+    }
+    DestroyWindow(hWnd);
+    EXPECT_GE(system.size(), 5u) << "the platform's system menu has its letters";
+
+    for (UINT nID : {IDS_SETTINGS, IDS_ABOUTBOX}) {
+        const std::wstring entry = String(nID);
+        const wchar_t letter = AccessLetter(entry);
+        ASSERT_NE(letter, 0) << "string " << nID << " has no access letter";
+        for (const auto& [other, text] : letters)
+            EXPECT_NE(letter, other)
+                << "string " << nID << " shares its letter with " << testing::PrintToString(text);
+        for (const auto& [other, text] : system)
+            EXPECT_NE(letter, other) << "string " << nID << " shares its letter with the system's "
+                                     << testing::PrintToString(text);
+        letters.emplace_back(letter, entry);
+    }
 }
 
 } // namespace

@@ -15,6 +15,8 @@ if(WIN32)
   ngauge_test(settings_editor ${CMAKE_CURRENT_LIST_DIR}/SettingsEditorTest.cpp LIBS ngauge_control)
   ngauge_test(lifecycle ${CMAKE_CURRENT_LIST_DIR}/LifecycleTest.cpp LIBS ngauge_control)
   add_dependencies(test_lifecycle ngauge_fake_recognizer)
+  # Started in the Windows folder or System32: said once, nothing read or stored.
+  ngauge_test(windows_folder ${CMAKE_CURRENT_LIST_DIR}/WindowsFolderTest.cpp LIBS ngauge_control)
   # The status line, the listening switch and the [VOICE] rules.
   ngauge_test(voice_control ${CMAKE_CURRENT_LIST_DIR}/VoiceControlTest.cpp LIBS ngauge_control)
   add_dependencies(test_voice_control ngauge_fake_recognizer)

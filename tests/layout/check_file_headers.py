@@ -42,6 +42,10 @@ def missing(root):
             dirnames[:] = sorted(d for d in dirnames if d not in SKIP_DIRS)
             for name in sorted(filenames):
                 ext = os.path.splitext(name)[1]
+                # A template is the kind of file it makes (NGauge.manifest.in).
+                inner = os.path.splitext(name[:-3])[1] if ext == ".in" else ""
+                if inner in COMMENT:
+                    ext = inner
                 if ext not in COMMENT:
                     continue
                 path = os.path.join(dirpath, name)

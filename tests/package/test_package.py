@@ -346,7 +346,7 @@ class PackageTest(systest.SystemTestCase):
         command, no menu text with its "&" and none of the jargon that
         once filled it."""
         labels = screen_texts()
-        self.assertIn("設定(S)...", labels)
+        self.assertIn("設定(O)...", labels)
         self.assertIn("終了", labels)
         self.assertIn("COMポート", labels)
         for name in (README_JA, README_EN):

@@ -24,6 +24,8 @@ if(WIN32)
   # The settings file as a file: read-only, held, links, attributes, the
   # temporary files, two savers at once.
   ngauge_test(settings_file ${CMAKE_CURRENT_LIST_DIR}/SettingsFileTest.cpp LIBS ngauge_settings)
+  # The Windows folder, where settings are neither read nor stored.
+  ngauge_test(settings_folder ${CMAKE_CURRENT_LIST_DIR}/SettingsFolderTest.cpp LIBS ngauge_settings)
   # The real program on every file of corpus/ (and the large ones
   # big_settings.py makes): one test for the whole corpus, so that one Wine
   # server serves it.

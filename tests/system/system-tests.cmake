@@ -25,9 +25,10 @@ if(WIN32)
   add_dependencies(ngauge_probe ngauge_probe_hook ngauge_holder NGauge ngauge_fake_recognizer)
 
   # The main paths (start-up, buttons and voice, port change, the settings
-  # dialog, the ways out, the session's end and the servo guard, whose
-  # handles are pointer-sized) run in the win64 tree too.
-  foreach(group start commands ports exit session settings voice guard)
+  # dialog, the ways out, the session's end, the keyboard, the Windows
+  # folder and the servo guard, whose handles are pointer-sized) run in the
+  # win64 tree too.
+  foreach(group start commands ports exit session settings voice guard keyboard windows_folder)
     ngauge_program_test(system.${group} ${CMAKE_CURRENT_LIST_DIR}/test_${group}.py WIN64)
   endforeach()
   foreach(group about sent placement settings_file)

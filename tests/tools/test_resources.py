@@ -25,7 +25,7 @@ class ThisTreeTest(unittest.TestCase):
                 self.assertEqual(res.id(name), value)
         self.assertEqual(res.string("IDS_COM_INIT_FAILED"),
                          "COMポートの初期化に失敗しました")
-        self.assertEqual(res.string("IDS_SETTINGS"), "設定(&S)...")
+        self.assertEqual(res.string("IDS_SETTINGS"), "設定(&O)...")
         self.assertEqual(res.caption("IDD_MAIN"), "Nゲージコントロール")
         self.assertEqual(res.caption("IDD_ABOUTBOX"), "Sorvelのﾊﾞｰｼﾞｮﾝ情報")
         self.assertEqual(res.text("IDD_SETTINGS", "IDOK"), "保存")
