@@ -292,7 +292,7 @@ const DWORD kFailErrors[] = {ERROR_DISK_FULL,
                              ERROR_DISK_FULL,
                              ERROR_DEVICE_NOT_CONNECTED,
                              ERROR_DEVICE_NOT_CONNECTED,
-                             ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+                             ERROR_DEVICE_NOT_CONNECTED,
                              ERROR_NOT_SUPPORTED};
 FailAt g_failAt;
 
@@ -341,13 +341,15 @@ BOOL WINAPI FailingMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     return MoveFileExW(from, to, flags);
 }
 
-// The new file cannot take the old one's place (a stick pulled, a file
-// opened meanwhile without sharing): both ways, the rename of a new file
-// and the replacement of an existing one.
+// The new file cannot take the old one's place (a stick pulled): both
+// ways, the rename of a new file and the replacement of an existing one,
+// which then leaves both files as they were, as ReplaceFileW does for any
+// error but the two that leave the old file gone (those are
+// SettingsFile.ReplaceFailuresLeaveAWholeCopy's).
 BOOL WINAPI FailingReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
                                 LPVOID exclude, LPVOID reserved) {
     if (g_failAt == FAIL_REPLACE) {
-        SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
         return FALSE;
     }
     return ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
