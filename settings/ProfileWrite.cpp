@@ -292,10 +292,17 @@ static BOOL AllSeen(const std::string& bytes, const std::vector<EncodedValue>& v
 // Whether `edited`, the new content of a file that held `original`, is read
 // in the same encoding: the values went in in the old file's encoding, and
 // every other line of the file was written in it.  A file that would now
-// be taken for another (ANSI bytes that read as UTF-8, a UTF-8 file whose
-// last multi-byte characters went) would mix the two.
-static bool KeepsItsEncoding(const std::string& original, const std::string& edited) {
-    return IsUtfFile(original) == IsUtfFile(edited);
+// be taken for another would mix the two: ANSI bytes that read as UTF-8
+// (half-width katakana in a file of ASCII can), or a UTF-8 file with a
+// stray byte whose multi-byte characters, once the edit took some away,
+// no longer outnumber it (settings/TextEncoding.h).  The second is kept
+// UTF-8 by a byte-order mark put before it, which says so for good; the
+// first is refused.
+static bool KeepsItsEncoding(const std::string& original, std::string* pEdited) {
+    if (DetectSettingsEncoding(original.data(), original.size()) == SETTINGS_UTF8 &&
+        !IsUtfFile(*pEdited))
+        pEdited->insert(0, "\xEF\xBB\xBF");
+    return IsUtfFile(original) == IsUtfFile(*pEdited);
 }
 
 // What the edit makes of the file's bytes with every value set.
@@ -345,9 +352,9 @@ static EditStore StoreByEdit(const SettingsTarget& target,
         return EDIT_STORE_NOT_SEEN;
     if (outcome == EDIT_UNCHANGED && target.bExists && AllSeen(target.bytes, values, target.path))
         return EDIT_STORE_DONE;
-    if (!KeepsItsEncoding(target.bytes, edited))
+    if (!KeepsItsEncoding(target.bytes, &edited))
         return EDIT_STORE_MIXED;
-    if (IsUtfFile(target.bytes) && !AllSeen(edited, values, target.path))
+    if (IsUtfFile(edited) && !AllSeen(edited, values, target.path))
         return EDIT_STORE_NOT_SEEN;
     std::wstring temp;
     if (!WriteNewTemp(target.path, edited, true, &temp))
@@ -355,7 +362,7 @@ static EditStore StoreByEdit(const SettingsTarget& target,
     // A UTF file was checked in memory above: its reader is the program's
     // own, the same bytes give the same answer.  An ANSI file only the
     // platform's reader can check, on the file itself.
-    if (!IsUtfFile(target.bytes) && !AllSeen(edited, values, temp)) {
+    if (!IsUtfFile(edited) && !AllSeen(edited, values, temp)) {
         g_settingsFileCalls.pDeleteFileW(temp.c_str());
         return EDIT_STORE_NOT_SEEN;
     }
@@ -419,7 +426,7 @@ static BOOL StoreByPlatformWriter(const SettingsTarget& target,
     g_settingsFileCalls.pDeleteFileW(scratch.c_str());
     if (!bOk)
         return Fail(dwError);
-    if (!KeepsItsEncoding(target.bytes, written))
+    if (!KeepsItsEncoding(target.bytes, &written))
         return Fail(ERROR_INVALID_DATA);
     std::wstring temp;
     if (!WriteNewTemp(target.path, written, true, &temp))
