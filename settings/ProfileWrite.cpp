@@ -556,10 +556,17 @@ BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings
 SettingsRecovery RecoverSettingsFile(const char* pszFile, std::wstring* pLeftover) {
     // No save of any copy is half-way while the lock is held: every whole
     // temporary file there is one that a save left.
-    CSaveLock lock(pszFile);
-    if (!lock.Acquired()) {
-        pLeftover->clear();
-        return RECOVERY_NONE;
+    SettingsRecovery recovery = RECOVERY_NONE;
+    DWORD dwError = NO_ERROR;
+    pLeftover->clear();
+    {
+        CSaveLock lock(pszFile);
+        if (lock.Acquired()) {
+            recovery = RestoreFromLeftover(pszFile, pLeftover);
+            dwError = GetLastError();
+        }
     }
-    return RestoreFromLeftover(pszFile, pLeftover);
+    // The reason of a failed rename, past the lock's own calls.
+    SetLastError(dwError);
+    return recovery;
 }
