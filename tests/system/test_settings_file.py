@@ -267,7 +267,7 @@ class SettingsFileTest(systest.SystemTestCase):
                 self.start(ports=(1, 2, 3), settings=settings)
                 self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
                 indexer = Indexer(self, self.dir, 300)
-                changes = [2, 3, 2, 3]
+                changes = [2, 3, 2, 3, 2, 3]
                 for port in changes:
                     seen = len(self.sim(port).packets)
                     self.choose_port(port)
@@ -276,8 +276,10 @@ class SettingsFileTest(systest.SystemTestCase):
                     self.assertEqual(re.search(rb"COM_NO=(\d+)", self.read()).group(1),
                                      str(port).encode())
                 held = indexer.stop()
-                # Every save met the scanner, and left nothing behind.
-                self.assertGreaterEqual(len(held), len(changes), held)
+                # The scanner got hold of fresh files (which ones depends on
+                # whether it is quicker than the save's next step), and no
+                # save left anything behind.
+                self.assertTrue(held, "the scanner held no file")
                 self.assertEqual(sorted(n for n in os.listdir(self.dir)
                                         if n.endswith(".tmp") or n.endswith(".ngauge-tmp")), [])
                 self.close_and_check(3)
