@@ -102,6 +102,32 @@ static void TellPortNotStored(DWORD dwError) {
         MB_OK);
 }
 
+// A dired.ini that a save cut short left missing: put back from the whole
+// copy that save left, before anything reads the file, and said.
+static void RecoverSettingsAtStart() {
+    std::wstring leftover;
+    const SettingsRecovery recovery = RecoverSettingsFile(kSettingsFile, &leftover);
+    const DWORD dwError = GetLastError();
+    switch (recovery) {
+    case RECOVERY_NONE:
+        return;
+    case RECOVERY_RESTORED:
+        AfxMessageBox(AfxFormatString2(IDS_SETTINGS_RESTORED, leftover.c_str(), L"").c_str(),
+                      MB_OK);
+        return;
+    case RECOVERY_ONLY_BROKEN:
+        AfxMessageBox(AfxFormatString2(IDS_SETTINGS_LEFTOVER_BROKEN, leftover.c_str(), L"").c_str(),
+                      MB_OK);
+        return;
+    case RECOVERY_MOVE_FAILED:
+        AfxMessageBox(AfxFormatString2(IDS_SETTINGS_RESTORE_FAILED, leftover.c_str(),
+                                       AfxSystemErrorText(dwError).c_str())
+                          .c_str(),
+                      MB_OK);
+        return;
+    }
+}
+
 // What holds between any two calls, whatever has happened.
 void CTrainController::AssertState() const {
     // SendCommand takes only a command; a try is no command.
@@ -148,8 +174,12 @@ BOOL CTrainController::Init(CWnd* pDlg) {
     InstallFaultGuard();
     m_hWndDlg = pDlg ? pDlg->GetSafeHwnd() : nullptr;
 
-    // What a save of an earlier run left when it was cut short; a copy
-    // still running keeps its own.
+    // What a save of an earlier run left when it was cut short: the new
+    // settings, if they are all there is, else nothing; a copy still
+    // running keeps its own.
+    RecoverSettingsAtStart();
+    if (m_bShutDown)
+        return FALSE;
     RemoveStaleTempFiles(kSettingsFile);
     CStartupReadScope reads;
     if (reads.m_availability == SETTINGS_FILE_IN_WINDOWS_FOLDER) {

@@ -11,7 +11,9 @@
 #include "settings/AnsiText.h"
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
+#include "settings/SettingsFile.h"
 #include "settings/SettingsFolder.h"
+#include "settings/TextEncoding.h"
 #include "speech/SpeechHelpers.h"
 
 const SettingKey kKeywordSettings[3] = {
@@ -93,6 +95,30 @@ std::wstring WriteFailureMessage(DWORD dwError) {
     if (!reason.empty())
         text += L"\n\n" + reason;
     return text;
+}
+
+// Lines named one by one up to this many, then "…".
+static const size_t kNamedLines = 5;
+
+std::wstring NonUtf8Notice() {
+    std::string bytes;
+    if (!ReadProfileFile(kSettingsFile, &bytes))
+        return std::wstring();
+    const SettingsEncoding encoding = DetectSettingsEncoding(bytes.data(), bytes.size());
+    if (encoding != SETTINGS_UTF8 && encoding != SETTINGS_UTF8_MARK)
+        return std::wstring();
+    const std::vector<size_t> lines = NonUtf8Lines(bytes.data(), bytes.size());
+    if (lines.empty())
+        return std::wstring();
+    std::wstring names;
+    for (size_t i = 0; i < lines.size() && i < kNamedLines; i++) {
+        if (i > 0)
+            names += AfxLoadString(IDS_SETTINGS_FIELD_SEPARATOR);
+        names += std::to_wstring(lines[i]);
+    }
+    if (lines.size() > kNamedLines)
+        names += L"\x2026";
+    return AfxFormatString2(IDS_SETTINGS_NOT_UTF8_LINES, names.c_str(), L"");
 }
 
 KeywordReport CheckKeywords(const std::wstring& value) {

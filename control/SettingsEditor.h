@@ -61,6 +61,12 @@ BOOL WriteSettingTexts(const SettingKey* const* ppKeys, const std::wstring* pTex
 // system's own words for the reason where it has them.
 std::wstring WriteFailureMessage(DWORD dwError);
 
+// For a dired.ini read as UTF-8 that holds bytes that are not UTF-8 (a
+// stray byte; settings/TextEncoding.h), the sentence that names their
+// lines; empty for any other file.  What those bytes spoil is left out
+// of what the program reads: a keyword they are in, for one.
+std::wstring NonUtf8Notice();
+
 // CheckKeywordValue with the ANSI code page the program reads keywords in.
 KeywordReport CheckKeywords(const std::wstring& value);
 

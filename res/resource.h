@@ -59,6 +59,12 @@
 #define IDS_SETTINGS_FIELD_MATCH 170 // the fields' names in the conflict question
 #define IDS_SETTINGS_FIELD_CALL 171
 #define IDS_SETTINGS_CALL_INVALID 172 // 保存 refused: a call word dired.ini cannot hold
+// A dired.ini that a cut-short save left missing, and one that is not
+// quite UTF-8 (230 to 239).
+#define IDS_SETTINGS_RESTORED 230        // %1 the temporary file it came back from
+#define IDS_SETTINGS_LEFTOVER_BROKEN 231 // %1 the half-written temporary file left unused
+#define IDS_SETTINGS_RESTORE_FAILED 232  // %1 the temporary file, %2 the system's reason
+#define IDS_SETTINGS_NOT_UTF8_LINES 233  // %1 the lines that hold bytes that are not UTF-8
 
 #define IDM_ABOUTBOX 0x0010 // system-menu command of the About entry
 #define IDM_SETTINGS 0x0020 // system-menu command of the settings entry

@@ -46,6 +46,12 @@ static BOOL OpenTarget(const char* pszFile, SettingsTarget* pTarget) {
     if (hFile == INVALID_HANDLE_VALUE) {
         if (GetLastError() != ERROR_FILE_NOT_FOUND)
             return FALSE;
+        // Gone, and perhaps only because a save of ours was cut short
+        // between the old file going and the new one taking its name: that
+        // whole new file is the user's settings, not a blank file.
+        std::wstring leftover;
+        if (RestoreFromLeftover(pszFile, &leftover) == RECOVERY_RESTORED)
+            return OpenTarget(pszFile, pTarget);
         pTarget->bExists = false;
         pTarget->bytes.clear();
         return ResolveSettingsPath(pszFile, &pTarget->path);
@@ -81,11 +87,14 @@ static BOOL OpenTarget(const char* pszFile, SettingsTarget* pTarget) {
 }
 
 // Writes `bytes` as the whole of a new temporary file beside `target`, down
-// to the disk; its path in `pTemp`.  On FALSE nothing is left there.
-static BOOL WriteNewTemp(const std::wstring& target, const std::string& bytes,
+// to the disk; its path in `pTemp`.  `bSealed` for a file that is to take
+// the target's place: its name then says what whole means
+// (settings/SettingsFile.h), so that it can stand in for the settings
+// file should that go.  On FALSE nothing is left there.
+static BOOL WriteNewTemp(const std::wstring& target, const std::string& bytes, bool bSealed,
                          std::wstring* pTemp) {
     const SettingsFileCalls& calls = g_settingsFileCalls;
-    HANDLE hFile = CreateTempBeside(target, pTemp);
+    HANDLE hFile = CreateTempBeside(target, bSealed ? &bytes : nullptr, pTemp);
     if (hFile == INVALID_HANDLE_VALUE)
         return FALSE;
     DWORD dwError = NO_ERROR;
@@ -111,48 +120,115 @@ static BOOL WriteNewTemp(const std::wstring& target, const std::string& bytes,
     return Fail(dwError);
 }
 
+// A virus scanner or an indexer opens a fresh file for itself alone for a
+// moment, and ReplaceFileW opens the replacement with no sharing: it
+// then fails with a sharing violation (access denied on Windows), and the
+// files are as they were.  That is tried again for this long.
+static const DWORD kReplaceRetryMs = 2000;
+
+// The system's replacement may leave files of its own beside the file
+// (Wine's moves the old file aside under a name of GetTempFileNameW's,
+// rf<hex>.tmp, and leaves it, empty or not, when a step after fails):
+// those that appeared during the call are removed, nothing else.  Saves
+// are one at a time (CSaveLock), so nothing else of ours made them.
+class CReplaceLeftovers {
+  public:
+    explicit CReplaceLeftovers(const std::wstring& target)
+        : m_dir(target.substr(0, target.find_last_of(L'\\') + 1)),
+          m_before(ListFolder(m_dir, kPattern)) {}
+    void RemoveNew() const {
+        for (const std::wstring& name : ListFolder(m_dir, kPattern)) {
+            bool bOld = false;
+            for (const std::wstring& old : m_before)
+                bOld = bOld || old == name;
+            if (!bOld)
+                g_settingsFileCalls.pDeleteFileW((m_dir + name).c_str());
+        }
+    }
+
+  private:
+    static constexpr const wchar_t* kPattern = L"rf*.tmp";
+    std::wstring m_dir;
+    std::vector<std::wstring> m_before;
+};
+
+// The temporary file takes the name `target` while the old file under it
+// has gone: tried again while someone holds the temporary file, up to
+// `dwStart` + kReplaceRetryMs.  On FALSE the temporary file stays, whole:
+// it is all there is of the settings, and the next save or start puts it
+// in place (RestoreFromLeftover).
+static BOOL MoveIntoPlace(const std::wstring& temp, const std::wstring& target, DWORD dwStart) {
+    for (;;) {
+        if (g_settingsFileCalls.pMoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+            return TRUE;
+        const DWORD dwError = GetLastError();
+        if (!IsTransientHold(dwError) || GetTickCount() - dwStart >= kReplaceRetryMs)
+            return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+        Sleep(kHoldRetryStepMs);
+    }
+}
+
 // The temporary file takes the file's place in one step.  ReplaceFileW
 // keeps what the file is (its attributes, owner and permissions; the
 // hidden attribute; where the permissions cannot be carried over, the
-// save still goes through, with the folder's), and since `target` is the end of any link, a link
-// stays a link.  Where there was no file, the temporary one is renamed,
-// never over a file made meanwhile.  On FALSE the file is untouched and
-// the temporary file gone.
+// save still goes through, with the folder's), and since `target` is the
+// end of any link, a link stays a link.  Where there was no file, the
+// temporary one is renamed, never over a file made meanwhile.
+//
+// At every moment a whole copy of the settings has a name the next start
+// knows: the old file under its own, or the new one under the file's or
+// under its sealed temporary name.  ReplaceFileW without a backup name
+// fails in three ways that matter here, each leaving the files as
+// Microsoft documents:
+//   ERROR_UNABLE_TO_MOVE_REPLACEMENT (1176): the old file is gone, the
+//     new one still under its temporary name;
+//   ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 (1177): the same, the old file
+//     under another name of the system's;
+//   any other error: both as they were.
+// After the first two the temporary file is the only copy: it is moved
+// into place, and never removed.  On FALSE otherwise the file is
+// untouched and the temporary file gone.
 static BOOL PutInPlace(const std::wstring& temp, const SettingsTarget& target) {
     const SettingsFileCalls& calls = g_settingsFileCalls;
-    DWORD dwError = NO_ERROR;
+    const DWORD dwStart = GetTickCount();
     if (!target.bExists) {
         if (calls.pMoveFileExW(temp.c_str(), target.path.c_str(), MOVEFILE_WRITE_THROUGH))
             return TRUE;
-        dwError = GetLastError();
-    } else {
-        // Given to the new file beforehand as well: Wine's ReplaceFileW
-        // drops them, Windows' keeps them either way.
-        const DWORD dwKept =
-            target.dwAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        const DWORD dwError = GetLastError();
+        calls.pDeleteFileW(temp.c_str());
+        return Fail(dwError);
+    }
+    // Given to the new file beforehand as well: Wine's ReplaceFileW drops
+    // them, Windows' keeps them either way.
+    const DWORD dwKept =
+        target.dwAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    const CReplaceLeftovers leftovers(target.path);
+    for (;;) {
         if (dwKept)
             SetFileAttributesW(temp.c_str(), dwKept);
-        if (calls.pReplaceFileW(target.path.c_str(), temp.c_str(), nullptr,
-                                REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                                nullptr, nullptr))
+        const BOOL bReplaced = calls.pReplaceFileW(
+            target.path.c_str(), temp.c_str(), nullptr,
+            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr);
+        DWORD dwError = bReplaced ? NO_ERROR : GetLastError();
+        leftovers.RemoveNew();
+        if (bReplaced)
             return TRUE;
-        dwError = GetLastError();
-        if (dwError == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-            // The old file has gone and the new one is still under its
-            // temporary name: the settings are in that file alone, which
-            // must take the name, and must not be removed.
-            if (calls.pMoveFileExW(temp.c_str(), target.path.c_str(), MOVEFILE_WRITE_THROUGH))
-                return TRUE;
-            return Fail(GetLastError());
+        if (dwError == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+            dwError == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+            return MoveIntoPlace(temp, target.path, dwStart);
+        if (IsTransientHold(dwError) && GetTickCount() - dwStart < kReplaceRetryMs) {
+            Sleep(kHoldRetryStepMs);
+            continue;
         }
         // The file could not be moved aside: someone has it open without
-        // letting others delete it, which is a hold like any other.
+        // letting others delete it, which is a hold of the file like any
+        // other (the whole save is tried again, the file read anew).
         if (dwError == ERROR_UNABLE_TO_REMOVE_REPLACED)
             dwError = ERROR_SHARING_VIOLATION;
+        calls.pDeleteFileW(temp.c_str());
+        return Fail(dwError);
     }
-    calls.pDeleteFileW(temp.c_str());
-    return Fail(dwError);
 }
 
 // Whether the file's bytes are UTF-8 or UTF-16, which the program reads
@@ -161,45 +237,73 @@ static bool IsUtfFile(const std::string& bytes) {
     return DetectSettingsEncoding(bytes.data(), bytes.size()) != SETTINGS_ANSI;
 }
 
+// How long a check of a fresh file waits out another program's hold on it.
+static const DWORD kCheckHoldWaitMs = 2000;
+
 // Whether the program, reading the file at `path` holding `bytes`, finds
-// exactly `pszValue` for the key: through the platform's reader for a file
-// in the ANSI code page, through its own parser for a UTF file.
+// exactly the text `expected` for the key: through the platform's reader
+// for a file in the ANSI code page, through its own parser for a UTF file;
+// which of them is the one the program will take for these very bytes.
+// So a value written in one encoding into a file that reads as another
+// (ANSI bytes that happen to form UTF-8, say) is not seen.
 static BOOL ProgramSees(const std::string& bytes, const char* pszSection, const char* pszKey,
-                        const char* pszValue, const std::wstring& path) {
+                        const std::u16string& expected, const std::wstring& path) {
     if (IsUtfFile(bytes)) {
         std::u16string value;
-        if (!ReadProfileValue(bytes.data(), bytes.size(), pszSection, pszKey, &value))
-            return FALSE;
-        std::string utf8;
-        Utf16ToUtf8(value.data(), value.size(), &utf8);
-        return utf8 == pszValue;
+        return ReadProfileValue(bytes.data(), bytes.size(), pszSection, pszKey, &value) &&
+               value == expected;
     }
+    // The platform's reader says "missing" when it cannot open the file: a
+    // scanner's hold on the fresh file must not pass for a value not seen.
+    // Held open with every sharing meanwhile, so that no such hold can
+    // begin during the read.
+    CSharedHold hold(path, kCheckHoldWaitMs);
+    if (!hold.Opened())
+        return FALSE;
     // The wide reader is the narrow one's own (the narrow one converts
-    // around it), and takes a path of any characters.
-    const std::wstring expected = AnsiToWide(pszValue);
-    // Room for one unit more than the value, so that a longer value read
-    // back is told apart from a cut one.
+    // around it), and takes a path of any characters.  Room for one unit
+    // more than the value, so that a longer value read back is told apart
+    // from a cut one.
     std::wstring buffer(expected.size() + 2, L'\0');
     // A default the caller's value cannot be: it holds a line end.
     GetPrivateProfileStringW(AnsiToWide(pszSection).c_str(), AnsiToWide(pszKey).c_str(), L"\n",
                              &buffer[0], static_cast<DWORD>(buffer.size()), path.c_str());
-    return wcscmp(buffer.c_str(), expected.c_str()) == 0;
+    buffer.resize(wcslen(buffer.c_str()));
+    return std::u16string(buffer.begin(), buffer.end()) == expected;
 }
 
-// One value in the form the edit takes for the file: ANSI bytes or UTF-8.
+// One value in the form the edit takes for the file (ANSI bytes or
+// UTF-8), and the text it stands for.
 struct EncodedValue {
     const char* pszSection;
     const char* pszKey;
     std::string value;
+    std::u16string text;
 };
 
 static BOOL AllSeen(const std::string& bytes, const std::vector<EncodedValue>& values,
                     const std::wstring& path) {
     for (const EncodedValue& v : values) {
-        if (!ProgramSees(bytes, v.pszSection, v.pszKey, v.value.c_str(), path))
+        if (!ProgramSees(bytes, v.pszSection, v.pszKey, v.text, path))
             return FALSE;
     }
     return TRUE;
+}
+
+// Whether `edited`, the new content of a file that held `original`, is read
+// in the same encoding: the values went in in the old file's encoding, and
+// every other line of the file was written in it.  A file that would now
+// be taken for another would mix the two: ANSI bytes that read as UTF-8
+// (half-width katakana in a file of ASCII can), or a UTF-8 file with a
+// stray byte whose multi-byte characters, once the edit took some away,
+// no longer outnumber it (settings/TextEncoding.h).  The second is kept
+// UTF-8 by a byte-order mark put before it, which says so for good; the
+// first is refused.
+static bool KeepsItsEncoding(const std::string& original, std::string* pEdited) {
+    if (DetectSettingsEncoding(original.data(), original.size()) == SETTINGS_UTF8 &&
+        !IsUtfFile(*pEdited))
+        pEdited->insert(0, "\xEF\xBB\xBF");
+    return IsUtfFile(original) == IsUtfFile(*pEdited);
 }
 
 // What the edit makes of the file's bytes with every value set.
@@ -234,6 +338,7 @@ enum EditStore {
     EDIT_STORE_NOT_SEEN, // the edit is no use: the program's reader would not
                          // find the values where it put them, or it could not
                          // edit the file at all
+    EDIT_STORE_MIXED,    // the new bytes would be read in another encoding
 };
 
 // The values set in the target's bytes and the result put in its place in
@@ -248,38 +353,88 @@ static EditStore StoreByEdit(const SettingsTarget& target,
         return EDIT_STORE_NOT_SEEN;
     if (outcome == EDIT_UNCHANGED && target.bExists && AllSeen(target.bytes, values, target.path))
         return EDIT_STORE_DONE;
-    if (IsUtfFile(target.bytes) && !AllSeen(edited, values, target.path))
+    if (!KeepsItsEncoding(target.bytes, &edited))
+        return EDIT_STORE_MIXED;
+    if (IsUtfFile(edited) && !AllSeen(edited, values, target.path))
         return EDIT_STORE_NOT_SEEN;
     std::wstring temp;
-    if (!WriteNewTemp(target.path, edited, &temp))
+    if (!WriteNewTemp(target.path, edited, true, &temp))
         return EDIT_STORE_FAILED;
     // A UTF file was checked in memory above: its reader is the program's
     // own, the same bytes give the same answer.  An ANSI file only the
     // platform's reader can check, on the file itself.
-    if (!IsUtfFile(target.bytes) && !AllSeen(edited, values, temp)) {
+    if (!IsUtfFile(edited) && !AllSeen(edited, values, temp)) {
         g_settingsFileCalls.pDeleteFileW(temp.c_str());
         return EDIT_STORE_NOT_SEEN;
     }
     return PutInPlace(temp, target) ? EDIT_STORE_DONE : EDIT_STORE_FAILED;
 }
 
+// The whole content of the file at `path`.
+static BOOL ReadWhole(const std::wstring& path, std::string* pBytes) {
+    const SettingsFileCalls& calls = g_settingsFileCalls;
+    HANDLE hFile =
+        calls.pCreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return FALSE;
+    pBytes->clear();
+    DWORD dwError = NO_ERROR;
+    char buffer[4096];
+    for (;;) {
+        DWORD dwRead = 0;
+        if (!ReadFile(hFile, buffer, sizeof buffer, &dwRead, nullptr)) {
+            dwError = GetLastError();
+            break;
+        }
+        if (dwRead == 0)
+            break;
+        pBytes->append(buffer, dwRead);
+        if (pBytes->size() > kMaxSettingsFileSize) {
+            dwError = ERROR_FILE_TOO_LARGE;
+            break;
+        }
+    }
+    calls.pCloseHandle(hFile);
+    return dwError == NO_ERROR ? TRUE : Fail(dwError);
+}
+
 // The platform's writer puts the values where its reader will find them,
-// on a copy of the file that then takes the file's place.  For an ANSI
-// file only: the writer would not keep a UTF file's text.
+// on a scratch copy of the file; the result is checked as any new content
+// is and goes in place through a sealed temporary file of its own.  For
+// an ANSI file only: the writer would not keep a UTF file's text.
 static BOOL StoreByPlatformWriter(const SettingsTarget& target,
                                   const std::vector<EncodedValue>& values) {
     assert(!IsUtfFile(target.bytes));
-    std::wstring temp;
-    if (!WriteNewTemp(target.path, target.bytes, &temp))
+    std::wstring scratch;
+    if (!WriteNewTemp(target.path, target.bytes, false, &scratch))
         return FALSE;
-    for (const EncodedValue& v : values) {
-        if (!WritePrivateProfileStringW(AnsiToWide(v.pszSection).c_str(),
-                                        AnsiToWide(v.pszKey).c_str(), AnsiToWide(v.value).c_str(),
-                                        temp.c_str())) {
-            DWORD dwError = GetLastError();
-            g_settingsFileCalls.pDeleteFileW(temp.c_str());
-            return Fail(dwError);
+    std::string written;
+    BOOL bOk = TRUE;
+    {
+        // A scanner's hold on the scratch copy would make the writer fail.
+        CSharedHold hold(scratch, kCheckHoldWaitMs);
+        bOk = hold.Opened();
+        for (size_t i = 0; bOk && i < values.size(); i++) {
+            const EncodedValue& v = values[i];
+            bOk = WritePrivateProfileStringW(AnsiToWide(v.pszSection).c_str(),
+                                             AnsiToWide(v.pszKey).c_str(),
+                                             AnsiToWide(v.value).c_str(), scratch.c_str());
         }
+        bOk = bOk && ReadWhole(scratch, &written);
+    }
+    const DWORD dwError = bOk ? NO_ERROR : GetLastError();
+    g_settingsFileCalls.pDeleteFileW(scratch.c_str());
+    if (!bOk)
+        return Fail(dwError);
+    if (!KeepsItsEncoding(target.bytes, &written))
+        return Fail(ERROR_INVALID_DATA);
+    std::wstring temp;
+    if (!WriteNewTemp(target.path, written, true, &temp))
+        return FALSE;
+    if (!AllSeen(written, values, temp)) {
+        g_settingsFileCalls.pDeleteFileW(temp.c_str());
+        return Fail(ERROR_INVALID_DATA);
     }
     return PutInPlace(temp, target);
 }
@@ -287,12 +442,16 @@ static BOOL StoreByPlatformWriter(const SettingsTarget& target,
 // The program's own edit when its reader agrees with it; where the reader
 // looks elsewhere than the edit did (it parses some odd file otherwise),
 // the platform's writer for an ANSI file, and a refusal for a UTF one.
+// Never a file whose new bytes would read in another encoding than the
+// values were written in.
 static BOOL StoreValues(const SettingsTarget& target, const std::vector<EncodedValue>& values) {
     switch (StoreByEdit(target, values)) {
     case EDIT_STORE_DONE:
         return TRUE;
     case EDIT_STORE_FAILED:
         return FALSE;
+    case EDIT_STORE_MIXED:
+        return Fail(ERROR_INVALID_DATA);
     case EDIT_STORE_NOT_SEEN:
         break;
     }
@@ -378,9 +537,10 @@ BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const 
                               const char* pszFile) {
     if (RefusedInWindowsFolder(pszFile))
         return FALSE;
-    return SaveWithRetries(pszFile, [&](const SettingsTarget& target) -> BOOL {
-        return StoreValues(target, {{pszSection, pszKey, pszValue}});
-    });
+    // As text, so that it goes into a UTF file as UTF-8 or UTF-16, never
+    // as the ANSI bytes it came in.
+    const ProfileSetting setting = {pszSection, pszKey, AnsiToWide(pszValue)};
+    return WriteProfileValuesInPlace(&setting, 1, pszFile);
 }
 
 BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
@@ -392,16 +552,35 @@ BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings
         std::vector<EncodedValue> values;
         for (size_t i = 0; i < cSettings; i++) {
             const ProfileSetting& setting = pSettings[i];
-            EncodedValue v = {setting.pszSection, setting.pszKey, std::string()};
-            const char16_t* pUnits = reinterpret_cast<const char16_t*>(setting.value.data());
+            EncodedValue v = {setting.pszSection, setting.pszKey, std::string(),
+                              std::u16string(setting.value.begin(), setting.value.end())};
+            const char16_t* pUnits = v.text.data();
             // UTF-16 text holds no lone surrogate once it came this far;
             // the edit turns the UTF-8 into the file's own units.  An ANSI
             // file takes only what the code page has a form of.
-            if (bUnicode ? !Utf16ToUtf8(pUnits, setting.value.size(), &v.value)
-                         : !TextToAnsi(pUnits, setting.value.size(), &v.value))
+            if (bUnicode ? !Utf16ToUtf8(pUnits, v.text.size(), &v.value)
+                         : !TextToAnsi(pUnits, v.text.size(), &v.value))
                 return Fail(ERROR_NO_UNICODE_TRANSLATION);
             values.push_back(v);
         }
         return StoreValues(target, values);
     });
+}
+
+SettingsRecovery RecoverSettingsFile(const char* pszFile, std::wstring* pLeftover) {
+    // No save of any copy is half-way while the lock is held: every whole
+    // temporary file there is one that a save left.
+    SettingsRecovery recovery = RECOVERY_NONE;
+    DWORD dwError = NO_ERROR;
+    pLeftover->clear();
+    {
+        CSaveLock lock(pszFile);
+        if (lock.Acquired()) {
+            recovery = RestoreFromLeftover(pszFile, pLeftover);
+            dwError = GetLastError();
+        }
+    }
+    // The reason of a failed rename, past the lock's own calls.
+    SetLastError(dwError);
+    return recovery;
 }

@@ -25,8 +25,16 @@
 // not keep its text.  With no file yet, one is made the same way, through
 // a temporary file renamed to the file's name.
 //
+// The value goes in as text: ANSI bytes become UTF-8 or UTF-16 in a UTF
+// file.  A store whose new bytes would read in another encoding than the
+// file's (settings/TextEncoding.h) is refused, so that no file ever holds
+// one encoding's bytes among another's.  While the file or the fresh
+// temporary file is held for a moment by another program (a virus
+// scanner, an indexer), each step waits up to two seconds.
+//
 // Returns TRUE when the value was stored.  On FALSE the file is as it was,
-// no temporary file is left, and GetLastError() tells why:
+// no temporary file is left, and GetLastError() tells why (but for
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT):
 //   kErrorSettingsInWindowsFolder  the file lies in the Windows folder
 //                             (settings/SettingsFolder.h): nothing is
 //                             stored there, nor opened
@@ -37,7 +45,13 @@
 //   ERROR_LOCK_VIOLATION      trying again for a second)
 //   ERROR_FILE_TOO_LARGE      larger than kMaxSettingsFileSize: never
 //                             rewritten
-//   ERROR_INVALID_DATA        the value would not read back as written
+//   ERROR_INVALID_DATA        the value would not read back as written,
+//                             or the file would read in another encoding
+//   ERROR_UNABLE_TO_MOVE_REPLACEMENT  the old file had gone when the new
+//                             one could not take its name (held the whole
+//                             time): the new content waits, whole, under
+//                             its sealed temporary name, and the next save
+//                             or start puts it in place
 //   ERROR_NO_UNICODE_TRANSLATION  (several values) a value the file's
 //                             encoding has no form of
 //   anything else             as the system gave it: ERROR_DISK_FULL,
@@ -68,3 +82,11 @@ struct ProfileSetting {
 // the reasons of WriteProfileValueInPlace in GetLastError().
 BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
                                const char* pszFile);
+
+// Start-up's rescue of a settings file a save left missing: under the
+// lock of the saves (so that no save of any copy is half-way), the newest
+// whole temporary file takes the file's name (settings/SettingsFile.h,
+// RestoreFromLeftover, which says what is returned).  To be called before
+// RemoveStaleTempFiles, which then keeps whatever whole copy could not be
+// put in place.
+SettingsRecovery RecoverSettingsFile(const char* pszFile, std::wstring* pLeftover);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "settings/AnsiText.h"
 #include "settings/SettingsFolder.h"
@@ -148,12 +149,31 @@ std::wstring SettingsObjectName(const wchar_t* pszKind, const std::wstring& path
 // once (the tests do) each take a number of their own.
 static LONG volatile g_nTempCounter = 0;
 
-HANDLE CreateTempBeside(const std::wstring& target, std::wstring* pTemp) {
+uint32_t SealHash(const char* p, size_t cb) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < cb; i++) {
+        hash ^= static_cast<unsigned char>(p[i]);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// "-<size>-<hash>" for `bytes`.
+static std::wstring Seal(const std::string& bytes) {
+    wchar_t szHash[16];
+    swprintf(szHash, sizeof szHash / sizeof szHash[0], L"%08x",
+             static_cast<unsigned>(SealHash(bytes.data(), bytes.size())));
+    return L"-" + std::to_wstring(bytes.size()) + L"-" + szHash;
+}
+
+HANDLE CreateTempBeside(const std::wstring& target, const std::string* pSealFor,
+                        std::wstring* pTemp) {
     const std::wstring stem = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-";
+    const std::wstring seal = pSealFor ? Seal(*pSealFor) : std::wstring();
     DWORD dwError = ERROR_FILE_EXISTS;
     for (int i = 0; i < kTempNameTries; i++) {
         const std::wstring temp =
-            stem + std::to_wstring(InterlockedIncrement(&g_nTempCounter)) + kTempSuffix;
+            stem + std::to_wstring(InterlockedIncrement(&g_nTempCounter)) + seal + kTempSuffix;
         // CREATE_NEW fails on any name that exists, a link included, and so
         // never opens, truncates or writes through what someone put there.
         HANDLE hFile = g_settingsFileCalls.pCreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr,
@@ -189,7 +209,28 @@ static bool ParseDecimal(const std::wstring& text, DWORD* pValue) {
     return true;
 }
 
-bool IsTempNameOf(const std::wstring& name, const std::wstring& fileName, DWORD* pdwPid) {
+// Eight hex digits, either case.
+static bool ParseHash(const std::wstring& text, uint32_t* pValue) {
+    if (text.size() != 8)
+        return false;
+    uint32_t value = 0;
+    for (wchar_t c : text) {
+        unsigned digit;
+        if (c >= L'0' && c <= L'9')
+            digit = static_cast<unsigned>(c - L'0');
+        else if (c >= L'a' && c <= L'f')
+            digit = static_cast<unsigned>(c - L'a' + 10);
+        else if (c >= L'A' && c <= L'F')
+            digit = static_cast<unsigned>(c - L'A' + 10);
+        else
+            return false;
+        value = value << 4 | digit;
+    }
+    *pValue = value;
+    return true;
+}
+
+bool ParseTempName(const std::wstring& name, const std::wstring& fileName, TempName* pName) {
     const size_t cSuffix = wcslen(kTempSuffix);
     const std::wstring upperName = SettingsPathKey(name);
     const std::wstring upperFile = SettingsPathKey(fileName);
@@ -198,12 +239,60 @@ bool IsTempNameOf(const std::wstring& name, const std::wstring& fileName, DWORD*
         upperName[upperFile.size()] != L'.' ||
         upperName.compare(upperName.size() - cSuffix, cSuffix, SettingsPathKey(kTempSuffix)) != 0)
         return false;
-    const std::wstring middle =
+    // pid-counter, or pid-counter-size-hash.
+    std::wstring middle =
         name.substr(upperFile.size() + 1, name.size() - upperFile.size() - 1 - cSuffix);
-    const size_t dash = middle.find(L'-');
-    DWORD dwCounter = 0;
-    return dash != std::wstring::npos && ParseDecimal(middle.substr(0, dash), pdwPid) &&
-           ParseDecimal(middle.substr(dash + 1), &dwCounter);
+    std::vector<std::wstring> parts;
+    for (size_t dash; (dash = middle.find(L'-')) != std::wstring::npos;) {
+        parts.push_back(middle.substr(0, dash));
+        middle.erase(0, dash + 1);
+    }
+    parts.push_back(middle);
+    TempName parsed;
+    if ((parts.size() != 2 && parts.size() != 4) || !ParseDecimal(parts[0], &parsed.dwPid) ||
+        !ParseDecimal(parts[1], &parsed.dwCounter))
+        return false;
+    if (parts.size() == 4) {
+        if (!ParseDecimal(parts[2], &parsed.cbSize) || !ParseHash(parts[3], &parsed.nHash))
+            return false;
+        parsed.bSealed = true;
+    }
+    *pName = parsed;
+    return true;
+}
+
+bool IsTempNameOf(const std::wstring& name, const std::wstring& fileName, DWORD* pdwPid) {
+    TempName parsed;
+    if (!ParseTempName(name, fileName, &parsed))
+        return false;
+    *pdwPid = parsed.dwPid;
+    return true;
+}
+
+bool IsWholeTemp(const std::wstring& path, const TempName& name) {
+    if (!name.bSealed || name.cbSize > kMaxSettingsFileSize)
+        return false;
+    // Through the file calls a test may make fail, with every sharing: a
+    // copy that is being looked at by a scanner is still whole.
+    HANDLE hFile = g_settingsFileCalls.pCreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    // One byte more than the seal says, to see a longer file.
+    std::string bytes(static_cast<size_t>(name.cbSize) + 1, '\0');
+    DWORD dwDone = 0;
+    bool bOk = true;
+    while (bOk && dwDone < bytes.size()) {
+        DWORD dwRead = 0;
+        bOk = ReadFile(hFile, &bytes[dwDone], static_cast<DWORD>(bytes.size()) - dwDone, &dwRead,
+                       nullptr) != FALSE;
+        if (dwRead == 0)
+            break;
+        dwDone += dwRead;
+    }
+    g_settingsFileCalls.pCloseHandle(hFile);
+    return bOk && dwDone == name.cbSize && SealHash(bytes.data(), dwDone) == name.nHash;
 }
 
 // Whether process `dwPid` is gone.  One that cannot be asked (another
@@ -220,6 +309,100 @@ static bool ProcessIsGone(DWORD dwPid) {
     return bGone;
 }
 
+// The folder of `target` (a full path) with its backslash, and the bare
+// name.
+static void SplitPath(const std::wstring& target, std::wstring* pDir, std::wstring* pName) {
+    const size_t slash = target.find_last_of(L'\\');
+    assert(slash != std::wstring::npos);
+    *pDir = target.substr(0, slash + 1);
+    *pName = target.substr(slash + 1);
+}
+
+// Whether nothing is under the name `path`: not a file, not a link, not a
+// folder.  Anything else (a file one may not look at) counts as there.
+static bool IsMissing(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
+}
+
+// One temporary file of the settings file, found in its folder.
+struct FoundTemp {
+    std::wstring name;
+    TempName parsed;
+    FILETIME ftWritten;
+};
+
+// The temporary files of `fileName` in `dir`, folders left out.
+static std::vector<FoundTemp> FindTemps(const std::wstring& dir, const std::wstring& fileName) {
+    std::vector<FoundTemp> found;
+    WIN32_FIND_DATAW fd;
+    HANDLE hFind = FindFirstFileW((dir + fileName + L".*" + kTempSuffix).c_str(), &fd);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        FoundTemp temp;
+        // A folder is nobody's temporary file.
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            !ParseTempName(fd.cFileName, fileName, &temp.parsed))
+            continue;
+        temp.name = fd.cFileName;
+        temp.ftWritten = fd.ftLastWriteTime;
+        found.push_back(temp);
+    } while (FindNextFileW(hFind, &fd));
+    FindClose(hFind);
+    return found;
+}
+
+// Whether `a` was written after `b`; between two of one moment, the later
+// name of one process.
+static bool IsNewer(const FoundTemp& a, const FoundTemp& b) {
+    const LONG order = CompareFileTime(&a.ftWritten, &b.ftWritten);
+    if (order != 0)
+        return order > 0;
+    return a.parsed.dwPid == b.parsed.dwPid && a.parsed.dwCounter > b.parsed.dwCounter;
+}
+
+// How long a rename of a leftover waits out another program's hold on it.
+static const DWORD kRestoreRetryMs = 2000;
+
+SettingsRecovery RestoreFromLeftover(const char* pszFile, std::wstring* pLeftover) {
+    pLeftover->clear();
+    // Nothing of ours is ever written in the Windows folder, nor put there.
+    if (IsInWindowsFolder(pszFile, nullptr))
+        return RECOVERY_NONE;
+    std::wstring target;
+    if (!ResolveSettingsPath(pszFile, &target) || !IsMissing(target))
+        return RECOVERY_NONE;
+    std::wstring dir, fileName;
+    SplitPath(target, &dir, &fileName);
+    const std::vector<FoundTemp> temps = FindTemps(dir, fileName);
+    const FoundTemp* pNewest = nullptr;
+    for (const FoundTemp& temp : temps) {
+        if (IsWholeTemp(dir + temp.name, temp.parsed) && (!pNewest || IsNewer(temp, *pNewest)))
+            pNewest = &temp;
+    }
+    if (!pNewest) {
+        if (temps.empty())
+            return RECOVERY_NONE;
+        *pLeftover = temps.front().name;
+        return RECOVERY_ONLY_BROKEN;
+    }
+    *pLeftover = pNewest->name;
+    // Never over a file: one made meanwhile is the user's.
+    const std::wstring from = dir + pNewest->name;
+    const DWORD dwStart = GetTickCount();
+    for (;;) {
+        if (g_settingsFileCalls.pMoveFileExW(from.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+            return RECOVERY_RESTORED;
+        const DWORD dwError = GetLastError();
+        if (!IsTransientHold(dwError) || GetTickCount() - dwStart >= kRestoreRetryMs) {
+            SetLastError(dwError);
+            return RECOVERY_MOVE_FAILED;
+        }
+        Sleep(kHoldRetryStepMs);
+    }
+}
+
 int RemoveStaleTempFiles(const char* pszFile) {
     // Nothing of ours is ever written in the Windows folder, and nothing
     // there is touched.
@@ -228,26 +411,62 @@ int RemoveStaleTempFiles(const char* pszFile) {
     std::wstring target;
     if (!ResolveSettingsPath(pszFile, &target))
         return 0;
-    const size_t slash = target.find_last_of(L'\\');
-    assert(slash != std::wstring::npos);
-    const std::wstring dir = target.substr(0, slash + 1);
-    const std::wstring fileName = target.substr(slash + 1);
+    std::wstring dir, fileName;
+    SplitPath(target, &dir, &fileName);
+    const bool bFileMissing = IsMissing(target);
 
     int cRemoved = 0;
-    WIN32_FIND_DATAW fd;
-    HANDLE hFind = FindFirstFileW((target + L".*" + kTempSuffix).c_str(), &fd);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return 0;
-    do {
-        DWORD dwPid = 0;
-        // A folder is nobody's temporary file.  A link is removed as the
-        // link it is: DeleteFileW never follows one.
-        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            !IsTempNameOf(fd.cFileName, fileName, &dwPid) || !ProcessIsGone(dwPid))
+    for (const FoundTemp& temp : FindTemps(dir, fileName)) {
+        if (!ProcessIsGone(temp.parsed.dwPid))
             continue;
-        if (g_settingsFileCalls.pDeleteFileW((dir + fd.cFileName).c_str()))
+        const std::wstring path = dir + temp.name;
+        if (bFileMissing && IsWholeTemp(path, temp.parsed))
+            continue;
+        // A link is removed as the link it is: DeleteFileW never follows
+        // one.
+        if (g_settingsFileCalls.pDeleteFileW(path.c_str()))
             cRemoved++;
+    }
+    return cRemoved;
+}
+
+std::vector<std::wstring> ListFolder(const std::wstring& dir, const wchar_t* pattern) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE hFind = FindFirstFileW((dir + pattern).c_str(), &fd);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(fd.cFileName);
     } while (FindNextFileW(hFind, &fd));
     FindClose(hFind);
-    return cRemoved;
+    return names;
+}
+
+bool IsTransientHold(DWORD dwError) {
+    return dwError == ERROR_SHARING_VIOLATION || dwError == ERROR_LOCK_VIOLATION ||
+           dwError == ERROR_ACCESS_DENIED;
+}
+
+CSharedHold::CSharedHold(const std::wstring& path, DWORD dwWaitMs) {
+    const DWORD dwStart = GetTickCount();
+    for (;;) {
+        m_hFile = g_settingsFileCalls.pCreateFileW(
+            path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (m_hFile != INVALID_HANDLE_VALUE)
+            return;
+        const DWORD dwError = GetLastError();
+        if (!IsTransientHold(dwError) || GetTickCount() - dwStart >= dwWaitMs) {
+            SetLastError(dwError);
+            return;
+        }
+        Sleep(kHoldRetryStepMs);
+    }
+}
+
+CSharedHold::~CSharedHold() {
+    if (m_hFile != INVALID_HANDLE_VALUE)
+        g_settingsFileCalls.pCloseHandle(m_hFile);
 }

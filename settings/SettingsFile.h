@@ -10,12 +10,25 @@
 //
 // so that a later run can tell what a crashed run of this program left
 // behind from anything else in the folder, and from what a copy still
-// running is writing at that very moment.
+// running is writing at that very moment.  A file that is to take the
+// settings file's place carries a seal in its name as well:
+//
+//   <file name>.<process id>-<counter>-<size>-<hash>.ngauge-tmp
+//
+// the size in bytes and the FNV-1a hash (8 hex digits) of the content it
+// is made for, both known before the file is created.  A sealed file
+// whose content has that size and hash is whole: it was written to the
+// end (a run cut short, a disk that lost its cache, leave a shorter or
+// different file), so that when the settings file has gone it can take
+// its place.  An unsealed name is a scratch copy that is never put in
+// place (and the names of earlier versions), never whole.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The largest settings file that is read whole or edited: real ones are a
 // few kilobytes.  A larger one is treated as unreadable and never rewritten.
@@ -63,18 +76,92 @@ std::wstring SettingsObjectName(const wchar_t* pszKind, const std::wstring& path
 // Creates a new, empty temporary file beside `target` (a full path) and
 // opens it for writing, never opening a name that exists (and so never
 // following a link planted under such a name): a name taken is skipped for
-// the next one.  The path in `pTemp`; INVALID_HANDLE_VALUE with the
-// system's reason when none could be made.
-HANDLE CreateTempBeside(const std::wstring& target, std::wstring* pTemp);
+// the next one.  With `pSealFor`, the name carries the seal of those bytes,
+// which the caller then writes whole; without, it is a scratch name.  The
+// path in `pTemp`; INVALID_HANDLE_VALUE with the system's reason when none
+// could be made.
+HANDLE CreateTempBeside(const std::wstring& target, const std::string* pSealFor,
+                        std::wstring* pTemp);
+
+// What a temporary file's name says.
+struct TempName {
+    DWORD dwPid = 0;      // the process that made it
+    DWORD dwCounter = 0;  // that process's count of names
+    bool bSealed = false; // a size and hash follow
+    DWORD cbSize = 0;
+    uint32_t nHash = 0;
+};
+
+// The FNV-1a hash of the seal.
+uint32_t SealHash(const char* p, size_t cb);
 
 // Whether `name` (a bare file name) is one of CreateTempBeside's for the
-// file named `fileName`; if so, the process that made it in `*pdwPid`.
+// file named `fileName`; if so, what its name says in `*pName`.
+bool ParseTempName(const std::wstring& name, const std::wstring& fileName, TempName* pName);
+// The same, the process that made it in `*pdwPid`.
 bool IsTempNameOf(const std::wstring& name, const std::wstring& fileName, DWORD* pdwPid);
+
+// Whether the file at `path`, named as `name` says, is sealed and whole:
+// its content has the size and hash of its seal.  A file that cannot be
+// read now (held, gone) is not.
+bool IsWholeTemp(const std::wstring& path, const TempName& name);
+
+// What became of a settings file that was missing.
+enum SettingsRecovery {
+    RECOVERY_NONE,        // the file is there, or nothing of it is left
+    RECOVERY_RESTORED,    // a whole temporary file took its name
+    RECOVERY_ONLY_BROKEN, // only temporary files that are not whole: unused
+    RECOVERY_MOVE_FAILED, // a whole one is there but could not take the name
+};
+
+// Where the file `pszFile` names is missing and a whole temporary file of
+// it is there (a save that was cut short between the old file going and
+// the new one taking its name), the newest of them (by the time it was
+// last written) takes the file's name; no file is ever replaced.  The
+// temporary file's bare name in `pLeftover` for RESTORED, MOVE_FAILED
+// (then the system's reason in GetLastError) and ONLY_BROKEN.  For the
+// caller that knows no save of this file is under way (ProfileWrite.h's
+// RecoverSettingsFile makes sure).
+SettingsRecovery RestoreFromLeftover(const char* pszFile, std::wstring* pLeftover);
 
 // Removes the temporary files of `pszFile` whose process no longer runs:
 // what a run of this program left when it crashed or lost its power during
 // a save.  A running copy's files, anything under another name, folders
-// and whatever is behind a link (only the link itself goes) are left, and
-// so is everything in the Windows folder (settings/SettingsFolder.h).
-// Returns how many were removed.
+// and whatever is behind a link (only the link itself goes) are left; so
+// is a whole one while the file itself is missing, since it may be the
+// only copy of the settings, and so is everything in the Windows folder
+// (settings/SettingsFolder.h).  Returns how many were removed.
 int RemoveStaleTempFiles(const char* pszFile);
+
+// The names of the files in folder `dir` (a full path ending in a
+// backslash) that match `pattern`: what a replacement may leave there of
+// its own (the platform's ReplaceFileW, under Wine, moves the old file
+// aside as rf<hex>.tmp), listed before and after, so that only what the
+// call made is removed.
+std::vector<std::wstring> ListFolder(const std::wstring& dir, const wchar_t* pattern);
+
+// Waits up to `dwWaitMs` for a moment when nobody holds the file at `path`
+// for himself alone, and then keeps it open for reading with every sharing
+// until the object goes: while it is open, another program (a virus
+// scanner, an indexer) can no longer open the file without sharing, and
+// the platform's profile functions can read and write it.  Opened() tells
+// whether that moment came.
+class CSharedHold {
+  public:
+    CSharedHold(const std::wstring& path, DWORD dwWaitMs);
+    ~CSharedHold();
+    CSharedHold(const CSharedHold&) = delete;
+    CSharedHold& operator=(const CSharedHold&) = delete;
+    bool Opened() const { return m_hFile != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE m_hFile = INVALID_HANDLE_VALUE;
+};
+
+// Whether `dwError` is what another program's brief hold on a file gives:
+// a sharing or lock violation, or (from a replacement on Windows) access
+// denied.  Those are tried again, for a bounded time.
+bool IsTransientHold(DWORD dwError);
+
+// A short pause between two tries of a call that a hold made fail.
+constexpr DWORD kHoldRetryStepMs = 20;

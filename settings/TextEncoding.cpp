@@ -44,8 +44,8 @@ SettingsEncoding DetectSettingsEncoding(const char* pFile, size_t cbFile) {
     }
     // Plain ASCII is the same text either way: it stays with the platform's
     // reader, as every file did before UTF-8 was understood.
-    bool bMultiByte = false;
-    if (IsValidUtf8(pFile, cbFile, &bMultiByte) && bMultiByte)
+    const Utf8Census census = CountUtf8(pFile, cbFile);
+    if (census.cMultiByte > 0 && census.cMultiByte >= kUtf8Majority * census.cBadBytes)
         return SETTINGS_UTF8;
     return SETTINGS_ANSI;
 }
@@ -114,6 +114,52 @@ bool IsValidUtf8(const char* p, size_t cb, bool* pbMultiByte) {
     if (pbMultiByte)
         *pbMultiByte = bMulti;
     return true;
+}
+
+Utf8Census CountUtf8(const char* p, size_t cb) {
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
+    Utf8Census census;
+    for (size_t at = 0; at < cb;) {
+        char32_t cp;
+        const size_t len = Utf8SequenceAt(q + at, cb - at, &cp);
+        if (len == 0) {
+            // One byte at a time, as the decoder goes on: the next byte
+            // may start a good sequence.
+            census.cBadBytes++;
+            at++;
+            continue;
+        }
+        if (len > 1)
+            census.cMultiByte++;
+        at += len;
+    }
+    return census;
+}
+
+std::vector<size_t> NonUtf8Lines(const char* pFile, size_t cbFile) {
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(pFile);
+    std::vector<size_t> lines;
+    size_t nLine = 1;
+    size_t at = DetectTextMark(pFile, cbFile) == TEXT_MARK_UTF8 ? 3 : 0;
+    while (at < cbFile) {
+        const unsigned char c = q[at];
+        if (c == '\n' || c == '\r') {
+            // CR LF is one line end.
+            at += c == '\r' && at + 1 < cbFile && q[at + 1] == '\n' ? 2 : 1;
+            nLine++;
+            continue;
+        }
+        char32_t cp;
+        const size_t len = Utf8SequenceAt(q + at, cbFile - at, &cp);
+        if (len == 0) {
+            if (lines.empty() || lines.back() != nLine)
+                lines.push_back(nLine);
+            at++;
+            continue;
+        }
+        at += len;
+    }
+    return lines;
 }
 
 // --- UTF-16 ----------------------------------------------------------------

@@ -8,14 +8,29 @@
 // dired.ini is edited by hand, and today's editors save UTF-8 (Notepad
 // since Windows 10 1903 writes it without a byte-order mark) as readily as
 // the ANSI code page the file was first written in.  The file says which
-// it is: a byte-order mark; else a file that is valid UTF-8 throughout and
-// holds at least one multi-byte sequence is UTF-8 (text in a double-byte
-// code page such as Shift_JIS almost never is); else it is in the ANSI
-// code page, as it always was.
+// it is: a byte-order mark; else a file is UTF-8 when it holds at least
+// one well-formed multi-byte UTF-8 sequence and those sequences outnumber
+// the bytes that are not UTF-8 at least kUtf8Majority to one; else it is
+// in the ANSI code page, as it always was.
+//
+// Why a majority and not "valid throughout": a UTF-8 file with one stray
+// byte (a 0xFF pasted into a comment, a character cut by an editor) is
+// still a UTF-8 file, and read as Shift_JIS every keyword in it would be
+// garbage.  Text in a double-byte code page such as Shift_JIS goes the
+// other way: nearly every character of it makes a byte that is not UTF-8,
+// and its bytes form a well-formed sequence only now and then (in
+// Japanese prose, about one for every four bad bytes; in runs of
+// half-width katakana, at worst about six to one).  Plain ASCII is the
+// same text either way and stays with the platform's reader.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+// Well-formed multi-byte sequences per byte that is not UTF-8 that a file
+// without a mark needs to be taken as UTF-8.
+constexpr size_t kUtf8Majority = 8;
 
 enum SettingsEncoding {
     SETTINGS_ANSI,      // the ANSI code page (or plain ASCII)
@@ -42,6 +57,21 @@ size_t TextMarkBytes(TextMark mark);
 
 // The encoding of the `cbFile` bytes at `pFile`, by the rule above.
 SettingsEncoding DetectSettingsEncoding(const char* pFile, size_t cbFile);
+
+// What the rule above weighs: in the `cb` bytes at `p`, the well-formed
+// UTF-8 sequences longer than one byte, and the bytes that are part of no
+// well-formed sequence (each counted once, as Utf8ToUtf16 replaces them).
+struct Utf8Census {
+    size_t cMultiByte = 0;
+    size_t cBadBytes = 0;
+};
+Utf8Census CountUtf8(const char* p, size_t cb);
+
+// The lines (1 for the first) of the UTF-8 file at `pFile` that hold bytes
+// that are not UTF-8, in order, each once; lines end at LF, CR LF or a lone
+// CR, as the reader takes them, and a UTF-8 mark is not part of the first
+// line.  Empty for a file without such bytes.
+std::vector<size_t> NonUtf8Lines(const char* pFile, size_t cbFile);
 
 // The length of the well-formed UTF-8 sequence at `p` (`cb` bytes left),
 // storing its code point in `*pCodePoint`; 0 when the bytes there are not

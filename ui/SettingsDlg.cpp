@@ -138,6 +138,9 @@ void CSettingsDlg::ShowShortened(const bool abShortened[3]) {
         names += CommandName(i);
     }
     std::wstring text = names.empty() ? std::wstring() : Format(IDS_SETTINGS_SHORTENED, names);
+    // The same notice names the lines of a UTF-8 file that are not UTF-8.
+    const std::wstring notUtf8 = NonUtf8Notice();
+    text += (text.empty() || notUtf8.empty() ? L"" : L" ") + notUtf8;
     SetDlgItemTextW(m_hWnd, IDC_SETTINGS_SHORTENED, text.c_str());
 }
 

@@ -161,3 +161,50 @@ TEST(SettingsEditor, AFailedStoreSaysWhy) {
 }
 
 } // namespace
+
+namespace {
+
+// The notice of a UTF-8 file's lines that are not UTF-8: which lines, and
+// nothing for a file read otherwise.
+TEST(SettingsEditor, TheNoticeNamesTheLinesThatAreNotUtf8) {
+    // 配線メモ：北側 and 止まれ: ten characters, enough to outnumber two
+    // stray bytes.
+    const std::string utf8 = "; \xE9\x85\x8D\xE7\xB7\x9A\xE3\x83\xA1\xE3\x83\xA2\xEF\xBC\x9A"
+                             "\xE5\x8C\x97\xE5\x81\xB4\r\n[WORD]\r\nSTOP=\xE6\xAD\xA2\xE3\x81\xBE"
+                             "\xE3\x82\x8C\r\n";
+    const struct {
+        const char* name;
+        std::string file;
+        const char* lines; // as the notice names them; nullptr for no notice
+    } kCases[] = {
+        {"CleanUtf8", utf8, nullptr},
+        {"StrayByteInAComment", utf8 + "; \xFF\r\n", "4"},
+        {"TwoLines", "\xFF\r\n" + utf8 + utf8 + "X=\xFE\r\n", "1、8"},
+        {"Marked",
+         "\xEF\xBB\xBF"
+         "\x8E\x7E\r\n[WORD]\r\nSTOP=a\r\n",
+         "1"},
+        // Six stray bytes take fifty characters to outnumber.
+        {"SixLinesNamedFive",
+         utf8 + utf8 + utf8 + utf8 + utf8 + "\xFF\n\xFF\n\xFF\n\xFF\n\xFF\n\xFF\n",
+         "16、17、18、19、20…"},
+        // Shift_JIS is not UTF-8 at all: no line is singled out.
+        {"ShiftJis", "[WORD]\r\nSTOP=\x8E\x7E\r\n", nullptr},
+        {"NoFile", "", nullptr},
+    };
+    for (const auto& c : kCases) {
+        CTempCurrentDir dir;
+        if (!c.file.empty())
+            dir.WriteFile("dired.ini", c.file);
+        const std::string notice = Utf8(NonUtf8Notice());
+        if (!c.lines) {
+            EXPECT_EQ(notice, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(notice,
+                  std::string("dired.ini の ") + c.lines + " 行目に UTF-8 でないバイトがあります。")
+            << c.name;
+    }
+}
+
+} // namespace

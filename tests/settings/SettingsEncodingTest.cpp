@@ -281,6 +281,81 @@ TEST_P(SettingsEncodingsStore, ShiftJisToo) {
 INSTANTIATE_TEST_SUITE_P(Files, SettingsEncodingsStore, ::testing::ValuesIn(kStoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- never one encoding's bytes in a file of another --------------------------------------
+
+struct MixCase {
+    const char* name;
+    std::string before; // bytes
+    std::wstring stop;  // the STOP keywords stored
+    BOOL bStored;
+    std::string after; // bytes, when stored
+};
+
+void PrintTo(const MixCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const MixCase kMixCases[] = {
+    // 0xFF in a comment of a UTF-8 file: still UTF-8 (配線メモ：北側 and
+    // 止まれ are ten characters), so 停止 goes in as UTF-8, never as
+    // Shift_JIS.
+    {"Utf8WithAStrayByteTakesUtf8",
+     "; \xFF \xE9\x85\x8D\xE7\xB7\x9A\xE3\x83\xA1\xE3\x83\xA2\xEF\xBC\x9A\xE5\x8C\x97\xE5\x81\xB4"
+     "\r\n[WORD]\r\nSTOP=\xE6\xAD\xA2\xE3\x81\xBE\xE3\x82\x8C\r\n",
+     L"\x505C\x6B62", TRUE,
+     "; \xFF \xE9\x85\x8D\xE7\xB7\x9A\xE3\x83\xA1\xE3\x83\xA2\xEF\xBC\x9A\xE5\x8C\x97\xE5\x81\xB4"
+     "\r\n[WORD]\r\nSTOP=\xE5\x81\x9C\xE6\xAD\xA2\r\n"},
+    // ﾃｽﾃｽﾃｽﾃｽ in Shift_JIS is C3 BD four times: in a file of plain ASCII
+    // those bytes would make the whole file read as UTF-8.
+    {"AnsiBytesThatWouldReadAsUtf8", "[WORD]\r\nSTOP=a\r\n",
+     L"\xFF83\xFF7D\xFF83\xFF7D\xFF83\xFF7D\xFF83\xFF7D", FALSE, ""},
+    // Without its keywords the UTF-8 file would no longer outnumber its two
+    // stray bytes, and its call word ねえ電車 would read as Shift_JIS: a
+    // byte-order mark keeps it UTF-8.
+    {"Utf8ThatWouldReadAsShiftJisGetsAMark",
+     "; \xFF\xFE\r\n[VOICE]\r\nCALL=\xE3\x81\xAD\xE3\x81\x88\xE9\x9B\xBB\xE8\xBB\x8A\r\n[WORD]\r\n"
+     "STOP=\xE6\xAD\xA2\xE3\x81\xBE\xE3\x82\x8C,\xE5\x89\x8D\xE9\x80\xB2,\xE5\xBE\x8C\xE9\x80\x80,"
+     "\xE6\xAD\xA2,\xE6\xAD\xA2\xE3\x81\xBE\xE3\x82\x8C,\xE6\xAD\xA2\r\n",
+     L"stop", TRUE,
+     "\xEF\xBB\xBF; \xFF\xFE\r\n[VOICE]\r\nCALL=\xE3\x81\xAD\xE3\x81\x88\xE9\x9B\xBB\xE8\xBB\x8A"
+     "\r\n[WORD]\r\nSTOP=stop\r\n"},
+};
+
+class SettingsEncodingsMix : public ::testing::TestWithParam<MixCase> {
+  protected:
+    CTempCurrentDir m_dir;
+};
+
+TEST_P(SettingsEncodingsMix, ASaveNeverMixesEncodings) {
+    const MixCase& c = GetParam();
+    m_dir.WriteFile("dired.ini", c.before);
+    const ProfileSetting stop[] = {{"WORD", "STOP", c.stop}};
+    SetLastError(NO_ERROR);
+    EXPECT_EQ(WriteProfileValuesInPlace(stop, 1, ".\\dired.ini"), c.bStored);
+    if (c.bStored) {
+        EXPECT_EQ(m_dir.ReadFile("dired.ini"), c.after);
+    } else {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+        EXPECT_EQ(m_dir.ReadFile("dired.ini"), c.before);
+    }
+    EXPECT_EQ(NamesIn(m_dir.Path()), std::vector<std::string>{"dired.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsEncodingsMix, ::testing::ValuesIn(kMixCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsEncodings, Utf8WithAStrayByteIsReadAsUtf8) {
+    // The keywords of a UTF-8 file with 0xFF in a comment: as UTF-8, and so
+    // the ones the user wrote (read as Shift_JIS they would match nothing).
+    CTempCurrentDir dir;
+    dir.WriteFile("dired.ini", "; \xFF\r\n[WORD]\r\nSTOP=\xE6\xAD\xA2\xE3\x81\xBE\xE3\x82\x8C,"
+                               "\xE5\x81\x9C\xE6\xAD\xA2\r\nFORWARD=\xE5\x89\x8D\xE9\x80\xB2\r\n"
+                               "BACKWARD=\xE5\xBE\x8C\r\n");
+    EXPECT_EQ(LoadWords("STOP", "x"), AnsiWords({"止まれ", "停止"}));
+    EXPECT_EQ(LoadWords("FORWARD", "x"), AnsiWords({"前進"}));
+    EXPECT_EQ(LoadWords("BACKWARD", "x"), AnsiWords({"後"}));
+}
+
 // --- a store that fails part-way ---------------------------------------------------------
 
 // Stand-ins for the writer's file calls, each failing at its own point the
@@ -292,7 +367,7 @@ const DWORD kFailErrors[] = {ERROR_DISK_FULL,
                              ERROR_DISK_FULL,
                              ERROR_DEVICE_NOT_CONNECTED,
                              ERROR_DEVICE_NOT_CONNECTED,
-                             ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+                             ERROR_DEVICE_NOT_CONNECTED,
                              ERROR_NOT_SUPPORTED};
 FailAt g_failAt;
 
@@ -341,13 +416,15 @@ BOOL WINAPI FailingMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     return MoveFileExW(from, to, flags);
 }
 
-// The new file cannot take the old one's place (a stick pulled, a file
-// opened meanwhile without sharing): both ways, the rename of a new file
-// and the replacement of an existing one.
+// The new file cannot take the old one's place (a stick pulled): both
+// ways, the rename of a new file and the replacement of an existing one,
+// which then leaves both files as they were, as ReplaceFileW does for any
+// error but the two that leave the old file gone (those are
+// SettingsFile.ReplaceFailuresLeaveAWholeCopy's).
 BOOL WINAPI FailingReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
                                 LPVOID exclude, LPVOID reserved) {
     if (g_failAt == FAIL_REPLACE) {
-        SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
         return FALSE;
     }
     return ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +27,11 @@ const char kBefore[] = "; mine\r\n[COM]\r\nCOM_NO=1\r\n";
 const char kAfter[] = "; mine\r\n[COM]\r\nCOM_NO=7\r\n";
 
 using Names = std::vector<std::string>;
+
+// A file name of ASCII, as the tests' own names are.
+std::string FromWide(const std::wstring& name) {
+    return std::string(name.begin(), name.end());
+}
 
 BOOL StoreSeven() {
     return WriteProfileValueInPlace("COM", "COM_NO", "7", ".\\dired.ini");
@@ -314,6 +322,439 @@ TEST(SettingsFile, TwoSaversAtOnceBothFinishAndLeaveOneWholeFile) {
     // No save undid the other's: each saver's last value is there.
     EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", -1), static_cast<unsigned>(kSaves)) << after;
     EXPECT_EQ(ReadSettingsInt("CONTROL", "STOP", -1), static_cast<unsigned>(kSaves)) << after;
+    EXPECT_EQ(NamesIn(dir.Path()), Names{"dired.ini"});
+}
+
+// --- the replacement's failures, each leaving the files as Windows does ------------------
+
+// How the stand-in for ReplaceFileW fails, each as Microsoft documents the
+// files after it (no backup name given).
+enum ReplaceFault {
+    REPLACE_1176,          // the old file gone, the new one under its temporary name
+    REPLACE_1177,          // the same, the old one under another name of the system's
+    REPLACE_SHARING,       // both as they were: a scanner holds the new file
+    REPLACE_ACCESS_DENIED, // the same, as Windows says it
+    REPLACE_RF_LEFTOVER,   // Wine's: the old file moved aside and left as rf<hex>.tmp
+};
+
+struct ReplaceCase {
+    const char* name;
+    ReplaceFault fault;
+    int cFailures;  // how many calls fail before the real one runs
+    bool bMoveHeld; // every rename of the new file fails too (held)
+    BOOL bStored;
+    DWORD dwError; // when not stored
+    Names names;   // in the folder afterwards, "<temp>" for the new file
+};
+
+ReplaceFault g_replaceFault;
+int g_cReplaceFailuresLeft = 0;
+int g_cReplaceCalls = 0;
+bool g_bMoveHeld = false;
+
+// The name the stand-in gives the old file for 1177.
+const char kSystemsName[] = "dired.ini~replaced";
+
+BOOL WINAPI FaultyReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                               LPVOID exclude, LPVOID reserved) {
+    g_cReplaceCalls++;
+    if (g_cReplaceFailuresLeft == 0)
+        return ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+    g_cReplaceFailuresLeft--;
+    DWORD dwError = ERROR_SUCCESS;
+    switch (g_replaceFault) {
+    case REPLACE_1176:
+        EXPECT_TRUE(DeleteFileW(replaced));
+        dwError = ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+        break;
+    case REPLACE_1177: {
+        std::wstring aside = replaced;
+        aside.resize(aside.rfind(L'\\') + 1);
+        aside += AnsiToWide(kSystemsName);
+        EXPECT_TRUE(MoveFileW(replaced, aside.c_str()));
+        dwError = ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+        break;
+    }
+    case REPLACE_SHARING:
+        dwError = ERROR_SHARING_VIOLATION;
+        break;
+    case REPLACE_ACCESS_DENIED:
+        dwError = ERROR_ACCESS_DENIED;
+        break;
+    case REPLACE_RF_LEFTOVER: {
+        // An empty one, as GetTempFileNameW makes it before the move
+        // that then fails.
+        std::wstring rf = replaced;
+        rf.resize(rf.rfind(L'\\') + 1);
+        rf += L"rf" + std::to_wstring(g_cReplaceCalls) + L"A.tmp";
+        HANDLE h = CreateFileW(rf.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+        dwError = ERROR_SHARING_VIOLATION;
+        break;
+    }
+    }
+    SetLastError(dwError);
+    return FALSE;
+}
+
+BOOL WINAPI MaybeHeldMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (g_bMoveHeld) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    return MoveFileExW(from, to, flags);
+}
+
+const ReplaceCase kReplaceCases[] = {
+    {"Error1176MovesTheNewFileIn", REPLACE_1176, 1, false, TRUE, 0, {"dired.ini"}},
+    {"Error1177MovesTheNewFileIn", REPLACE_1177, 1, false, TRUE, 0, {"dired.ini", kSystemsName}},
+    {"SharingViolationIsWaitedOut", REPLACE_SHARING, 3, false, TRUE, 0, {"dired.ini"}},
+    {"AccessDeniedIsWaitedOut", REPLACE_ACCESS_DENIED, 3, false, TRUE, 0, {"dired.ini"}},
+    {"WinesBackupsAreRemoved", REPLACE_RF_LEFTOVER, 3, false, TRUE, 0, {"dired.ini", "rf0B.tmp"}},
+    // Held for good: tried again for a while, then the old file stays.
+    {"SharingViolationForGood",
+     REPLACE_SHARING,
+     1000000,
+     false,
+     FALSE,
+     ERROR_SHARING_VIOLATION,
+     {"dired.ini", "rf0B.tmp"}},
+    // The old file gone and the new one held the whole time: that one is
+    // all there is, and stays, whole.
+    {"Error1176WithTheNewFileHeld",
+     REPLACE_1176,
+     1,
+     true,
+     FALSE,
+     ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+     {"<temp>"}},
+    {"Error1177WithTheNewFileHeld",
+     REPLACE_1177,
+     1,
+     true,
+     FALSE,
+     ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+     {"<temp>", kSystemsName}},
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsReplaceFault : public ::testing::TestWithParam<ReplaceCase> {
+  protected:
+    void SetUp() override {
+        m_saved = g_settingsFileCalls;
+        g_settingsFileCalls.pReplaceFileW = FaultyReplaceFileW;
+        g_settingsFileCalls.pMoveFileExW = MaybeHeldMoveFileExW;
+        g_settingsFileCalls.pCreateFileW = RecordingCreateFileW;
+    }
+    void TearDown() override { g_settingsFileCalls = m_saved; }
+    SettingsFileCalls m_saved;
+    CTempCurrentDir m_dir;
+};
+
+TEST_P(SettingsReplaceFault, LeavesAWholeCopyUnderANameTheStartKnows) {
+    const ReplaceCase& c = GetParam();
+    for (BOOL (*store)() : {StoreSeven, StoreSix}) {
+        m_dir.WriteFile("dired.ini", kBefore);
+        // Another program's file of that pattern, there before: not ours.
+        m_dir.WriteFile("rf0B.tmp", "theirs");
+        g_replaceFault = c.fault;
+        g_cReplaceFailuresLeft = c.cFailures;
+        g_cReplaceCalls = 0;
+        g_bMoveHeld = c.bMoveHeld;
+        g_tempPath.clear();
+        SetLastError(NO_ERROR);
+        const BOOL bStored = store();
+        const DWORD dwError = GetLastError();
+        g_bMoveHeld = false;
+        EXPECT_EQ(bStored, c.bStored);
+        if (!c.bStored) {
+            EXPECT_EQ(dwError, c.dwError);
+        }
+        // Tried again where it was worth it, and no more than once after 1176/1177.
+        if (c.cFailures > 1)
+            EXPECT_GT(g_cReplaceCalls, c.bStored ? c.cFailures : 1);
+        else
+            EXPECT_EQ(g_cReplaceCalls, 1);
+
+        const std::string temp = FromWide(g_tempPath.substr(g_tempPath.rfind(L'\\') + 1));
+        Names expected;
+        for (const std::string& name : c.names)
+            expected.push_back(name == "<temp>" ? temp : name);
+        if (std::find(expected.begin(), expected.end(), "rf0B.tmp") == expected.end())
+            expected.push_back("rf0B.tmp");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(NamesIn(m_dir.Path()), expected);
+        EXPECT_EQ(m_dir.ReadFile("rf0B.tmp"), "theirs");
+
+        const std::string after =
+            store == StoreSeven ? kAfter : std::string(kAfter) + "[CONTROL]\r\nSTOP=5\r\n";
+        if (c.bStored) {
+            EXPECT_EQ(m_dir.ReadFile("dired.ini"), after);
+        } else if (c.dwError == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+            // The new settings, whole under the temporary name, which the
+            // next start puts in place.
+            EXPECT_EQ(m_dir.ReadFile(temp.c_str()), after);
+            std::wstring leftover;
+            EXPECT_EQ(RecoverSettingsFile(".\\dired.ini", &leftover), RECOVERY_RESTORED);
+            EXPECT_EQ(FromWide(leftover), temp);
+            EXPECT_EQ(m_dir.ReadFile("dired.ini"), after);
+        } else {
+            EXPECT_EQ(m_dir.ReadFile("dired.ini"), kBefore);
+        }
+        for (const std::string& name : NamesIn(m_dir.Path()))
+            DeleteFileA(name.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SettingsReplaceFault, ::testing::ValuesIn(kReplaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- a missing file and what a save left ----------------------------------------------
+
+// A temporary file's name for `bytes`, as a process long gone made it.
+std::string SealedName(DWORD dwPid, int nCounter, const std::string& bytes) {
+    char szSeal[32];
+    std::snprintf(szSeal, sizeof szSeal, "-%u-%08x", static_cast<unsigned>(bytes.size()),
+                  static_cast<unsigned>(SealHash(bytes.data(), bytes.size())));
+    return "dired.ini." + std::to_string(dwPid) + "-" + std::to_string(nCounter) + szSeal +
+           ".ngauge-tmp";
+}
+
+void SetWriteTime(const std::string& name, int nMinutesAgo) {
+    HANDLE h = CreateFileA(name.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    SYSTEMTIME st;
+    GetSystemTime(&st);
+    FILETIME ft;
+    SystemTimeToFileTime(&st, &ft);
+    ULARGE_INTEGER t = {{ft.dwLowDateTime, ft.dwHighDateTime}};
+    t.QuadPart -= static_cast<ULONGLONG>(nMinutesAgo) * 60 * 10000000;
+    ft.dwLowDateTime = t.LowPart;
+    ft.dwHighDateTime = t.HighPart;
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &ft));
+    CloseHandle(h);
+}
+
+TEST(SettingsFile, TheSealSaysWhatWholeMeans) {
+    // FNV-1a: the hash of "" and of "a", as the algorithm defines them.
+    EXPECT_EQ(SealHash("", 0), 0x811C9DC5u);
+    EXPECT_EQ(SealHash("a", 1), 0xE40C292Cu);
+    const struct {
+        const wchar_t* name;
+        bool bOurs, bSealed;
+        DWORD cbSize;
+        uint32_t nHash;
+    } kCases[] = {
+        {L"dired.ini.12-3-17-e40c292c.ngauge-tmp", true, true, 17, 0xE40C292Cu},
+        {L"DIRED.INI.12-3-0-811C9DC5.NGAUGE-TMP", true, true, 0, 0x811C9DC5u},
+        {L"dired.ini.12-3.ngauge-tmp", true, false, 0, 0},
+        {L"dired.ini.12-3-17.ngauge-tmp", false, false, 0, 0},
+        {L"dired.ini.12-3-17-e40c292.ngauge-tmp", false, false, 0, 0},
+        {L"dired.ini.12-3-17-e40c292g.ngauge-tmp", false, false, 0, 0},
+        {L"dired.ini.12-3--e40c292c.ngauge-tmp", false, false, 0, 0},
+        {L"dired.ini.12-3-17-e40c292c-1.ngauge-tmp", false, false, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        TempName parsed;
+        const std::string name = FromWide(c.name);
+        EXPECT_EQ(ParseTempName(c.name, L"dired.ini", &parsed), c.bOurs) << name;
+        if (!c.bOurs)
+            continue;
+        EXPECT_EQ(parsed.dwPid, 12u) << name;
+        EXPECT_EQ(parsed.dwCounter, 3u) << name;
+        EXPECT_EQ(parsed.bSealed, c.bSealed) << name;
+        EXPECT_EQ(parsed.cbSize, c.cbSize) << name;
+        EXPECT_EQ(parsed.nHash, c.nHash) << name;
+    }
+}
+
+// What the start makes of a folder: the files there, each with its age in
+// minutes (-1: dired.ini is missing), and what must come of them.
+struct LeftoverCase {
+    const char* name;
+    bool bFilePresent;
+    int nNewestAge, nOlderAge; // whole leftovers, -1 for none
+    bool bHalfWritten;         // a sealed leftover cut short
+    bool bUnsealed;            // an earlier version's name
+    bool bMoveHeld;            // the rename fails the whole time
+    SettingsRecovery recovery;
+    const char* pszLeftover; // "newest", "older", "half", "unsealed" or ""
+    const char* pszAfter;    // dired.ini afterwards: "before", "newest", "older", "" (none)
+    Names kept;              // of the leftovers, after RemoveStaleTempFiles
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LeftoverCase kLeftoverCases[] = {
+    {"FilePresentKeepsIt", true, 1, -1, false, false, false, RECOVERY_NONE, "", "before", {}},
+    {"WholeOneRestored",
+     false,
+     1,
+     -1,
+     false,
+     false,
+     false,
+     RECOVERY_RESTORED,
+     "newest",
+     "newest",
+     {}},
+    {"NewestOfTwoRestored",
+     false,
+     1,
+     5,
+     false,
+     false,
+     false,
+     RECOVERY_RESTORED,
+     "newest",
+     "newest",
+     {}},
+    {"NewestEvenIfNamedFirst",
+     false,
+     5,
+     1,
+     false,
+     false,
+     false,
+     RECOVERY_RESTORED,
+     "older",
+     "older",
+     {}},
+    {"WholeOneBesideAHalfWrittenOne",
+     false,
+     5,
+     -1,
+     true,
+     false,
+     false,
+     RECOVERY_RESTORED,
+     "newest",
+     "newest",
+     {}},
+    {"HalfWrittenNotUsed", false, -1, -1, true, false, false, RECOVERY_ONLY_BROKEN, "half", "", {}},
+    {"UnsealedNotUsed",
+     false,
+     -1,
+     -1,
+     false,
+     true,
+     false,
+     RECOVERY_ONLY_BROKEN,
+     "unsealed",
+     "",
+     {}},
+    {"NothingLeft", false, -1, -1, false, false, false, RECOVERY_NONE, "", "", {}},
+    {"HeldOneIsKept",
+     false,
+     1,
+     -1,
+     false,
+     false,
+     true,
+     RECOVERY_MOVE_FAILED,
+     "newest",
+     "",
+     {"newest"}},
+};
+
+class SettingsLeftovers : public ::testing::TestWithParam<LeftoverCase> {
+  protected:
+    void SetUp() override {
+        m_saved = g_settingsFileCalls;
+        g_settingsFileCalls.pMoveFileExW = MaybeHeldMoveFileExW;
+    }
+    void TearDown() override {
+        g_bMoveHeld = false;
+        g_settingsFileCalls = m_saved;
+    }
+    SettingsFileCalls m_saved;
+    CTempCurrentDir m_dir;
+};
+
+TEST_P(SettingsLeftovers, MissingFileIsRestoredFromTheNewestWholeOne) {
+    const LeftoverCase& c = GetParam();
+    HANDLE hGone = nullptr;
+    const DWORD dwGone = StartProcess(true, &hGone);
+    ASSERT_NE(dwGone, 0u);
+    const std::string newest = "[COM]\r\nCOM_NO=5\r\n", older = "[COM]\r\nCOM_NO=6\r\n";
+    const std::string half = "[COM]\r\nCOM_NO=7\r\n[WORD]\r\nSTOP=x\r\n";
+    std::map<std::string, std::string> names; // role to file name
+    if (c.bFilePresent)
+        m_dir.WriteFile("dired.ini", kBefore);
+    if (c.nNewestAge >= 0) {
+        names["newest"] = SealedName(dwGone, 2, newest);
+        m_dir.WriteFile(names["newest"].c_str(), newest);
+        SetWriteTime(names["newest"], c.nNewestAge);
+    }
+    if (c.nOlderAge >= 0) {
+        names["older"] = SealedName(dwGone, 1, older);
+        m_dir.WriteFile(names["older"].c_str(), older);
+        SetWriteTime(names["older"], c.nOlderAge);
+    }
+    if (c.bHalfWritten) {
+        // Sealed for the whole text, cut after its first line; written
+        // last of all.
+        names["half"] = SealedName(dwGone, 3, half);
+        m_dir.WriteFile(names["half"].c_str(), half.substr(0, 7));
+    }
+    if (c.bUnsealed) {
+        names["unsealed"] = "dired.ini." + std::to_string(dwGone) + "-4.ngauge-tmp";
+        m_dir.WriteFile(names["unsealed"].c_str(), newest);
+    }
+    g_bMoveHeld = c.bMoveHeld;
+
+    std::wstring leftover;
+    EXPECT_EQ(RecoverSettingsFile(".\\dired.ini", &leftover), c.recovery);
+    EXPECT_EQ(FromWide(leftover), names[c.pszLeftover]);
+    const std::map<std::string, std::string> contents = {
+        {"before", kBefore}, {"newest", newest}, {"older", older}};
+    bool bExists = false;
+    const std::string after = m_dir.ReadFile("dired.ini", &bExists);
+    EXPECT_EQ(bExists, *c.pszAfter != '\0');
+    if (*c.pszAfter) {
+        EXPECT_EQ(after, contents.at(c.pszAfter));
+    }
+
+    // And the start's clean-up after it: only a whole copy that could not
+    // be put in place stays.
+    RemoveStaleTempFiles(".\\dired.ini");
+    Names expected;
+    for (const std::string& role : c.kept)
+        expected.push_back(names[role]);
+    if (bExists)
+        expected.push_back("dired.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(m_dir.Path()), expected);
+    for (const std::string& name : NamesIn(m_dir.Path()))
+        DeleteFileA(name.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SettingsLeftovers, ::testing::ValuesIn(kLeftoverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A save that finds the file missing, with the new content of a save that
+// could not finish beside it, builds on that content, not on nothing.
+TEST(SettingsFile, ASaveAfterAnUnfinishedOneBuildsOnItsContent) {
+    CTempCurrentDir dir;
+    dir.WriteFile("dired.ini", kBefore);
+    const SettingsFileCalls saved = g_settingsFileCalls;
+    g_settingsFileCalls.pReplaceFileW = FaultyReplaceFileW;
+    g_settingsFileCalls.pMoveFileExW = MaybeHeldMoveFileExW;
+    g_replaceFault = REPLACE_1176;
+    g_cReplaceFailuresLeft = 1;
+    g_bMoveHeld = true;
+    EXPECT_FALSE(StoreSeven());
+    g_bMoveHeld = false;
+    EXPECT_TRUE(WriteProfileValueInPlace("CONTROL", "STOP", "5", ".\\dired.ini"));
+    g_settingsFileCalls = saved;
+    EXPECT_EQ(dir.ReadFile("dired.ini"), std::string(kAfter) + "[CONTROL]\r\nSTOP=5\r\n");
     EXPECT_EQ(NamesIn(dir.Path()), Names{"dired.ini"});
 }
 

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +45,34 @@ const DetectCase kDetectCases[] = {
     {"Utf16LeMarkAlone", "\xFF\xFE", SETTINGS_UTF16LE},
     {"Utf16Be", "\xFE\xFF\0["s, SETTINGS_UTF16BE},
     {"Utf16WithoutMark", "[\0C\0O\0M\0]\0"s, SETTINGS_ANSI},
+    // A UTF-8 file with a stray byte or two is still UTF-8 where its good
+    // sequences outnumber the bad bytes eight to one: 止まれ,前進,後退 are
+    // seven characters, with 止 eight; 止まれ,とまれ,前進,後退 are ten.
+    {"Utf8EightAndOneStrayByte",
+     "; \xFF\r\nSTOP=\xE6\xAD\xA2\xE3\x81\xBE\xE3\x82\x8C,\xE5\x89\x8D\xE9\x80\xB2,"
+     "\xE5\xBE\x8C\xE9\x80\x80,\xE6\xAD\xA2\r\n",
+     SETTINGS_UTF8},
+    {"Utf8SevenAndOneStrayByte",
+     "; \xFF\r\nSTOP=\xE6\xAD\xA2\xE3\x81\xBE\xE3\x82\x8C,\xE5\x89\x8D\xE9\x80\xB2,"
+     "\xE5\xBE\x8C\xE9\x80\x80\r\n",
+     SETTINGS_ANSI},
+    {"Utf8TenAndACutCharacter",
+     "STOP=\xE6\xAD\xA2\xE3\x81\xBE\xE3\x82\x8C,\xE3\x81\xA8\xE3\x81\xBE\xE3\x82\x8C,"
+     "\xE5\x89\x8D\xE9\x80\xB2,\xE5\xBE\x8C\xE9\x80\x80\r\n; \xE6\xAD\r\n",
+     SETTINGS_ANSI}, // the cut character is two bad bytes: 10 < 16
+    {"Utf8SixteenAndACutCharacter",
+     "STOP=\xE6\xAD\xA2\xE3\x81\xBE\xE3\x82\x8C,\xE3\x81\xA8\xE3\x81\xBE\xE3\x82\x8C,"
+     "\xE5\x89\x8D\xE9\x80\xB2,\xE5\xBE\x8C\xE9\x80\x80,\xE3\x81\x99\xE3\x81\x99"
+     "\xE3\x82\x81,\xE3\x83\x90\xE3\x83\x83\xE3\x82\xAF\r\n; \xE6\xAD\r\n",
+     SETTINGS_UTF8}, // 止まれ,とまれ,前進,後退,すすめ,バック: 16
+    // Shift_JIS whose bytes now and then make a UTF-8 sequence: E3 81 82
+    // (the second half of one character and the first of the next) is
+    // one, among many bad bytes.
+    {"ShiftJisWithAnAccidentalSequence",
+     "STOP=\x8E\x7E\x82\xDC\x82\xEA\r\n; \x95\xE3\x81\x82\x90\xDD\x92\xE8\r\n", SETTINGS_ANSI},
+    // Half-width katakana at their worst: ﾃｽﾃｽﾃｽ,ﾃ is C3 BD three times
+    // over, and one bad byte.
+    {"HalfWidthKatakana", "STOP=\xC3\xBD\xC3\xBD\xC3\xBD,\xC3\r\n", SETTINGS_ANSI},
 };
 
 class Detect : public ::testing::TestWithParam<DetectCase> {};
@@ -55,6 +84,47 @@ TEST_P(Detect, TellsTheEncoding) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Detect, ::testing::ValuesIn(kDetectCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Utf8, CensusCountsSequencesAndBadBytes) {
+    const struct {
+        std::string bytes;
+        size_t cMultiByte, cBadBytes;
+    } kCases[] = {
+        {"", 0, 0},
+        {"abc", 0, 0},
+        {"\xE6\xAD\xA2\xC2\x80\xF0\x9F\x9A\x82", 3, 0},
+        {"\xFF", 0, 1},
+        {"\xE6\xAD", 0, 2},             // a cut sequence: each byte on its own
+        {"\xE6\xAD\xE6\xAD\xA2", 1, 2}, // and what follows it still counts
+        {"\xC0\xAF", 0, 2},             // overlong
+        {"\x8E\x7E", 0, 1},             // Shift_JIS 止: 7E is ASCII
+    };
+    for (const auto& c : kCases) {
+        const Utf8Census census = CountUtf8(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(census.cMultiByte, c.cMultiByte) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(census.cBadBytes, c.cBadBytes) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(Utf8, NonUtf8LinesAreNamedOnceEachByTheReadersLineEnds) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<size_t> lines;
+    } kCases[] = {
+        {"None", "[WORD]\r\nSTOP=\xE6\xAD\xA2\r\n", {}},
+        {"FirstLine", "\xFF\r\n", {1}},
+        {"CrLf", "a\r\nb\r\n; \xFF\xFE\r\nc", {3}},
+        {"Lf", "a\nb\n; \xFF\n", {3}},
+        {"LoneCr", "a\rb\r\xFF", {3}},
+        {"BlankLinesCount", "\r\n\n\r\xFF\n", {4}},
+        {"Several", "\x8E\x7E\nok\nX=\xE6\xAD\n\xE6\xAD\xA2\n\x80", {1, 3, 5}},
+        {"MarkIsNotABadByte", "\xEF\xBB\xBF[COM]\r\n\xFF", {2}},
+        {"CutAtTheEnd", "a\n\xE6\xAD", {2}},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(NonUtf8Lines(c.file.data(), c.file.size()), c.lines) << c.name;
+}
 
 TEST(Utf8, EveryBoundaryOfTheWellFormedRanges) {
     // (bytes, valid): the edges of each row of the table of well-formed

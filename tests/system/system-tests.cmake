@@ -21,8 +21,14 @@ if(WIN32)
   set_target_properties(ngauge_holder PROPERTIES OUTPUT_NAME ngauge-holder
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_link_options(ngauge_holder PRIVATE -municode)
+  # A stand-in for a virus scanner or an indexer: holds each fresh file of
+  # the settings writer for itself alone for a while.
+  add_executable(ngauge_indexer ${CMAKE_CURRENT_LIST_DIR}/indexer.cpp)
+  set_target_properties(ngauge_indexer PROPERTIES OUTPUT_NAME ngauge-indexer
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_options(ngauge_indexer PRIVATE -municode)
   # The stand-in recogniser for the speech cases.
-  add_dependencies(ngauge_probe ngauge_probe_hook ngauge_holder NGauge ngauge_fake_recognizer)
+  add_dependencies(ngauge_probe ngauge_probe_hook ngauge_holder ngauge_indexer NGauge ngauge_fake_recognizer)
 
   # The main paths (start-up, buttons and voice, port change, the settings
   # dialog, the ways out, the session's end, the keyboard, the Windows

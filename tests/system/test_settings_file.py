@@ -10,6 +10,7 @@ does for a moment: under Wine every other open then fails, the profile
 functions' own included."""
 
 import os
+import re
 import stat
 import subprocess
 import sys
@@ -19,7 +20,7 @@ import threading
 import systest
 from systest import (COM_NO_NOT_STORED, COM_NO_READ_ONLY, IDCANCEL, IDOK, MAIN_TITLE,
                      SETTINGS_HELD, STOP, TORQUE_OFF, TORQUE_OFF_FAILED, TORQUE_ON, WM_COMMAND,
-                     State, position_packet, texts)
+                     RES, State, position_packet, texts)
 
 DEFAULT_STOP = position_packet(0)
 
@@ -42,6 +43,41 @@ class Holder:
         self.proc.wait(timeout=systest.DEADLINE)
         self.proc.stdout.close()
         return line
+
+
+class Indexer:
+    """ngauge-indexer.exe watching a folder: each fresh temporary file of the
+    settings writer held for itself alone for `hold_ms`, as a virus scanner
+    or a search indexer does."""
+
+    def __init__(self, test, folder, hold_ms):
+        exe = os.path.join(os.path.dirname(test.bed.paths.probe), "ngauge-indexer.exe")
+        self.proc = test.bed.spawn(["wine", exe, ".", str(hold_ms)], cwd=folder,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        test.assertEqual(self.proc.stdout.readline().decode().strip(), "ready")
+
+    def stop(self):
+        """Ends it; the names of the files it held."""
+        self.proc.stdin.write(b"go\n")
+        self.proc.stdin.close()
+        lines = self.proc.stdout.read().decode().splitlines()
+        self.proc.wait(timeout=systest.DEADLINE)
+        self.proc.stdout.close()
+        return [line[len("held "):] for line in lines if line.startswith("held ")]
+
+
+def fnv1a(data):
+    """The hash of a temporary file's seal."""
+    h = 2166136261
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+def sealed_name(pid, counter, content):
+    """The name the settings writer gives a temporary file for `content`."""
+    return "dired.ini.%d-%d-%d-%08x.ngauge-tmp" % (pid, counter, len(content), fnv1a(content))
 
 
 class SettingsFileTest(systest.SystemTestCase):
@@ -182,6 +218,71 @@ class SettingsFileTest(systest.SystemTestCase):
         for name, kept in names.items():
             self.assertEqual(os.path.exists(os.path.join(self.dir, name)), kept, name)
         self.close_and_check(1)
+
+    def test_a_missing_file_comes_back_from_the_whole_copy_a_save_left(self):
+        # A save cut short after the old file went (4294967290 names no
+        # process): the start puts its new file in place, says so, and
+        # runs on it, COM3.
+        self.fresh_dir(com_no=3)
+        content = self.read()
+        os.remove(self.settings_path)
+        name = sealed_name(4294967290, 7, content)
+        with open(os.path.join(self.dir, name), "wb") as f:
+            f.write(content)
+        self.start(ports=(1, 3), workdir=self.dir, wait=False)
+        text = self.answer_box(RES.string("IDS_SETTINGS_RESTORED").split("%1")[0])
+        self.assertIn(name, text)
+        self.wait_state(State.main_visible, "the main dialog")
+        self.assertEqual(self.sim(3).wait_count(2), [TORQUE_ON, STOP])
+        self.assertEqual(self.read(), content)
+        self.assertNotIn(name, os.listdir(self.dir))
+        self.close_and_check(3)
+
+    def test_a_half_written_copy_is_not_used_and_the_defaults_are_told(self):
+        # Sealed for the whole file but cut short: not the user's settings.
+        self.fresh_dir(com_no=3)
+        content = self.read()
+        os.remove(self.settings_path)
+        name = sealed_name(4294967290, 7, content)
+        with open(os.path.join(self.dir, name), "wb") as f:
+            f.write(content[:len(content) // 2])
+        self.start(ports=(1, 3), workdir=self.dir, wait=False)
+        text = self.answer_box(RES.string("IDS_SETTINGS_LEFTOVER_BROKEN").split("%1")[0])
+        self.assertIn(name, text)
+        self.wait_state(State.main_visible, "the main dialog")
+        self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, DEFAULT_STOP])
+        self.assertEqual(self.sim(3).settle(), [], "COM3, the half-written file's port")
+        self.assertFalse(os.path.exists(self.settings_path))
+        self.close_and_check(1)
+
+    # -- a scanner at every save --------------------------------------------------------
+
+    def test_a_scanner_holding_every_fresh_file_loses_nothing(self):
+        # Each new temporary file held for 300 ms, at every port change, in
+        # a UTF-8 file (checked in memory, so the hold meets the
+        # replacement itself) and a Shift_JIS one (checked on the file).
+        utf8 = ("; 配線メモ\r\n" + systest.settings_text(1)).encode("utf-8")
+        for name, settings in (("utf-8", utf8), ("shift_jis", True)):
+            with self.subTest(name):
+                self.start(ports=(1, 2, 3), settings=settings)
+                self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
+                indexer = Indexer(self, self.dir, 300)
+                changes = [2, 3, 2, 3, 2, 3]
+                for port in changes:
+                    seen = len(self.sim(port).packets)
+                    self.choose_port(port)
+                    self.sim(port).wait_for(TORQUE_ON, seen)
+                    # Stored before the old port closed: there by now.
+                    self.assertEqual(re.search(rb"COM_NO=(\d+)", self.read()).group(1),
+                                     str(port).encode())
+                held = indexer.stop()
+                # The scanner got hold of fresh files (which ones depends on
+                # whether it is quicker than the save's next step), and no
+                # save left anything behind.
+                self.assertTrue(held, "the scanner held no file")
+                self.assertEqual(sorted(n for n in os.listdir(self.dir)
+                                        if n.endswith(".tmp") or n.endswith(".ngauge-tmp")), [])
+                self.close_and_check(3)
 
     # -- the servo at exit ---------------------------------------------------------------
 
