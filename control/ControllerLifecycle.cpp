@@ -2,12 +2,16 @@
 //
 // Every opening of a port is followed by the torque-on packet and every
 // closing preceded by the torque-off packet, so the servo never holds its
-// position with nobody driving it.
+// position with nobody driving it.  Before that torque off the servo is sent
+// STOP's position and given the time to get there: a servo without torque
+// stays where it is, and the knob it turns with it, so the train would run
+// on at its last speed.
 #include "control/TrainController.h"
 
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -16,6 +20,7 @@
 #include "res/resource.h"
 #include "servo/SerialPort.h"
 #include "servo/ServoGuard.h"
+#include "servo/ServoTravel.h"
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
@@ -26,22 +31,55 @@ static const UINT kDefaultBaudRate = 115200;
 
 // A fault anywhere, or an exception that nothing caught, ends the process
 // at once, with no destructor run: the servo would be left under torque.
-// These last-ditch handlers send the torque-off packet to whatever port is
-// open, with nothing but the system calls of the write (the heap or a lock
-// may be what broke), then let the process go as it would have.
+// These last-ditch handlers send STOP's position (unless EXIT=HOLD), wait
+// for the servo's travel, and send the torque-off packet to whatever port
+// is open, with nothing but the system calls of the write and the wait (the
+// heap or a lock may be what broke), then let the process go as it would
+// have.  What they send comes from g_lastWords, plain bytes the controller
+// keeps up to date whenever it builds or sends a position packet.
 static LPTOP_LEVEL_EXCEPTION_FILTER g_pfnNextFaultFilter = nullptr;
 static BOOL g_bFaultGuardInstalled = FALSE;
 
-static LONG WINAPI TorqueOffOnFault(EXCEPTION_POINTERS* pInfo) {
+struct LastWords {
+    // FALSE while a copy is under way: a process that dies halfway through
+    // one sends no half-copied packet.
+    volatile BOOL bReady;
+    BOOL bStopFirst;
+    BOOL bLastKnown; // FALSE: nothing sent since the port opened
+    unsigned char stopPacket[kPositionPacketSize];
+    unsigned char lastPacket[kPositionPacketSize];
+};
+static LastWords g_lastWords;
+
+static void SayLastWords() {
+    if (g_lastWords.bReady && g_lastWords.bStopFirst) {
+        WriteComPortInDistress(kPositionPacketSize, g_lastWords.stopPacket);
+        Sleep(static_cast<DWORD>(TravelWaitMs(
+            g_lastWords.bLastKnown ? g_lastWords.lastPacket : nullptr, g_lastWords.stopPacket)));
+    }
     WriteComPortInDistress(kTorquePacketSize, kTorqueOffPacket);
+}
+
+static LONG WINAPI TorqueOffOnFault(EXCEPTION_POINTERS* pInfo) {
+    SayLastWords();
     return g_pfnNextFaultFilter ? g_pfnNextFaultFilter(pInfo) : EXCEPTION_CONTINUE_SEARCH;
 }
 
 // With the exit code of abort(), but without the C runtime's box about an
 // unusual way to end.
 static void TorqueOffOnTerminate() {
-    WriteComPortInDistress(kTorquePacketSize, kTorqueOffPacket);
+    SayLastWords();
     std::_Exit(3);
+}
+
+void CTrainController::KeepLastWords() const {
+    g_lastWords.bReady = FALSE;
+    g_lastWords.bStopFirst = !m_bExitHold;
+    g_lastWords.bLastKnown = m_lastPosition.bSent;
+    memcpy(g_lastWords.stopPacket, m_StopPacket, kPositionPacketSize);
+    memcpy(g_lastWords.lastPacket, m_lastPosition.packet, kPositionPacketSize);
+    // Only a built packet: before the first BuildPackets there is none.
+    g_lastWords.bReady = m_StopPacket[0] == kPositionTemplate[0];
 }
 
 static void InstallFaultGuard() {
@@ -161,6 +199,25 @@ void CTrainController::BuildPackets() {
     BuildPositionPacket(m_BackwardPacket, m_anAngles[CMD_BACKWARD]);
     // What the guard sends should this process be ended from outside.
     ServoGuardSetStopPacket(m_StopPacket);
+    KeepLastWords();
+}
+
+// HOLD, in any case of its letters, keeps the servo where it stands at the
+// program's end; anything else, a missing key, a typing slip or a comment
+// on the line included, stops the train.
+void CTrainController::LoadExitRule() {
+    std::string value;
+    ReadSettingsText("CONTROL", "EXIT", "STOP", &value);
+    static const char kHold[] = "HOLD";
+    BOOL bHold = value.size() == sizeof kHold - 1;
+    for (size_t i = 0; bHold && i < value.size(); i++) {
+        char c = value[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        bHold = c == kHold[i];
+    }
+    m_bExitHold = bHold;
+    KeepLastWords();
 }
 
 BOOL CTrainController::Init(CWnd* pDlg) {
@@ -202,6 +259,7 @@ BOOL CTrainController::Init(CWnd* pDlg) {
     HRESULT hr = StartSpeech();
 
     BuildPackets();
+    LoadExitRule();
 
     ShowSpeechStart(hr);
 
@@ -234,11 +292,14 @@ void CTrainController::ReloadSettings() {
     LoadWordLists();
     LoadVoiceRules();
     BuildPackets();
+    LoadExitRule();
 }
 
 BOOL CTrainController::OpenPort(int port) {
     // Whatever the last port's servo was sent, this one's was not.
     m_lastPosition.bSent = FALSE;
+    m_lastPosition.nPortOpening = ++m_nPortOpenings;
+    KeepLastWords();
 
     // Read at every opening, so an edited line speed takes effect at the
     // next change of port without a restart.
@@ -251,14 +312,36 @@ BOOL CTrainController::OpenPort(int port) {
         return FALSE;
     }
 
+    m_nOpenPort = port;
     WriteComPort(kTorquePacketSize, kTorqueOnPacket);
     return TRUE;
 }
 
-BOOL CTrainController::ClosePort() {
+void CTrainController::SendStopShown() {
+    static const int kButtons[] = {IDC_STOP, IDC_FORWARD, IDC_BACKWARD};
+    for (int i = 0; i < 3; i++) {
+        SendDlgItemMessageA(m_hWndDlg, kButtons[i], BM_SETCHECK,
+                            i == CMD_STOP ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    SendCommand(CMD_STOP);
+}
+
+BOOL CTrainController::StopThenTorqueOff(BOOL bStopFirst) {
+    if (bStopFirst) {
+        // The wait runs from the last position sent on this port to STOP's;
+        // the servo may still be on its way there, which the margin covers.
+        // Unknown (nothing sent since the port opened), it is the longest.
+        const ServoMark from = m_lastPosition;
+        SendStopShown();
+        Sleep(static_cast<DWORD>(TravelWaitMs(from.bSent ? from.packet : nullptr, m_StopPacket)));
+    }
+    return WriteComPortConfirmed(kTorquePacketSize, kTorqueOffPacket);
+}
+
+BOOL CTrainController::ClosePort(BOOL bStopFirst) {
     if (g_hComm == INVALID_HANDLE_VALUE)
         return TRUE;
-    BOOL bSent = WriteComPortConfirmed(kTorquePacketSize, kTorqueOffPacket);
+    BOOL bSent = StopThenTorqueOff(bStopFirst);
     return CloseComPort() && bSent;
 }
 
@@ -282,8 +365,13 @@ BOOL CTrainController::ChangePort(int port) {
 
     // The servo first, whatever became of the number: the user asked for
     // the port, and gets it.
+    // A suspended port is closed already; the move makes the new one the
+    // port in use, and a resume has nothing left to reopen.
+    m_bSuspended = FALSE;
     ClosePort();
     BOOL bOpened = OpenPort(port);
+    if (bOpened)
+        SendStopShown();
     if (!bStored)
         TellPortNotStored(dwError);
     return bOpened;
@@ -302,7 +390,11 @@ void CTrainController::ShutDown(BOOL bTellFailure) {
     // the process under it anyway).
     // The box's own message loop delivers the recogniser's WM_APP: a phrase
     // then is dropped, as during Init's boxes.
-    if (!ClosePort() && bTellFailure) {
+    m_bSuspended = FALSE;
+    BOOL bClosed = ClosePort(!m_bExitHold);
+    // Under EXIT=HOLD no STOP let go of the system's sleep.
+    SetThreadExecutionState(ES_CONTINUOUS);
+    if (!bClosed && bTellFailure) {
         CLifecycleScope scope(&m_bInLifecycle);
         AfxMessageBox(IDS_TORQUE_OFF_FAILED, MB_OK | MB_ICONWARNING);
     }

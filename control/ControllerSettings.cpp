@@ -29,7 +29,10 @@ void CTrainController::ReturnToMark(const ServoMark& mark) {
     // was when the port opened, and stays there.
     if (!m_lastPosition.bSent)
         return;
-    const int nCommand = mark.bSent ? mark.nCommand : CMD_STOP;
+    // A mark of an earlier opening of the port (the PC slept since, and
+    // the servo was given STOP on waking) counts as nothing sent.
+    const BOOL bMarkHolds = mark.bSent && mark.nPortOpening == m_lastPosition.nPortOpening;
+    const int nCommand = bMarkHolds ? mark.nCommand : CMD_STOP;
     const unsigned char* pTarget = nCommand >= 0 ? PacketOf(nCommand) : mark.packet;
     assert(pTarget);
     if (memcmp(pTarget, m_lastPosition.packet, kPositionPacketSize) == 0)

@@ -67,6 +67,7 @@ int CTrainController::SendPosition(const unsigned char* pPacket, int nCommand) {
     m_lastPosition.bSent = TRUE;
     m_lastPosition.nCommand = nCommand;
     memcpy(m_lastPosition.packet, pPacket, kPositionPacketSize);
+    KeepLastWords();
     return WriteComPort(kPositionPacketSize, pPacket);
 }
 
@@ -77,5 +78,6 @@ int CTrainController::SendCommand(TrainCommand nCommand) {
     if (!pPacket)
         return 0;
     m_nCommand = nCommand;
+    FollowCommandForSleep();
     return SendPosition(pPacket, nCommand);
 }

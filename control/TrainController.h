@@ -25,6 +25,9 @@ struct ServoMark {
     BOOL bSent = FALSE; // FALSE: nothing since the port opened
     int nCommand = -1;  // the command whose packet it was; -1 for a tried angle
     unsigned char packet[kPositionPacketSize] = {};
+    // Which opening of a port it was sent after (counted from 1): a mark
+    // of an earlier opening (before a sleep) says nothing of the servo now.
+    unsigned nPortOpening = 0;
 };
 
 class CTrainController {
@@ -37,23 +40,38 @@ class CTrainController {
     // Start-up, port switching (ControllerLifecycle.cpp).
     BOOL Init(CWnd* pDlg);
     BOOL OpenPort(int port);
-    // TRUE when the torque-off packet went out and the port closed after
-    // it had left (or no port was open).
-    BOOL ClosePort();
-    // Stores the number, then moves to the port.  TRUE when the new port
+    // STOP's position first (unless `bStopFirst` is FALSE), the wait for
+    // the servo to get there, then torque off as the last bytes.  TRUE when
+    // the torque-off packet went out and the port closed after it had left
+    // (or no port was open).
+    BOOL ClosePort(BOOL bStopFirst = TRUE);
+    // Stores the number, then moves to the port: the old port's servo gets
+    // STOP and torque off, the new one's torque on and STOP, and 停止 is
+    // checked, since STOP is the one position the program can vouch for on
+    // a servo it has never driven.  TRUE when the new port
     // opened; FALSE when it did not (OpenPort has said so in its box) or
     // after ShutDown, when no port opens again.  A number that could not be
     // stored is said in a box of its own, after the move, and does not
     // change the result: the move happened all the same.  The port list's
     // handler ignores the result, since every failure has been told.
     BOOL ChangePort(int port);
-    // The destructor's shut-down (torque off, port closed, recogniser
+    // The destructor's shut-down (STOP unless [CONTROL] EXIT=HOLD, then
+    // torque off, port closed, recogniser
     // released, keyword lists freed), run early when the session ends and
     // the process may go before the dialog is destroyed.  Runs once; the
     // destructor then finds nothing left to do, and no port opens again.
     // A torque off that did not go out is said in a box if `bTellFailure`
     // (not at the end of the session).
     void ShutDown(BOOL bTellFailure = TRUE);
+
+    // Sleep (ControllerPower.cpp).
+    // The PC is going to sleep, with nobody at the controls: STOP, torque
+    // off, the port closed.  Nothing when no port is open or after ShutDown.
+    void Suspend();
+    // Back from sleep: the port Suspend closed opens again (torque on; a
+    // failure is said in OpenPort's box), then STOP with 停止 checked.
+    // Nothing unless Suspend closed a port.
+    void Resume();
 
     // Command selection (TrainController.cpp).  A STOP keyword always
     // sends STOP's packet, even with STOP in force; a moving command's
@@ -100,7 +118,8 @@ class CTrainController {
     // Takes the servo back to `mark`, taken before any try: to the packet
     // of the command it was (as built now, so that a saved angle counts),
     // or to the very packet of a tried angle.  With nothing sent before
-    // the mark since the port opened, a servo tried since goes to STOP's
+    // the mark since the port opened (or with a mark from before the port
+    // opened again), a servo tried since goes to STOP's
     // angle rather than to one it has never been at.  Sends nothing when
     // the servo was last sent that very packet, or nothing at all.  The
     // command in force and the buttons stay.
@@ -163,6 +182,15 @@ class CTrainController {
     HRESULT m_hrSpeechStart = E_FAIL;
     BOOL m_bSpeechAudio = FALSE;
     ServoMark m_lastPosition;
+    // [CONTROL] EXIT=HOLD: the program's end takes the torque off where
+    // the servo stands instead of sending STOP first.
+    BOOL m_bExitHold = FALSE;
+    // The port number OpenPort last opened, for Resume; the count of
+    // openings, for ServoMark.
+    int m_nOpenPort = -1;
+    unsigned m_nPortOpenings = 0;
+    // Set while Suspend has closed the port that Resume opens again.
+    BOOL m_bSuspended = FALSE;
     // Asserts what holds between any two calls (ControllerLifecycle.cpp).
     void AssertState() const;
     const unsigned char* PacketOf(TrainCommand nCommand) const;
@@ -171,6 +199,18 @@ class CTrainController {
     void LoadWordLists();
     void FreeWordLists();
     void BuildPackets();
+    void LoadExitRule();
+    // The ending's bytes: STOP and the wait (when `bStopFirst`), then the
+    // torque off; TRUE when that went out.
+    BOOL StopThenTorqueOff(BOOL bStopFirst);
+    // 停止 checked and STOP sent: the command in force becomes STOP.
+    void SendStopShown();
+    // The crash guard's copy of STOP's packet, of the last position sent
+    // and of the exit rule, kept where a dying process can reach them.
+    void KeepLastWords() const;
+    // Asks the system to stay awake while a moving command is in force,
+    // and lets go otherwise (ControllerPower.cpp).
+    void FollowCommandForSleep() const;
     HRESULT StartDictation();
     void HandlePhrase(ISpRecoResult* pResult);
     void LoadVoiceRules();

@@ -22,6 +22,7 @@ const CMsgMapEntry<CNGaugeDlg> CNGaugeDlg::kMessageMap[] = {
     {WM_COMMAND, BN_CLICKED, IDC_LISTEN, &CNGaugeDlg::OnListen},
     {WM_APP, 0, 0, &CNGaugeDlg::OnApp},
     {WM_ENDSESSION, 0, 0, &CNGaugeDlg::OnEndSession},
+    {WM_POWERBROADCAST, 0, 0, &CNGaugeDlg::OnPowerBroadcast},
 };
 
 CNGaugeDlg::CNGaugeDlg(CWnd* pParent) : CDialog(IDD_MAIN, pParent), m_pController(nullptr) {
@@ -180,4 +181,17 @@ void CNGaugeDlg::OnEndSession(BOOL bEnding) {
     if (m_pAboutDlg)
         m_pAboutDlg->EndDialog(IDCANCEL);
     EndDialog(IDCANCEL);
+}
+
+// Sleep: the train stops and the servo is let go before the PC sleeps, and
+// the servo is taken up again at STOP when it wakes (the automatic resume
+// comes at every wake, with or without a user).  TRUE grants any request.
+LRESULT CNGaugeDlg::OnPowerBroadcast(WPARAM wParam, LPARAM) {
+    if (m_pController) {
+        if (wParam == PBT_APMSUSPEND)
+            m_pController->Suspend();
+        else if (wParam == PBT_APMRESUMEAUTOMATIC)
+            m_pController->Resume();
+    }
+    return TRUE;
 }

@@ -1,6 +1,8 @@
 # Packets in every tree (and their fuzz target, native); the serial port
 # module under Wine, on COM ports the test bed maps to pseudo-terminals.
 ngauge_test(servo_packets ${CMAKE_CURRENT_LIST_DIR}/ServoPacketsTest.cpp LIBS ngauge_servo_packets)
+# The wait for the servo's travel, on a table of distances.
+ngauge_test(servo_travel ${CMAKE_CURRENT_LIST_DIR}/ServoTravelTest.cpp LIBS ngauge_servo_packets)
 # The goal-position builder and the checksum against a reference computed
 # from the packet layout.
 ngauge_fuzzer(servo_packets ${CMAKE_CURRENT_LIST_DIR}/ServoPacketsFuzz.cpp
