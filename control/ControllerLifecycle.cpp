@@ -327,7 +327,9 @@ void CTrainController::SendStopShown() {
 }
 
 BOOL CTrainController::StopThenTorqueOff(BOOL bStopFirst) {
-    if (bStopFirst) {
+    // Only a built packet goes out: a controller that never read its
+    // settings has none to send.
+    if (bStopFirst && m_StopPacket[0] == kPositionTemplate[0]) {
         // The wait runs from the last position sent on this port to STOP's;
         // the servo may still be on its way there, which the margin covers.
         // Unknown (nothing sent since the port opened), it is the longest.

@@ -29,15 +29,19 @@ void CTrainController::ReturnToMark(const ServoMark& mark) {
     // was when the port opened, and stays there.
     if (!m_lastPosition.bSent)
         return;
-    // A mark of an earlier opening of the port (the PC slept since, and
-    // the servo was given STOP on waking) counts as nothing sent.
-    const BOOL bMarkHolds = mark.bSent && mark.nPortOpening == m_lastPosition.nPortOpening;
-    const int nCommand = bMarkHolds ? mark.nCommand : CMD_STOP;
+    const int nCommand = CommandToReturnTo(mark);
     const unsigned char* pTarget = nCommand >= 0 ? PacketOf(nCommand) : mark.packet;
     assert(pTarget);
     if (memcmp(pTarget, m_lastPosition.packet, kPositionPacketSize) == 0)
         return;
     SendPosition(pTarget, nCommand);
+}
+
+int CTrainController::CommandToReturnTo(const ServoMark& mark) const {
+    // A mark of an earlier opening of the port (the PC slept since, and
+    // the servo was given STOP on waking) counts as nothing sent.
+    const BOOL bMarkHolds = mark.bSent && mark.nPortOpening == m_lastPosition.nPortOpening;
+    return bMarkHolds ? mark.nCommand : CMD_STOP;
 }
 
 void CTrainController::SetPhraseTester(HWND hWndTester) {

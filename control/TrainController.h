@@ -124,6 +124,9 @@ class CTrainController {
     // the servo was last sent that very packet, or nothing at all.  The
     // command in force and the buttons stay.
     void ReturnToMark(const ServoMark& mark);
+    // The command whose packet ReturnToMark takes the servo to, or -1 for
+    // a tried angle's own packet.
+    int CommandToReturnTo(const ServoMark& mark) const;
     // Builds the keyword lists and position packets again from the
     // settings file, as start-up builds them; the command in force, the
     // buttons and the port stay.  Nothing is sent.

@@ -45,6 +45,8 @@
 #define IDS_SETTINGS_SHORTENED 155       // %1 the commands whose lists were cut
 // Voice (190 to 199).
 #define IDS_SETTINGS_HELD_BY_CALL 190 // the tester: %1 the call word, %2 the command held back
+// The settings dialog and the servo (200 to 209).
+#define IDS_SETTINGS_ANGLE_ELSEWHERE 200 // %1 the command, %2 the angle shown, %3 the file's
 // What went wrong with dired.ini or the servo outside the settings dialog
 // (180 to 189).
 #define IDS_SETTINGS_HELD_AT_START 180 // dired.ini held by another program at start-up

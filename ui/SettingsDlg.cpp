@@ -317,6 +317,35 @@ BOOL CSettingsDlg::AgreeToOverwrite(const std::vector<size_t>& changed) {
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+BOOL CSettingsDlg::AgreeToAngleFromFile(std::vector<bool>* pabChanged,
+                                        std::vector<std::wstring>* pStored) {
+    const int nRow = m_pController->CommandToReturnTo(m_servoMark);
+    if (nRow < 0)
+        return TRUE; // a tried angle: its very packet, as the dialog tried it
+    size_t iField = 0;
+    while (kFields[iField].pKey != &kAngleSettings[nRow])
+        iField++;
+    if ((*pabChanged)[iField])
+        return TRUE; // the user's own angle, which the field shows
+    const std::wstring shown = m_shownTexts[iField];
+    const std::wstring inFile = ReadSettingText(kAngleSettings[nRow]);
+    if (inFile == shown)
+        return TRUE;
+    // %1 the command, %2 the angle shown, %3 the file's.
+    std::wstring question = Format(IDS_SETTINGS_ANGLE_ELSEWHERE, CommandName(nRow), shown);
+    for (size_t at = question.find(L"%3"); at != std::wstring::npos; at = question.find(L"%3", at))
+        question.replace(at, 2, inFile);
+    // いいえ by default: the servo stays at the angle the user saw.
+    const int nAnswer =
+        MessageBoxW(m_hWnd, question.c_str(), AfxLoadString(IDS_SETTINGS_CAPTION).c_str(),
+                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (nAnswer != IDYES) {
+        (*pabChanged)[iField] = true;
+        (*pStored)[iField] = shown;
+    }
+    return TRUE;
+}
+
 void CSettingsDlg::OnOK() {
     // Only the fields the user changed: the others keep whatever the file
     // holds now, also what another program wrote there meanwhile.  The
@@ -340,15 +369,25 @@ void CSettingsDlg::OnOK() {
     std::vector<size_t> changed;
     std::vector<std::wstring> texts;
     std::vector<const SettingKey*> keys;
-    for (size_t i = 0; i < cFields; i++) {
-        if (!abChanged[i])
-            continue;
-        changed.push_back(i);
-        texts.push_back(stored[i]);
-        keys.push_back(kFields[i].pKey);
-    }
+    auto listChanged = [&] {
+        changed.clear();
+        texts.clear();
+        keys.clear();
+        for (size_t i = 0; i < cFields; i++) {
+            if (!abChanged[i])
+                continue;
+            changed.push_back(i);
+            texts.push_back(stored[i]);
+            keys.push_back(kFields[i].pKey);
+        }
+    };
+    listChanged();
     if (!AgreeToOverwrite(changed))
         return;
+    // Asked after the conflict question, which is about the user's own
+    // edits; an angle kept on いいえ joins the fields to store.
+    AgreeToAngleFromFile(&abChanged, &stored);
+    listChanged();
     DWORD dwError = ERROR_SUCCESS;
     if (!changed.empty() && !WriteSettingTexts(keys.data(), texts.data(), keys.size(), &dwError)) {
         // Nothing was stored and nothing changed: the fields stay for

@@ -1,9 +1,10 @@
 // What stands between a failure in the program and a servo left under
 // torque.  An exception that escapes a handler is stopped at the dialog
 // procedure, and the dialog ends the ordinary way (the controller's
-// shut-down, torque off).  A fault, or an exception that nothing can catch,
-// ends the process at once: then the handlers the controller installs send
-// torque off to the open port on the way out.
+// shut-down: STOP, then torque off).  A fault, or an exception that nothing
+// can catch, ends the process at once: then the handlers the controller
+// installs send STOP (unless EXIT=HOLD) and torque off to the open port on
+// the way out.
 //
 // The faults are made on purpose in a child process of this test program
 // (started with --fault-child KIND), which runs the same controller code on
@@ -161,22 +162,30 @@ class FaultGuard : public ::testing::Test {
     CPtyHub m_hub;
 };
 
-TEST_F(FaultGuard, AFaultOrAnUncatchableExceptionStillSendsTorqueOff) {
+TEST_F(FaultGuard, AFaultOrAnUncatchableExceptionStillStopsAndSendsTorqueOff) {
+    const std::string upToTheFault = JoinHex({TorqueOnHex(), PositionHex(0), PositionHex(90)});
     struct {
         const char* kind;
+        const char* exitLine; // [CONTROL] EXIT, or ""
         DWORD exitCode;
+        std::string lastWords;
     } cases[] = {
-        {"fault", EXCEPTION_ACCESS_VIOLATION}, // the process ends on the fault
-        {"escape", 3},                         // std::terminate, as abort() would
+        // The process ends on the fault.
+        {"fault", "", EXCEPTION_ACCESS_VIOLATION, JoinHex({PositionHex(0), TorqueOffHex()})},
+        // std::terminate, as abort() would.
+        {"escape", "", 3, JoinHex({PositionHex(0), TorqueOffHex()})},
+        // Held: the torque goes where the servo stands.
+        {"fault", "EXIT=HOLD\r\n", EXCEPTION_ACCESS_VIOLATION, TorqueOffHex()},
+        {"escape", "EXIT=HOLD\r\n", 3, TorqueOffHex()},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
-        m_dir.WriteFile("dired.ini", kSettings);
+        SCOPED_TRACE(std::string(c.kind) + " " + c.exitLine);
+        m_dir.WriteFile("dired.ini", std::string(kSettings) + c.exitLine);
         ASSERT_TRUE(m_hub.Map(1));
         EXPECT_EQ(RunFaultChild(c.kind), c.exitCode);
-        // Everything up to the fault, then torque off, and nothing after.
-        const std::string expected =
-            JoinHex({TorqueOnHex(), PositionHex(0), PositionHex(90), TorqueOffHex()});
+        // The child has ended: everything up to the fault, then STOP and
+        // torque off, and nothing after.
+        const std::string expected = JoinHex({upToTheFault, c.lastWords});
         EXPECT_EQ(Got(m_hub, 1, expected), expected);
         m_hub.Unmap(1);
     }
@@ -184,16 +193,16 @@ TEST_F(FaultGuard, AFaultOrAnUncatchableExceptionStillSendsTorqueOff) {
 
 // --- the boundary ----------------------------------------------------------------
 
-TEST_F(FaultGuard, AnExceptionFromAHandlerEndsTheDialogWithTorqueOff) {
+TEST_F(FaultGuard, AnExceptionFromAHandlerEndsTheDialogWithStopThenTorqueOff) {
     struct {
         const char* kind;
         const char* outcome;
         std::string bytes;
     } cases[] = {
         {"throw-in-handler", "DoModal -1, handler reached, controller gone, port closed",
-         JoinHex({TorqueOnHex(), PositionHex(0), PositionHex(90), TorqueOffHex()})},
+         JoinHex({TorqueOnHex(), PositionHex(0), PositionHex(90), PositionHex(0), TorqueOffHex()})},
         {"throw-in-init", "DoModal -1, handler not reached, controller gone, port closed",
-         JoinHex({TorqueOnHex(), PositionHex(0), TorqueOffHex()})},
+         JoinHex({TorqueOnHex(), PositionHex(0), PositionHex(0), TorqueOffHex()})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);

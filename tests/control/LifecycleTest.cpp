@@ -69,7 +69,8 @@ TEST_F(Lifecycle, StartWithSpeechEnablesResultBoxAndStatus) {
     EXPECT_EQ(bed.Alive("contexts"), 1);
     EXPECT_EQ(bed.Alive("grammars"), 1);
     Stop();
-    EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
+    EXPECT_EQ(Got(m_hub, 1, JoinHex({PositionHex(0), TorqueOffHex()})),
+              JoinHex({PositionHex(0), TorqueOffHex()}));
     EXPECT_EQ(bed.Alive("objects"), 0) << bed.Report();
     EXPECT_EQ(bed.Alive("refs"), 0);
 }
@@ -93,13 +94,18 @@ TEST_F(Lifecycle, FailedPortShowsOneBoxAndSendsNothing) {
     m_dialog.m_window.Click(IDC_FORWARD);
     EXPECT_EQ(m_pController->SendCommand(CMD_BACKWARD), 0);
 
+    // The new port's servo is taken to STOP first, then the click's own.
     ASSERT_TRUE(m_pController->ChangePort(2));
     m_dialog.m_window.Click(IDC_BACKWARD);
-    EXPECT_EQ(HexBytes(m_hub.Wait(2, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
+    EXPECT_EQ(HexBytes(m_hub.Wait(2, 29)),
+              JoinHex({TorqueOnHex(), PositionHex(0), PositionHex(0)}));
     EXPECT_EQ(HexBytes(m_hub.Settle(2)), "");
 }
 
-TEST_F(Lifecycle, ChangePortStoresNumberAndMovesTorque) {
+// Both servos are left at STOP: the old one before its torque goes, the new
+// one, whose position nobody knows, as soon as it has torque.
+TEST_F(Lifecycle, ChangePortStoresNumberAndLeavesBothServosStopped) {
+    m_dir.WriteFile("dired.ini", "[CONTROL]\r\nSTOP=15\r\nFORWARD=-90\r\n");
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(m_hub.Map(3));
     ASSERT_TRUE(Start());
@@ -108,12 +114,13 @@ TEST_F(Lifecycle, ChangePortStoresNumberAndMovesTorque) {
     m_hub.Wait(1, 10);
 
     EXPECT_TRUE(m_pController->ChangePort(3));
-    EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
-    EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
-    // The buttons and the command in force are left alone.
-    EXPECT_EQ(m_dialog.m_window.Checks(), "010");
-    EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
+    const std::string old = JoinHex({PositionHex(15), TorqueOffHex()});
+    EXPECT_EQ(Got(m_hub, 1, old), old);
+    const std::string fresh = JoinHex({TorqueOnHex(), PositionHex(15)});
+    EXPECT_EQ(Got(m_hub, 3, fresh), fresh);
+    // STOP is the command in force, and the buttons say so.
+    EXPECT_EQ(m_dialog.m_window.Checks(), "100");
+    EXPECT_EQ(m_pController->m_nCommand, CMD_STOP);
     EXPECT_EQ(m_dialog.m_window.Selection(), 3);
 
     // The file and its section were made for the number.
@@ -175,7 +182,8 @@ TEST_F(Lifecycle, ShutDownEndsWithTorqueOff) {
     m_dialog.m_window.Click(IDC_BACKWARD);
     m_hub.Wait(1, 29);
     Stop();
-    EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
+    const std::string ending = JoinHex({PositionHex(0), TorqueOffHex()});
+    EXPECT_EQ(Got(m_hub, 1, ending), ending);
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
 }
 
@@ -215,9 +223,9 @@ TEST_F(Lifecycle, BaudRateIsReadAtEveryOpening) {
 }
 
 // Where the settings dialog's tries end: back to the last position sent on
-// the port in use before them; after a port switch with nothing sent on
-// the new port, to STOP's angle, never to the command in force, whose
-// angle that servo has never been at.
+// the port in use before them; after a port switch, to STOP's angle, which
+// the new port's servo was sent, never to FORWARD's, whose angle that
+// servo has never been at.
 TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
     m_dir.WriteFile("dired.ini", "[CONTROL]\r\nSTOP=15\r\nFORWARD=-90\r\nBACKWARD=150\r\n");
     ASSERT_TRUE(m_hub.Map(1));
@@ -238,20 +246,21 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
     m_pController->ReturnToMark(m_pController->MarkPosition());
     EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
 
-    // After the switch the new port's servo had torque on only.
+    // After the switch the new port's servo had torque on, then STOP.
     ASSERT_TRUE(m_pController->ChangePort(3));
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({TorqueOnHex(), PositionHex(15)}));
     mark = m_pController->MarkPosition();
-    EXPECT_FALSE(mark.bSent);
+    EXPECT_TRUE(mark.bSent);
+    EXPECT_EQ(mark.nCommand, CMD_STOP);
     m_pController->ReturnToMark(mark); // untried: nothing
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
     m_pController->TryAngle(40);
     m_pController->ReturnToMark(mark);
     EXPECT_EQ(Got(m_hub, 3, JoinHex({PositionHex(40), PositionHex(15)})),
               JoinHex({PositionHex(40), PositionHex(15)}));
-    // The command in force and the buttons are not touched.
-    EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
-    EXPECT_EQ(m_dialog.m_window.Checks(), "010");
+    // The tries leave the command in force and the buttons as they were.
+    EXPECT_EQ(m_pController->m_nCommand, CMD_STOP);
+    EXPECT_EQ(m_dialog.m_window.Checks(), "100");
     // A try of STOP's own angle is already there.
     mark = m_pController->MarkPosition();
     m_pController->TryAngle(15);
@@ -437,8 +446,9 @@ TEST_P(LifecycleStoreFault, PortMovesAndTheBoxSaysWhy) {
         CloseHandle(hHold);
     SetFileAttributesA("dired.ini", FILE_ATTRIBUTE_NORMAL);
 
-    EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
+    const std::string old = JoinHex({PositionHex(0), TorqueOffHex()});
+    EXPECT_EQ(Got(m_hub, 1, old), old);
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
     ASSERT_EQ(texts.size(), 1u);
     if (fault == STORE_READ_ONLY) {
         EXPECT_TRUE(StartsWith(texts[0],

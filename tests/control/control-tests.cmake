@@ -17,6 +17,8 @@ if(WIN32)
   add_dependencies(test_lifecycle ngauge_fake_recognizer)
   # Started in the Windows folder or System32: said once, nothing read or stored.
   ngauge_test(windows_folder ${CMAKE_CURRENT_LIST_DIR}/WindowsFolderTest.cpp LIBS ngauge_control)
+  # Every ending stops the train first; the PC's sleep.
+  ngauge_test(endings ${CMAKE_CURRENT_LIST_DIR}/EndingsTest.cpp LIBS ngauge_control)
   # The status line, the listening switch and the [VOICE] rules.
   ngauge_test(voice_control ${CMAKE_CURRENT_LIST_DIR}/VoiceControlTest.cpp LIBS ngauge_control)
   add_dependencies(test_voice_control ngauge_fake_recognizer)
