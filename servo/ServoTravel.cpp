@@ -19,6 +19,8 @@ int TravelWaitMs(const unsigned char* pFrom, const unsigned char* pTo) {
     const int to = PositionTenthsOf(pTo);
     // At most 65535 tenths, so the product stays far inside an int.
     const int distance = from > to ? from - to : to - from;
+    if (distance == 0)
+        return 0;
     const int perTurn = 600; // tenths of a degree in 60 degrees
     const int travel = (distance * kServoMsPer60Degrees + perTurn - 1) / perTurn;
     const int wait = travel + kTravelMarginMs;

@@ -26,6 +26,7 @@ int PositionTenthsOf(const unsigned char* pPacket);
 // The wait, in milliseconds, for the servo to turn from the position of
 // packet `pFrom` to that of packet `pTo`: the distance at the speed above,
 // rounded up, plus the margin, at most the cap.  A null `pFrom` (the
-// servo's position is not known) gives the cap.  The same positions give
-// the margin alone.
+// servo's position is not known) gives the cap.  The same position gives
+// no wait: the servo was sent there before and has been on its way since,
+// and a packet that changes nothing needs no time to act.
 int TravelWaitMs(const unsigned char* pFrom, const unsigned char* pTo);

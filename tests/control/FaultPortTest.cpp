@@ -157,7 +157,7 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
     // The port list still moves the servo to a device that is there; the
     // torque-off for the dead one goes nowhere, and nothing else breaks.
     EXPECT_TRUE(m_pController->ChangePort(3));
-    EXPECT_EQ(Port(3, 9), TorqueOnHex());
+    EXPECT_EQ(Port(3, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
     m_dialog.m_window.Click(IDC_BACKWARD);
     EXPECT_EQ(Port(3, 10), PositionHex(-90));
     EXPECT_EQ(GetPrivateProfileIntA("COM", "COM_NO", -7, ".\\dired.ini"), 3u);
@@ -169,18 +169,19 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
         ASSERT_EQ(watcher.Texts().size(), 1u);
         EXPECT_EQ(watcher.Texts()[0], kPortFailedText);
     }
-    EXPECT_EQ(Port(3, 9), TorqueOffHex());
+    EXPECT_EQ(Port(3, 19), JoinHex({PositionHex(0), TorqueOffHex()}));
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
     EXPECT_EQ(m_pController->SendCommand(CMD_STOP), 0);
 
     // Plugged in again (a new device node), it works as before.
     ASSERT_TRUE(m_hub.Map(1));
     EXPECT_TRUE(m_pController->ChangePort(1));
-    EXPECT_EQ(Port(1, 9), TorqueOnHex());
+    EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
     m_dialog.m_window.Click(IDC_FORWARD);
     EXPECT_EQ(Port(1, 10), PositionHex(90));
     Stop();
-    EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
+    const std::string ending = JoinHex({PositionHex(0), TorqueOffHex()});
+    EXPECT_EQ(Got(m_hub, 1, ending), ending);
     EXPECT_EQ(Quiet(3), "");
 }
 
@@ -219,8 +220,8 @@ TEST_F(FaultPort, DeviceGoneThenShutDownReturnsAndSaysSo) {
             EXPECT_EQ(texts[0].rfind(kTorqueOffFailedStart, 0), 0u);
         }
         if (!c.bDeviceGone) {
-            const std::string expected = JoinHex({PositionHex(-90), TorqueOffHex()});
-            EXPECT_EQ(Got(m_hub, 1, expected), expected);
+            const std::string ending = JoinHex({PositionHex(-90), PositionHex(0), TorqueOffHex()});
+            EXPECT_EQ(Got(m_hub, 1, ending), ending);
         }
     }
 }
@@ -265,14 +266,15 @@ TEST_F(FaultPort, ThousandSwitchesKeepHandlesAndMemoryFlat) {
                 static_cast<unsigned long>(before.cbPrivate),
                 static_cast<unsigned long>(after.cbPrivate));
 
-    // Every switch reached the wire: torque off on the old port, torque on
-    // on the new one, in turn, and nothing else.
+    // Every switch reached the wire: STOP and torque off on the old port,
+    // torque on and STOP on the new one, in turn, and nothing else.
     const int kTotal = kWarmUp + kSwitches; // even: back on COM1
     EXPECT_EQ(port, 1);
     Stop();
     // (COM1's torque on and STOP were read above.)
-    std::string onOff = JoinHex({TorqueOnHex(), TorqueOffHex()});
-    std::string expected1 = JoinHex({TorqueOffHex(), RepeatHex(onOff, kTotal / 2)});
+    const std::string stop = PositionHex(0);
+    std::string onOff = JoinHex({TorqueOnHex(), stop, stop, TorqueOffHex()});
+    std::string expected1 = JoinHex({stop, TorqueOffHex(), RepeatHex(onOff, kTotal / 2)});
     std::string expected2 = RepeatHex(onOff, kTotal / 2);
     EXPECT_TRUE(SameBytes(Port(1, (expected1.size() + 1) / 3), expected1));
     EXPECT_TRUE(SameBytes(Port(2, (expected2.size() + 1) / 3), expected2));
@@ -300,16 +302,16 @@ TEST_F(FaultPort, FailingPortAndBackAgainRepeatedly) {
             ASSERT_EQ(watcher.Texts().size(), 1u) << "round " << i;
             EXPECT_EQ(watcher.Texts()[0], kPortFailedText);
         }
-        EXPECT_EQ(Port(1, 9), TorqueOffHex());
+        EXPECT_EQ(Port(1, 19), JoinHex({PositionHex(0), TorqueOffHex()}));
         EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetPrivateProfileIntA("COM", "COM_NO", -7, ".\\dired.ini"), 4u);
         m_dialog.m_window.Click(IDC_FORWARD);
         EXPECT_EQ(m_pController->SendCommand(CMD_BACKWARD), 0);
 
-        // Back on COM1 everything works again; the command in force is not
-        // resent, the next click is.
+        // Back on COM1 everything works again, at STOP; the next click
+        // moves the servo.
         EXPECT_TRUE(m_pController->ChangePort(1));
-        EXPECT_EQ(Port(1, 9), TorqueOnHex());
+        EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
         m_dialog.m_window.Click(IDC_FORWARD);
         EXPECT_EQ(Port(1, 10), PositionHex(90));
         if (i == 1)

@@ -1,6 +1,6 @@
 // The wait for the servo's travel between two goal positions, on a table of
 // distances worked out by hand from the speed (200 ms per 60 degrees), the
-// margin (100 ms) and the cap (1 s).  Built natively and for Windows.
+// margin (100 ms) and the cap (1 s); none for no distance.  Built natively and for Windows.
 #include "servo/ServoTravel.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@ struct TravelCase {
 };
 
 const TravelCase kTravelCases[] = {
-    {0, 0, 100},                          // already there: the margin alone
-    {30, 0, 200},                         // 30 degrees: 100 ms of travel
+    {0, 0, 0},                            // sent there already: nothing to wait for
+    {-45, -45, 0},     {30, 0, 200},      // 30 degrees: 100 ms of travel
     {0, 30, 200},                         // the same either way
     {-30, 30, 300},                       // across zero
     {90, 0, 400},                         // 90 degrees: 300 ms

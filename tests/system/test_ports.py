@@ -20,24 +20,29 @@ class PortTest(systest.SystemTestCase):
         self.start(ports=(1, index))
         old, new = self.sim(1), self.sim(index)
         self.assertEqual(old.wait_count(2), [TORQUE_ON, STOP])
+        self.click_control(IDC_FORWARD)
+        self.assertEqual(old.wait_more(2), [FORWARD])
 
+        # Both servos are left at STOP: the old one before its torque goes,
+        # the new one as soon as it has torque.
         s = self.choose_port(index)
-        self.assertEqual(new.wait_count(1), [TORQUE_ON])
-        self.assertEqual(old.wait_count(3)[2:], [TORQUE_OFF])
+        self.assertEqual(new.wait_count(2), [TORQUE_ON, STOP])
+        self.assertEqual(old.wait_count(5)[3:], [STOP, TORQUE_OFF])
         s = self.wait_state(lambda s: s.control(IDC_COMPORT)["selection"] == index,
                             "entry %d selected" % index)
         self.assertEqual(s.combo_edit()["text"], label)
         self.assertEqual(self.read_com_no(), str(index))
-        # The command in force is not sent again, and the buttons stay.
-        self.assertEqual(s.checks(), (1, 0, 0))
+        # STOP is the command in force now, and 停止 says so.
+        s = self.wait_state(lambda s: s.checks() == (1, 0, 0), "停止 checked")
 
         # From now on commands go to the new port only.
         self.click_control(IDC_FORWARD, s)
-        self.assertEqual(new.wait_more(1), [FORWARD])
+        self.assertEqual(new.wait_more(2), [FORWARD])
         self.click_control(IDCANCEL)
         self.assert_gone()
-        self.assertEqual(self.assert_ends_with_torque_off(index), [TORQUE_ON, FORWARD, TORQUE_OFF])
-        self.assertEqual(old.settle()[3:], [], "bytes on the old port after the move")
+        self.assertEqual(self.assert_ends_with_torque_off(index),
+                         [TORQUE_ON, STOP, FORWARD, STOP, TORQUE_OFF])
+        self.assertEqual(old.settle()[5:], [], "bytes on the old port after the move")
 
     def test_choose_com3(self):
         self.check_move(3, "COM3")

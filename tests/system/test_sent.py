@@ -44,7 +44,7 @@ class SentMessagesTest(systest.SystemTestCase):
                 self.assertTrue(self.probe.send_main(message, wparam), "not handled")
                 self.assert_gone()
                 self.assertEqual(self.assert_ends_with_torque_off(),
-                                 [TORQUE_ON, STOP, TORQUE_OFF])
+                                 [TORQUE_ON, STOP, STOP, TORQUE_OFF])
                 self.finish_run()
 
 

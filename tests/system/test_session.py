@@ -48,7 +48,7 @@ class SessionEndTest(systest.SystemTestCase):
         self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
         self.click_control(IDC_FORWARD)
         self.assertEqual(self.sim().wait_more(2), [FORWARD])
-        expected = [TORQUE_ON, STOP, FORWARD, TORQUE_OFF]
+        expected = [TORQUE_ON, STOP, FORWARD, STOP, TORQUE_OFF]
         if opened == "about":
             self.assertTrue(self.probe.post_main(WM_SYSCOMMAND, IDM_ABOUTBOX))
             self.wait_state(State.about, "the About box")
@@ -60,7 +60,7 @@ class SessionEndTest(systest.SystemTestCase):
             tries = [c for c in s.dialog(SETTINGS_TITLE)["children"] if c["id"] == TRY_STOP]
             self.screen.click_rect(tries[0]["rect"])
             self.assertEqual(self.sim().wait_more(3), [STOP])
-            expected = [TORQUE_ON, STOP, FORWARD, STOP, TORQUE_OFF]
+            expected = [TORQUE_ON, STOP, FORWARD, STOP, STOP, TORQUE_OFF]
         end_session()
         # Every dialog goes, by itself where nothing ends the process.
         self.wait_state(lambda s: s.main is None and not s.dialogs,
@@ -69,7 +69,7 @@ class SessionEndTest(systest.SystemTestCase):
         if lives_on:
             self.assertEqual(rc, 0, "NGauge.exe's exit code")
         self.assertEqual(self.screen.windows_named(MAIN_TITLE), [], "an X window is left")
-        # Exactly one torque off, and nothing after it.
+        # STOP, then exactly one torque off, and nothing after it.
         self.assertEqual(self.assert_ends_with_torque_off(), expected)
         self.finish_run()
 

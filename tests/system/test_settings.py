@@ -488,30 +488,70 @@ class SettingsTest(systest.SystemTestCase):
                                "shift_jis"))
         self.assertEqual(self.sim().wait_more(seen), [position_packet(10)])
 
+    def test_an_angle_changed_meanwhile_is_asked_about_before_the_servo_goes(self):
+        # FORWARD in force at 30; while the dialog is open another program
+        # writes FORWARD=150, and the user changes only STOP's keywords.
+        meanwhile = BEFORE.replace("FORWARD=30", "FORWARD=150")
+        mine = ("STOP = 止,とまれ", "STOP = 止,ストップ")
+        question = message("IDS_SETTINGS_ANGLE_ELSEWHERE", FORWARD_NAME, 30, 150)
+        # (answer, the file after, what the servo gets)
+        cases = [
+            ("いいえ", "Return", BEFORE.replace(*mine), []),
+            ("はい", "alt+y", meanwhile.replace(*mine), [position_packet(150)]),
+        ]
+        for name, key, after, sent in cases:
+            with self.subTest(answer=name):
+                self.start(settings=saved(BEFORE, "shift_jis"))
+                self.sim().wait_count(2)
+                self.click_control(IDC_FORWARD)
+                seen = len(self.sim().wait_for(FORWARD, 2)) + 2
+                d = self.open_settings()
+                self.write_file(saved(meanwhile, "shift_jis"))
+                self.set_text(d, WORDS[0], "止,ストップ")
+                self.refusal(d, lambda: self.click(d, IDOK), question)
+                self.screen.key(key)  # いいえ is the default
+                self.wait_closed()
+                self.assertEqual(self.file_bytes(), saved(after, "shift_jis"))
+                self.assertEqual(self.sim().settle()[seen:], sent)
+                self.finish_run()
+        # An angle the servo is not at, changed meanwhile: nothing asked,
+        # nothing sent; the next click of its button uses it.
+        self.start(settings=saved(BEFORE, "shift_jis"))
+        self.sim().wait_count(2)
+        self.click_control(IDC_FORWARD)
+        seen = len(self.sim().wait_for(FORWARD, 2)) + 2
+        d = self.open_settings()
+        self.write_file(saved(BEFORE.replace("BACKWARD=-45", "BACKWARD=-90"), "shift_jis"))
+        self.set_text(d, WORDS[0], "止,ストップ")
+        self.click(d, IDOK)
+        self.wait_closed()
+        self.assertEqual(self.sim().settle()[seen:], [])
+
     def test_cancel_after_a_port_switch_goes_to_stop(self):
         # FORWARD in force on COM1; on COM3 the servo has had torque on
-        # only, so after a try キャンセル sends STOP's angle, not FORWARD's.
+        # and STOP, so after a try キャンセル sends STOP's angle, not
+        # FORWARD's.
         self.start(ports=(1, 3))
         self.sim(1).wait_count(2)
         self.click_control(IDC_FORWARD)
         self.sim(1).wait_for(FORWARD, 2)
         self.choose_port(3)
         new = self.sim(3)
-        self.assertEqual(new.wait_count(1), [TORQUE_ON])
+        self.assertEqual(new.wait_count(2), [TORQUE_ON, STOP])
         d = self.open_settings()
         self.click(d, TRY[2])
-        self.assertEqual(new.wait_more(1), [BACKWARD])
+        self.assertEqual(new.wait_more(2), [BACKWARD])
         self.click(d, IDCANCEL)
         s = self.wait_closed()
-        self.assertEqual(new.wait_more(2), [STOP])
-        self.assertEqual(new.settle(), [TORQUE_ON, BACKWARD, STOP])
-        self.assertEqual(s.checks(), (0, 1, 0))
+        self.assertEqual(new.wait_more(3), [STOP])
+        self.assertEqual(new.settle(), [TORQUE_ON, STOP, BACKWARD, STOP])
+        self.assertEqual(s.checks(), (1, 0, 0))
         # Without a try nothing is sent at all.
         d = self.open_settings()
         self.screen.key("Escape")
         self.wait_closed()
-        self.assertEqual(new.settle()[3:], [])
-        self.assertEqual(self.sim(1).settle()[3:], [TORQUE_OFF])
+        self.assertEqual(new.settle()[4:], [])
+        self.assertEqual(self.sim(1).settle()[3:], [STOP, TORQUE_OFF])
 
     # -- keywords as spoken phrases meet them
 

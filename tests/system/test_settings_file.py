@@ -131,7 +131,7 @@ class SettingsFileTest(systest.SystemTestCase):
         # A port change now stores its number and nothing else: the
         # defaults in use are not written over the user's values.
         self.choose_port(2)
-        self.assertEqual(self.sim(2).wait_count(1), [TORQUE_ON])
+        self.assertEqual(self.sim(2).wait_count(2), [TORQUE_ON, DEFAULT_STOP])
         self.assertEqual(self.read(), before.replace(b"COM_NO=3", b"COM_NO=2"))
         self.close_and_check(2)
 
@@ -141,7 +141,7 @@ class SettingsFileTest(systest.SystemTestCase):
         self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
         holder = Holder(self, self.settings_path)
         self.choose_port(3)
-        self.assertEqual(self.sim(3).wait_count(1), [TORQUE_ON])
+        self.assertEqual(self.sim(3).wait_count(2), [TORQUE_ON, STOP])
         text = self.answer_box(COM_NO_NOT_STORED)
         self.assertIn("32）", text)  # ERROR_SHARING_VIOLATION
         holder.release()
@@ -158,7 +158,7 @@ class SettingsFileTest(systest.SystemTestCase):
         os.chmod(self.settings_path, 0o444)
         self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
         self.choose_port(3)
-        self.assertEqual(self.sim(3).wait_count(1), [TORQUE_ON])
+        self.assertEqual(self.sim(3).wait_count(2), [TORQUE_ON, STOP])
         self.answer_box(COM_NO_READ_ONLY)
         self.assertEqual(self.read(), before)
         self.assertEqual(stat.S_IMODE(os.stat(self.settings_path).st_mode), 0o444)
@@ -188,7 +188,7 @@ class SettingsFileTest(systest.SystemTestCase):
             os.symlink(victim, os.path.join(real, name))
         self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
         self.choose_port(3)
-        self.assertEqual(self.sim(3).wait_count(1), [TORQUE_ON])
+        self.assertEqual(self.sim(3).wait_count(2), [TORQUE_ON, STOP])
 
         self.assertTrue(os.path.islink(self.settings_path), "dired.ini is still a link")
         with open(target, "rb") as f:
@@ -353,11 +353,11 @@ class SettingsFileTest(systest.SystemTestCase):
 
             self.probe.ask("post %d %d %d 0" % (b_hwnd, WM_COMMAND, IDCANCEL))
             self.assertEqual(b.wait(timeout=systest.DEADLINE), 0)
-            self.assertEqual(self.sim(3).wait_count(b_seen + 3)[b_seen + 2:], [TORQUE_OFF])
-            b_seen += 3
+            self.assertEqual(self.sim(3).wait_count(b_seen + 4)[b_seen + 2:], [STOP, TORQUE_OFF])
+            b_seen += 4
 
         self.close_and_check(1)
-        self.assertEqual(self.sim(1).hexes(), [TORQUE_ON, STOP, TORQUE_OFF])
+        self.assertEqual(self.sim(1).hexes(), [TORQUE_ON, STOP, STOP, TORQUE_OFF])
 
     def mains(self, s):
         return [d for d in s.dialogs if d["title"] == MAIN_TITLE]
