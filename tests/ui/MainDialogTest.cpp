@@ -209,8 +209,8 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
             SendMessageW(hCombo, CB_SETCURSEL, 3, 0);
             SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_COMPORT, CBN_SELCHANGE),
                          reinterpret_cast<LPARAM>(hCombo));
-            com1Bytes = Got(m_hub, 1, TorqueOffHex());
-            com3Bytes = HexBytes(m_hub.Wait(3, 9));
+            com1Bytes = Got(m_hub, 1, JoinHex({PositionHex(0), TorqueOffHex()}));
+            com3Bytes = HexBytes(m_hub.Wait(3, 19));
             PostMessageW(d.m_hWnd, WM_COMMAND, IDCANCEL, 0);
         },
     };
@@ -244,14 +244,15 @@ TEST_F(MainDialog, RunsTheControllerFromStartToEnd) {
     EXPECT_EQ(checksAfterAbout, "010");
     EXPECT_EQ(aboutBytes, "");
 
-    EXPECT_EQ(com1Bytes, TorqueOffHex());
-    EXPECT_EQ(com3Bytes, TorqueOnHex());
+    EXPECT_EQ(com1Bytes, JoinHex({PositionHex(0), TorqueOffHex()}));
+    EXPECT_EQ(com3Bytes, JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_NE(m_dir.ReadFile("dired.ini").find("COM_NO=3"), std::string::npos);
 
     // The dialog's end took the controller with it: torque off is the last
     // thing on the port, and the port is closed.
     EXPECT_EQ(dlg.m_pController, nullptr);
-    EXPECT_EQ(Got(m_hub, 3, TorqueOffHex()), TorqueOffHex());
+    EXPECT_EQ(Got(m_hub, 3, JoinHex({PositionHex(0), TorqueOffHex()})),
+              JoinHex({PositionHex(0), TorqueOffHex()}));
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
 }
 
@@ -397,7 +398,7 @@ TEST_F(MainDialog, EndOfSessionShutsTheControllerDownOnce) {
     EXPECT_EQ(startBytes, JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_EQ(notEndingBytes, "");
     EXPECT_TRUE(bOpenAfterNotEnding);
-    EXPECT_EQ(endingBytes, TorqueOffHex());
+    EXPECT_EQ(endingBytes, JoinHex({PositionHex(0), TorqueOffHex()}));
     EXPECT_FALSE(bOpenAfterEnding);
     EXPECT_EQ(cObjectsAfterEnding, 0) << bed.Report();
     // The destruction that followed did not do it again.
@@ -533,7 +534,7 @@ TEST_F(MainDialog, APhraseWhileAFailureBoxIsUpIsNotActedOn) {
             GetDlgItemTextA(d.m_hWnd, IDC_RESULT, sz, sizeof sz);
             resultAfterChange = sz;
             choose(d, 2);
-            com2Bytes = HexBytes(m_hub.Wait(2, 9));
+            com2Bytes = HexBytes(m_hub.Wait(2, 19));
         },
         [&](CMainProbe& d) {
             say("phrase 止まれ");
@@ -555,7 +556,7 @@ TEST_F(MainDialog, APhraseWhileAFailureBoxIsUpIsNotActedOn) {
     EXPECT_EQ(checksAfterChange, "000");
     EXPECT_EQ(nCommandAfterChange, CMD_STOP);
     EXPECT_EQ(resultAfterChange, "");
-    EXPECT_EQ(com2Bytes, TorqueOnHex());
+    EXPECT_EQ(com2Bytes, JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_EQ(stopBytes, PositionHex(0));
     EXPECT_EQ(checksAfterStop, "100");
     EXPECT_EQ(forwardBytes, PositionHex(90));
