@@ -306,7 +306,8 @@ class RunScriptTest(unittest.TestCase):
         self.assertIn("前進", line.split("tester", 1)[1])
         self.assertEqual(run.interrupt(), 130)
         rest = run.rest()
-        self.assertIn("final: torque off, goal position -30.0°", rest)
+        # The program's end took the servo to STOP before the torque off.
+        self.assertIn("final: torque off, goal position +0.0°", rest)
         self.assertTrue([l for l in rest if "unregistered" in l], rest)
         with open(os.path.join(self.dir, "recognizer.txt"), encoding="utf-8") as f:
             self.assertTrue(f.read().startswith(
@@ -395,7 +396,8 @@ class RunScriptTest(unittest.TestCase):
         run.expect("!! COM5 led to /dev/null: put back")
         self.assertEqual(os.path.basename(os.path.realpath(astray)), "ngauge-no-port")
         self.assertEqual(run.interrupt(), 130)
-        self.assertIn("final: torque off, goal position +45.0°", run.rest())
+        # STOP first, at the program's end.
+        self.assertIn("final: torque off, goal position +0.0°", run.rest())
         # Nothing of the run's own was left in the user's folder.
         self.assertEqual(sorted(os.listdir(folder)), ["NGauge.exe", "dired.ini"])
 
