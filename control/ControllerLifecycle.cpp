@@ -387,15 +387,15 @@ void CTrainController::ShutDown(BOOL bTellFailure) {
     if (m_bShutDown)
         return;
     m_bShutDown = TRUE;
-    // Said, so that the user can switch the servo off by hand; not at the
-    // end of the session, which a box would hold up (and which may end
-    // the process under it anyway).
-    // The box's own message loop delivers the recogniser's WM_APP: a phrase
-    // then is dropped, as during Init's boxes.
     m_bSuspended = FALSE;
     BOOL bClosed = ClosePort(!m_bExitHold);
-    // Under EXIT=HOLD no STOP let go of the system's sleep.
+    // Under EXIT=HOLD no STOP has let go of the system's sleep.
     SetThreadExecutionState(ES_CONTINUOUS);
+    // A failed torque off is said, so that the user can switch the servo
+    // off by hand; not at the end of the session, which a box would hold
+    // up (and which may end the process under it anyway).
+    // The box's own message loop delivers the recogniser's WM_APP: a phrase
+    // then is dropped, as during Init's boxes.
     if (!bClosed && bTellFailure) {
         CLifecycleScope scope(&m_bInLifecycle);
         AfxMessageBox(IDS_TORQUE_OFF_FAILED, MB_OK | MB_ICONWARNING);

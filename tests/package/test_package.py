@@ -396,7 +396,8 @@ class PackageTest(systest.SystemTestCase):
         s = self.state()
         self.click_control(IDCANCEL, s)
         self.assert_gone()
-        self.assertEqual(self.assert_ends_with_torque_off(seen=seen), [TORQUE_OFF])
+        # STOP first, then torque off (the sample leaves EXIT at its default).
+        self.assertEqual(self.assert_ends_with_torque_off(seen=seen), [angle0, TORQUE_OFF])
         with open(self.path("dired.ini"), "rb") as f:
             self.assertEqual(f.read(), sample, "the program changed dired.ini")
 

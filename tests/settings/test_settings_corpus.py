@@ -9,9 +9,9 @@ switched to COM7 through the port list; the program is closed.  Then:
 
   - the process ended by itself with exit code 0 and left no window;
   - every packet on every port is well formed: checksum right, a torque or
-    position packet, no junk; each port that was opened got torque on, the
-    STOP position built from the file's angle (at start-up only), and
-    torque off as its last bytes;
+    position packet, no junk; each port that was opened got torque on and
+    the STOP position built from the file's angle, and that STOP position
+    again before the torque off as its last bytes;
   - the file is what it was, byte for byte, but for the one value COM_NO
     of the first [COM] section, now 7 (added when missing), in the file's
     own encoding; or, for the files in UNCHANGED, exactly what it was.
@@ -189,9 +189,9 @@ class SettingsCorpusTest(systest.SystemTestCase):
             self.assertEqual(self.sim(port).wait_count(2), [TORQUE_ON, position_packet(stop)])
 
         self.choose_port(TARGET)
-        self.assertEqual(self.sim(TARGET).wait_count(1), [TORQUE_ON])
+        self.assertEqual(self.sim(TARGET).wait_count(2), [TORQUE_ON, position_packet(stop)])
         if port is not FAILS:
-            self.sim(port).wait_count(3)
+            self.sim(port).wait_count(4)
         if name in UNCHANGED:
             # Not stored, and said so once the port has moved: the box names
             # the file and the system's reason (invalid data, 13).
@@ -214,10 +214,12 @@ class SettingsCorpusTest(systest.SystemTestCase):
 
         self.assertTrue(self.probe.post_main(WM_COMMAND, IDCANCEL, 0))
         self.assert_gone()
-        self.assertEqual(self.assert_ends_with_torque_off(TARGET), [TORQUE_ON, TORQUE_OFF])
+        stop_packet = position_packet(stop)
+        self.assertEqual(self.assert_ends_with_torque_off(TARGET),
+                         [TORQUE_ON, stop_packet, stop_packet, TORQUE_OFF])
         if port is not FAILS:
             self.assertEqual(self.sim(port).settle(),
-                             [TORQUE_ON, position_packet(stop), TORQUE_OFF])
+                             [TORQUE_ON, stop_packet, stop_packet, TORQUE_OFF])
         for p in ports:
             for packet in self.sim(p).packets:
                 self.assertTrue(packet["checksum_ok"] and packet["kind"] in ("torque", "goal_position"),

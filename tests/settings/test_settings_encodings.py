@@ -83,7 +83,7 @@ class SettingsEncodingTest(systest.SystemTestCase):
                          "a phrase sent what its keywords do not say")
 
         self.choose_port(TARGET)
-        self.assertEqual(self.sim(TARGET).wait_count(1), [TORQUE_ON])
+        self.assertEqual(self.sim(TARGET).wait_count(2), [TORQUE_ON, STOP])
         with open(self.settings_path, "rb") as f:
             data = f.read()
         self.assertEqual(data, saved(after, encoding))
@@ -91,8 +91,9 @@ class SettingsEncodingTest(systest.SystemTestCase):
 
         self.assertTrue(self.probe.post_main(WM_COMMAND, IDCANCEL, 0))
         self.assert_gone()
-        self.assertEqual(self.assert_ends_with_torque_off(TARGET), [TORQUE_ON, TORQUE_OFF])
-        self.assertEqual(sim.settle()[-1], TORQUE_OFF)
+        self.assertEqual(self.assert_ends_with_torque_off(TARGET),
+                         [TORQUE_ON, STOP, STOP, TORQUE_OFF])
+        self.assertEqual(sim.settle()[-2:], [STOP, TORQUE_OFF])
 
 
 def _add(name, encoding):
