@@ -112,8 +112,9 @@ TEST_P(WindowsFolderStart, SaysSoOnceUsesTheDefaultsAndStoresNothing) {
 
     // A port change moves the servo, with no further box.
     EXPECT_TRUE(m_pController->ChangePort(3));
-    EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
-    EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
+    const std::string old = JoinHex({PositionHex(0), TorqueOffHex()});
+    EXPECT_EQ(Got(m_hub, 1, old), old);
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_EQ(m_dialog.m_window.Selection(), 3);
     EXPECT_EQ(HexBytes(m_hub.Settle(2)), "");
 

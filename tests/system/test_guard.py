@@ -132,7 +132,7 @@ class GuardTest(systest.SystemTestCase):
                 for port in path:
                     seen_old, seen_new = len(self.sim(now).hexes()), len(self.sim(port).hexes())
                     self.choose_port(port)
-                    self.assertEqual(self.sim(port).wait_more(seen_new), [TORQUE_ON])
+                    self.assertEqual(self.sim(port).wait_more(seen_new, 2), [TORQUE_ON, STOP])
                     self.sim(now).wait_for(TORQUE_OFF, seen_old)
                     # The old port is let go by all, the guard included.
                     old = self.sim(now)

@@ -86,7 +86,8 @@ class KeyboardTest(systest.SystemTestCase):
         self.click_control(IDCANCEL)
         self.assert_gone()
         packets = self.assert_ends_with_torque_off(seen=seen)
-        self.assertEqual(packets[0], systest.TORQUE_OFF, "nothing between the keys and the end")
+        self.assertEqual(packets, [STOP, systest.TORQUE_OFF],
+                         "the end's STOP and torque off, and nothing else after the keys")
 
 
 if __name__ == "__main__":

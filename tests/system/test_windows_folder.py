@@ -75,9 +75,9 @@ class WindowsFolderTest(systest.SystemTestCase):
                 # click at once: no box came about the number not stored.
                 self.choose_port(2)
                 sim1.wait_for(TORQUE_OFF, 2)
-                self.assertEqual(self.sim(2).wait_count(1), [TORQUE_ON])
+                self.assertEqual(self.sim(2).wait_count(2), [TORQUE_ON, DEFAULT_STOP])
                 self.click_control(IDC_FORWARD)
-                self.assertEqual(self.sim(2).wait_more(1), [DEFAULT_FORWARD])
+                self.assertEqual(self.sim(2).wait_more(2), [DEFAULT_FORWARD])
                 self.assertEqual(self.state().message_boxes(), [])
 
                 self.click_control(IDCANCEL)
