@@ -135,6 +135,9 @@ void CTrainController::AssertState() const {
     assert(m_lastPosition.nCommand >= -1 && m_lastPosition.nCommand <= CMD_BACKWARD);
     // The grammar comes from the context, and goes with it.
     assert(!m_cpGrammar || m_cpRecoCtxt);
+    // A port that failed says why; one that works says nothing.
+    assert(!m_bPortLost || m_nPortReason != 0);
+    assert(m_nPort >= -1);
 }
 
 // Start-up's order of reads: STOP, FORWARD, BACKWARD.
@@ -237,28 +240,55 @@ void CTrainController::ReloadSettings() {
 }
 
 BOOL CTrainController::OpenPort(int port) {
+    SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
+    if (OpenServoPort(port) == SERVO_PORT_NOT_OPENED) {
+        AfxMessageBox(IDS_COM_INIT_FAILED, MB_OK);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Why an opening failed, as the status says it.
+static UINT OpenFailureReason(int code, DWORD dwError) {
+    if (code == COMPORT_ERR_OPEN) {
+        if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
+            return IDS_PORT_MISSING;
+        if (dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION)
+            return IDS_PORT_BUSY;
+    }
+    return IDS_PORT_OPEN_FAILED;
+}
+
+CTrainController::ServoPortResult CTrainController::OpenServoPort(int port) {
     // Whatever the last port's servo was sent, this one's was not.
     m_lastPosition.bSent = FALSE;
+    m_nPort = port;
 
     // Read at every opening, so an edited line speed takes effect at the
     // next change of port without a restart.
     DWORD dwBaudRate = ReadSettingsInt("COM", "BAUD_RATE", kDefaultBaudRate);
 
-    SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
-
-    if (OpenComPort(static_cast<unsigned int>(port), dwBaudRate, 8, NOPARITY, ONESTOPBIT) != 0) {
-        AfxMessageBox(IDS_COM_INIT_FAILED, MB_OK);
-        return FALSE;
+    int code = OpenComPort(static_cast<unsigned int>(port), dwBaudRate, 8, NOPARITY, ONESTOPBIT);
+    if (code != COMPORT_OK) {
+        DWORD dwError = GetLastError();
+        // The program can no longer vouch for any command.
+        m_bCommandGot = FALSE;
+        ReportPortFailure(OpenFailureReason(code, dwError));
+        return SERVO_PORT_NOT_OPENED;
     }
 
-    WriteComPort(kTorquePacketSize, kTorqueOnPacket);
-    return TRUE;
+    if (!WriteComPortConfirmed(kTorquePacketSize, kTorqueOnPacket)) {
+        ReportPortFailure(IDS_PORT_WRITE_FAILED);
+        return SERVO_PORT_NO_TORQUE;
+    }
+    ShowPortWorks();
+    return SERVO_PORT_READY;
 }
 
 BOOL CTrainController::ClosePort() {
     if (g_hComm == INVALID_HANDLE_VALUE)
         return TRUE;
-    BOOL bSent = WriteComPortConfirmed(kTorquePacketSize, kTorqueOffPacket);
+    BOOL bSent = SendTorqueOff();
     return CloseComPort() && bSent;
 }
 

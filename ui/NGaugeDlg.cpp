@@ -22,6 +22,7 @@ const CMsgMapEntry<CNGaugeDlg> CNGaugeDlg::kMessageMap[] = {
     {WM_COMMAND, BN_CLICKED, IDC_LISTEN, &CNGaugeDlg::OnListen},
     {WM_APP, 0, 0, &CNGaugeDlg::OnApp},
     {WM_ENDSESSION, 0, 0, &CNGaugeDlg::OnEndSession},
+    {WM_DEVICECHANGE, 0, 0, &CNGaugeDlg::OnDeviceChange},
 };
 
 CNGaugeDlg::CNGaugeDlg(CWnd* pParent) : CDialog(IDD_MAIN, pParent), m_pController(nullptr) {
@@ -180,4 +181,12 @@ void CNGaugeDlg::OnEndSession(BOOL bEnding) {
     if (m_pAboutDlg)
         m_pAboutDlg->EndDialog(IDCANCEL);
     EndDialog(IDCANCEL);
+}
+
+// Windows tells every top-level window when a port device arrives (a USB
+// adapter plugged in again) or the devices change: a lost port may be back.
+LRESULT CNGaugeDlg::OnDeviceChange(WPARAM wEvent, LPARAM lParam) {
+    if (m_pController)
+        m_pController->OnDeviceChange(wEvent, lParam);
+    return TRUE;
 }

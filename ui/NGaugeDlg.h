@@ -34,6 +34,7 @@ class CNGaugeDlg : public CDialog {
     void OnListen();
     LRESULT OnApp(WPARAM wParam, LPARAM lParam);
     void OnEndSession(BOOL bEnding);
+    LRESULT OnDeviceChange(WPARAM wEvent, LPARAM lParam);
 
   private:
     // The settings dialog while it runs, so that the end of the session
