@@ -248,14 +248,14 @@ BOOL CTrainController::OpenPort(int port) {
     return TRUE;
 }
 
-// Why an opening failed, as the status says it.
+// Why an opening failed, as the status says it: a port the system does not
+// know, or one it would not open.  (Refused access is what a port held by
+// another program gives on Windows, but Wine gives it for a port that is
+// not there too: the status does not guess between them.)
 static UINT OpenFailureReason(int code, DWORD dwError) {
-    if (code == COMPORT_ERR_OPEN) {
-        if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
-            return IDS_PORT_MISSING;
-        if (dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION)
-            return IDS_PORT_BUSY;
-    }
+    if (code == COMPORT_ERR_OPEN &&
+        (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND))
+        return IDS_PORT_MISSING;
     return IDS_PORT_OPEN_FAILED;
 }
 

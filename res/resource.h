@@ -59,7 +59,6 @@
 // %1 the port ("COM1"), then the COM ports this PC has.
 #define IDS_PORT_OPEN_FAILED 210
 #define IDS_PORT_MISSING 211
-#define IDS_PORT_BUSY 212
 #define IDS_PORT_WRITE_FAILED 213
 #define IDS_PORT_LIST 214 // %1 the ports, with the separator between them
 #define IDS_PORT_LIST_NONE 215

@@ -211,7 +211,7 @@ TEST_F(Resources, StringsHoldTheirJapaneseText) {
     EXPECT_NE(String(IDS_TORQUE_OFF_FAILED).find(L"トルク"), std::wstring::npos);
     // The port status names the port in each reason.
     EXPECT_EQ(String(IDS_PORT_WRITE_FAILED), L"%1 のサーボに送れませんでした");
-    for (UINT nID : {IDS_PORT_OPEN_FAILED, IDS_PORT_MISSING, IDS_PORT_BUSY})
+    for (UINT nID : {IDS_PORT_OPEN_FAILED, IDS_PORT_MISSING, IDS_PORT_WRITE_FAILED})
         EXPECT_EQ(String(nID).find(L"%1"), 0u) << nID;
     EXPECT_NE(String(IDS_PORT_LIST).find(L"%1"), std::wstring::npos);
     EXPECT_EQ(String(IDS_COM_INIT_FAILED), L"COM\x30DD\x30FC\x30C8\x306E\x521D\x671F\x5316"

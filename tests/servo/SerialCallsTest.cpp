@@ -6,6 +6,7 @@
 // the real functions: the bytes still reach the pty.
 #include "servo/SerialPort.h"
 #include "servo/ServoPackets.h"
+#include "tests/testbed/ImportPatch.h"
 #include "tests/testbed/PtyHub.h"
 #include "tests/testbed/ServoWire.h"
 
@@ -62,39 +63,6 @@ BOOL WINAPI SpyClearCommError(HANDLE h, LPDWORD pErrors, LPCOMSTAT pStat) {
     if (h == g_hWatched)
         g_calls.push_back("ClearCommError");
     return g_pfnClearCommError(h, pErrors, pStat);
-}
-
-// Points this executable's import of kernel32's `pszName` at `pfnSpy`;
-// returns the function it pointed at, or null when there is no such import.
-void* PatchImport(const char* pszName, void* pfnSpy) {
-    auto* pBase = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-    auto* pDos = reinterpret_cast<IMAGE_DOS_HEADER*>(pBase);
-    auto* pNt = reinterpret_cast<IMAGE_NT_HEADERS*>(pBase + pDos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir =
-        pNt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    auto* pDesc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(pBase + dir.VirtualAddress);
-    for (; pDesc->Name; pDesc++) {
-        if (lstrcmpiA(reinterpret_cast<char*>(pBase + pDesc->Name), "kernel32.dll") != 0)
-            continue;
-        auto* pNames = reinterpret_cast<IMAGE_THUNK_DATA*>(pBase + pDesc->OriginalFirstThunk);
-        auto* pSlots = reinterpret_cast<IMAGE_THUNK_DATA*>(pBase + pDesc->FirstThunk);
-        for (; pNames->u1.AddressOfData; pNames++, pSlots++) {
-            if (IMAGE_SNAP_BY_ORDINAL(pNames->u1.Ordinal))
-                continue;
-            auto* pByName =
-                reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(pBase + pNames->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<char*>(pByName->Name), pszName) != 0)
-                continue;
-            void* pfnOld = reinterpret_cast<void*>(pSlots->u1.Function);
-            DWORD dwOld;
-            VirtualProtect(&pSlots->u1.Function, sizeof pSlots->u1.Function, PAGE_READWRITE,
-                           &dwOld);
-            pSlots->u1.Function = reinterpret_cast<ULONG_PTR>(pfnSpy);
-            VirtualProtect(&pSlots->u1.Function, sizeof pSlots->u1.Function, dwOld, &dwOld);
-            return pfnOld;
-        }
-    }
-    return nullptr;
 }
 
 template <class F> void Patch(const char* pszName, F pfnSpy, F* ppfnReal) {
