@@ -34,6 +34,12 @@ std::wstring Status(const std::wstring& reason, const std::wstring& ports) {
 class PortStatus : public ControllerFixture {
   protected:
     void SetUp() override { m_dir.WriteFile("dired.ini", kSettings); }
+    // A test that failed may leave the port lost: the end's box about the
+    // torque off is answered rather than waited for.
+    void TearDown() override {
+        CMessageBoxWatcher watcher;
+        ControllerFixture::TearDown();
+    }
 
     // Started on COM1, its first bytes read.
     void StartOnCom1() {
@@ -99,6 +105,9 @@ TEST_F(PortStatus, ACommandWhileLostOpensThePortAgain) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
+        // Answers the box of an end whose torque off could not go, should
+        // the port have stayed lost.
+        CMessageBoxWatcher watcher;
         LoseCom1WhileForward();
         ASSERT_TRUE(m_hub.Map(1)); // plugged in again
         if (c.nButton)
@@ -149,6 +158,7 @@ TEST_F(PortStatus, DeviceArrivalOpensTheLostPortWithStop) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
+        CMessageBoxWatcher watcher; // as above
         LoseCom1WhileForward();
         ASSERT_TRUE(m_hub.Map(1));
         m_pController->OnDeviceChange(c.wEvent, reinterpret_cast<LPARAM>(c.pData));
