@@ -102,8 +102,8 @@ BOOL WriteComPortConfirmed(int count, const unsigned char* pBytes) {
 // the driver's own device name, of no use here.
 int ListComPorts(int* pPorts, int cMax) {
     HKEY hKey;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
-                      &hKey) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &hKey) !=
+        ERROR_SUCCESS)
         return 0;
     int cFound = 0;
     for (DWORD i = 0; cFound < cMax; i++) {

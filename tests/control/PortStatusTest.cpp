@@ -100,7 +100,7 @@ TEST_F(PortStatus, ACommandWhileLostOpensThePortAgain) {
     } kCases[] = {
         {"click", IDC_BACKWARD, nullptr, -90, "001"},
         {"the command the servo last got", IDC_FORWARD, nullptr, 90, "010"},
-        {"phrase", 0, "\x91\x4F\x90\x69 ", 90, "010"}, // 前進, the servo's last
+        {"phrase", 0, "\x91\x4F\x90\x69 ", 90, "010"},             // 前進, the servo's last
         {"stop phrase", 0, "\x8E\x7E\x82\xDC\x82\xEA ", 0, "100"}, // 止まれ
     };
     for (const auto& c : kCases) {

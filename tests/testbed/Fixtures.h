@@ -39,10 +39,9 @@ std::wstring FromUtf8(const std::string& utf8);
 // controller drives: result box 1000 (disabled), port list 1002 (COM0 to
 // COM20 and a blank entry), radio buttons 1003 to 1005, status text 1007
 // (hidden), the listening switch 1008 (disabled) and the port status 1009
-// (hidden).  Clicks on the radio
-// buttons and the switch are handed to the click handler with the control
-// ID, and WM_APP (the recogniser's notification) to the
-// notification handler.
+// (hidden).  Clicks on the radio buttons and the switch are handed to the
+// click handler with the control ID, and WM_APP (the recogniser's
+// notification) to the notification handler.
 class CControllerTestWindow {
   public:
     using ClickHandler = void (*)(void* pContext, int nID);

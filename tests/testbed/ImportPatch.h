@@ -40,4 +40,3 @@ inline void* PatchImport(const char* pszName, void* pfnSpy) {
     }
     return nullptr;
 }
-

@@ -37,7 +37,8 @@ void ListPort(int n) {
         return;
     }
     std::wstring name = L"COM" + std::to_wstring(n);
-    RegSetValueExW(hKey, DriverName(n).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+    RegSetValueExW(hKey, DriverName(n).c_str(), 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(name.c_str()),
                    static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(hKey);
 }
@@ -54,8 +55,8 @@ void UnlistPort(int n) {
 // the bed's blocked links make it.
 void UnlistAllPorts() {
     HKEY hKey;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSerialComm, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                      &hKey) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSerialComm, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &hKey) !=
+        ERROR_SUCCESS)
         return;
     for (;;) {
         wchar_t szName[256];
