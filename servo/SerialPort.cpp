@@ -155,6 +155,8 @@ void AbandonComPort() {
         return;
     // No flush: on a stuck adapter it could wait for ever.
     PurgeComm(g_hComm, PURGE_TXABORT | PURGE_TXCLEAR);
+    // The guard's copy goes first, as at every closing.
+    ServoGuardDropPort();
     CloseHandle(g_hComm);
     g_hComm = INVALID_HANDLE_VALUE;
 }
