@@ -443,14 +443,15 @@ TEST_F(Resources, EveryResourceIsJapanese) {
 
     // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 12
     // (strings 96 to 127, the voice texts and further messages from 140 to
-    // 191), 14 (the port status, 208 to 223) and 16 (240 to 255),
+    // 191), 14 (the port status, 208 to 223), 15 (the settings file's
+    // restored and mixed texts, 224 to 239) and 16 (240 to 255),
     // RT_GROUP_ICON 128, RT_VERSION 1, the port list data and RT_MANIFEST 1.
     std::map<std::wstring, std::vector<WORD>> expected = {
         {L"3/1", {0x0411}},    {L"3/2", {0x0411}},  {L"5/100", {0x0411}},   {L"5/102", {0x0411}},
         {L"5/104", {0x0411}},  {L"6/7", {0x0411}},  {L"6/8", {0x0411}},     {L"6/9", {0x0411}},
         {L"6/10", {0x0411}},   {L"6/11", {0x0411}}, {L"6/12", {0x0411}},    {L"6/16", {0x0411}},
         {L"14/128", {0x0411}}, {L"16/1", {0x0411}}, {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
-        {L"6/14", {0x0411}},
+        {L"6/14", {0x0411}},   {L"6/15", {0x0411}},
     };
     EXPECT_EQ(languages, expected);
 }
