@@ -173,6 +173,9 @@ void CTrainController::AssertState() const {
     assert(m_lastPosition.nCommand >= -1 && m_lastPosition.nCommand <= CMD_BACKWARD);
     // The grammar comes from the context, and goes with it.
     assert(!m_cpGrammar || m_cpRecoCtxt);
+    // A port that failed says why; one that works says nothing.
+    assert(!m_bPortLost || m_nPortReason != 0);
+    assert(m_nPort >= -1);
 }
 
 // Start-up's order of reads: STOP, FORWARD, BACKWARD.
@@ -271,8 +274,7 @@ BOOL CTrainController::Init(CWnd* pDlg) {
         return FALSE;
     }
 
-    SendDlgItemMessageA(m_hWndDlg, IDC_STOP, BM_SETCHECK, BST_CHECKED, 0);
-    SendCommand(CMD_STOP);
+    SendStopShown();
 
     m_cpStartupRecognizer.Release();
     return TRUE;
@@ -296,33 +298,57 @@ void CTrainController::ReloadSettings() {
 }
 
 BOOL CTrainController::OpenPort(int port) {
+    SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
+    if (OpenServoPort(port) == SERVO_PORT_NOT_OPENED) {
+        AfxMessageBox(IDS_COM_INIT_FAILED, MB_OK);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Why an opening failed, as the status says it: a port the system does not
+// know, or one it would not open.  (Refused access is what a port held by
+// another program gives on Windows, but Wine gives it for a port that is
+// not there too: the status does not guess between them.)
+static UINT OpenFailureReason(int code, DWORD dwError) {
+    if (code == COMPORT_ERR_OPEN &&
+        (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND))
+        return IDS_PORT_MISSING;
+    return IDS_PORT_OPEN_FAILED;
+}
+
+CTrainController::ServoPortResult CTrainController::OpenServoPort(int port) {
     // Whatever the last port's servo was sent, this one's was not.
     m_lastPosition.bSent = FALSE;
     m_lastPosition.nPortOpening = ++m_nPortOpenings;
     KeepLastWords();
+    m_nPort = port;
 
     // Read at every opening, so an edited line speed takes effect at the
     // next change of port without a restart.
     DWORD dwBaudRate = ReadSettingsInt("COM", "BAUD_RATE", kDefaultBaudRate);
 
-    SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
-
-    if (OpenComPort(static_cast<unsigned int>(port), dwBaudRate, 8, NOPARITY, ONESTOPBIT) != 0) {
-        AfxMessageBox(IDS_COM_INIT_FAILED, MB_OK);
-        return FALSE;
+    int code = OpenComPort(static_cast<unsigned int>(port), dwBaudRate, 8, NOPARITY, ONESTOPBIT);
+    if (code != COMPORT_OK) {
+        DWORD dwError = GetLastError();
+        // The program can no longer vouch for any command.
+        m_bCommandGot = FALSE;
+        ReportPortFailure(OpenFailureReason(code, dwError));
+        return SERVO_PORT_NOT_OPENED;
     }
 
     m_nOpenPort = port;
-    WriteComPort(kTorquePacketSize, kTorqueOnPacket);
-    return TRUE;
+    if (!WriteComPortConfirmed(kTorquePacketSize, kTorqueOnPacket)) {
+        ReportPortFailure(IDS_PORT_WRITE_FAILED);
+        return SERVO_PORT_NO_TORQUE;
+    }
+    ShowPortWorks();
+    return SERVO_PORT_READY;
 }
 
+// STOP sent, and shown as in force once the servo got it (SendCommand sets
+// the buttons from what went out).
 void CTrainController::SendStopShown() {
-    static const int kButtons[] = {IDC_STOP, IDC_FORWARD, IDC_BACKWARD};
-    for (int i = 0; i < 3; i++) {
-        SendDlgItemMessageA(m_hWndDlg, kButtons[i], BM_SETCHECK,
-                            i == CMD_STOP ? BST_CHECKED : BST_UNCHECKED, 0);
-    }
     SendCommand(CMD_STOP);
 }
 
@@ -337,7 +363,7 @@ BOOL CTrainController::StopThenTorqueOff(BOOL bStopFirst) {
         SendStopShown();
         Sleep(static_cast<DWORD>(TravelWaitMs(from.bSent ? from.packet : nullptr, m_StopPacket)));
     }
-    return WriteComPortConfirmed(kTorquePacketSize, kTorqueOffPacket);
+    return SendTorqueOff();
 }
 
 BOOL CTrainController::ClosePort(BOOL bStopFirst) {

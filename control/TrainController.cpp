@@ -38,15 +38,10 @@ void CTrainController::SelectFromText(const char* pszText) {
     // STOP always goes out: the servo may not be where the program thinks
     // (a failed start, a write that was lost), and a stop asked for is
     // never refused.
-    if (nCommand == m_nCommand && nCommand != CMD_STOP)
+    if (nCommand != CMD_STOP && IsInForce(nCommand))
         return;
 
-    // Keep the radio buttons in step with a command chosen by voice.
-    static const int kButtons[] = {IDC_STOP, IDC_FORWARD, IDC_BACKWARD};
-    for (int i = 0; i < 3; i++) {
-        SendDlgItemMessageA(m_hWndDlg, kButtons[i], BM_SETCHECK,
-                            i == nCommand ? BST_CHECKED : BST_UNCHECKED, 0);
-    }
+    // SendCommand keeps the radio buttons in step, once the servo has it.
     SendCommand(nCommand);
 }
 
@@ -77,7 +72,21 @@ int CTrainController::SendCommand(TrainCommand nCommand) {
     // stays what it was.
     if (!pPacket)
         return 0;
+    // A lost port first: the command is what the user wants now, and the
+    // servo must have its torque before it can follow.
+    if (m_bPortLost && !ReopenLostPort()) {
+        ShowCommandButtons();
+        return 0;
+    }
+    int written = SendPosition(pPacket, nCommand);
+    if (written != kPositionPacketSize) {
+        // Not in force: the servo holds what it got last.
+        ReportPortFailure(IDS_PORT_WRITE_FAILED);
+        return written;
+    }
     m_nCommand = nCommand;
+    m_bCommandGot = TRUE;
+    ShowCommandButtons();
     FollowCommandForSleep();
-    return SendPosition(pPacket, nCommand);
+    return written;
 }

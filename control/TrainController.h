@@ -78,14 +78,24 @@ class CTrainController {
     // keyword sends nothing while its command is in force, or while the
     // listening switch is off.
     void SelectFromText(const char* pszText);
-    // Makes `nCommand` the command in force and sends its position packet.
-    // Returns what WriteComPort returns: the count the system reports
-    // written, or 0 when the write failed or no port is open; 0 too, with
-    // nothing changed, for a value that is no command.  No caller acts on
-    // it: a lost packet leaves the servo where it was, which the user sees,
-    // and the next command is sent afresh.  The count is no proof either
-    // way (a pseudo-terminal under Wine reports 0 for bytes that arrived).
+    // Sends `nCommand`'s position packet, and makes it the command in force
+    // once the port took the packet whole; the radio buttons then show it.
+    // A port lost before (it did not open, or a write failed) is opened
+    // again first, torque on before the packet.  When the packet cannot go,
+    // the command in force stays the one the servo last got, the buttons go
+    // back to it (to none after a failed opening) and the port's status
+    // says why.  Returns what WriteComPort returns: the count the system
+    // reports written, or 0 when nothing went; 0 too, with nothing changed,
+    // for a value that is no command.
     int SendCommand(TrainCommand nCommand);
+
+    // The port's truth (ControllerPort.cpp).
+    // The main dialog's WM_DEVICECHANGE: an adapter that comes back while
+    // the port is lost is opened again by itself (torque on, then STOP).
+    void OnDeviceChange(WPARAM wEvent, LPARAM lParam);
+    // Whether `nCommand` is the one the servo holds now, as far as the
+    // program knows: never while the port is lost.
+    BOOL IsInForce(TrainCommand nCommand) const;
 
     // Dictation (speech/TrainSpeech.cpp).
     HRESULT StartSpeech();
@@ -194,6 +204,26 @@ class CTrainController {
     unsigned m_nPortOpenings = 0;
     // Set while Suspend has closed the port that Resume opens again.
     BOOL m_bSuspended = FALSE;
+    // The port: the number last opened or tried (-1 before any), whether
+    // it is lost (it did not open, or a write to it failed: the next
+    // command opens it again), and why, as the string that says so.
+    int m_nPort = -1;
+    BOOL m_bPortLost = FALSE;
+    UINT m_nPortReason = 0;
+    // Whether the servo got m_nCommand: FALSE until the first command went,
+    // and again after an opening that failed.
+    BOOL m_bCommandGot = FALSE;
+    // Opens `port` for the servo and sends torque on; the status follows
+    // (ControllerLifecycle.cpp, beside OpenPort).
+    enum ServoPortResult { SERVO_PORT_NOT_OPENED, SERVO_PORT_NO_TORQUE, SERVO_PORT_READY };
+    ServoPortResult OpenServoPort(int port);
+    // ControllerPort.cpp.
+    void ReportPortFailure(UINT nReason);
+    void ShowPortStatus();
+    void ShowPortWorks();
+    void ShowCommandButtons();
+    BOOL ReopenLostPort();
+    BOOL SendTorqueOff();
     // Asserts what holds between any two calls (ControllerLifecycle.cpp).
     void AssertState() const;
     const unsigned char* PacketOf(TrainCommand nCommand) const;

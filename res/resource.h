@@ -57,6 +57,14 @@
 // (240 to 249); %1 the folder.
 #define IDS_WINDOWS_FOLDER_AT_START 240 // said at start-up
 #define IDS_WINDOWS_FOLDER_NOT_SAVED 241 // 保存 of the settings dialog refused
+// The main dialog's port status (210 to 219): why the port does not work,
+// %1 the port ("COM1"), then the COM ports this PC has.
+#define IDS_PORT_OPEN_FAILED 210
+#define IDS_PORT_MISSING 211
+#define IDS_PORT_WRITE_FAILED 213
+#define IDS_PORT_LIST 214 // %1 the ports, with the separator between them
+#define IDS_PORT_LIST_NONE 215
+#define IDS_PORT_LIST_SEPARATOR 216
 // The settings dialog's voice fields (170 to 179).
 #define IDS_SETTINGS_FIELD_MATCH 170 // the fields' names in the conflict question
 #define IDS_SETTINGS_FIELD_CALL 171
@@ -79,6 +87,7 @@
 #define IDC_BACKWARD 1005
 #define IDC_VOICE_READY 1007 // what voice is doing (first "speech recognition available")
 #define IDC_LISTEN 1008      // the listening switch: checked, phrases select commands
+#define IDC_PORT_STATUS 1009 // why the port does not work; hidden while it does
 
 // Controls of the settings dialog (template IDD_SETTINGS).  Fixed, so that
 // tools and tests find them; each row is STOP, FORWARD, BACKWARD.

@@ -4,6 +4,7 @@
 #include "servo/SerialPort.h"
 
 #include <cstdio>
+#include <cwchar>
 
 #include "servo/ServoGuard.h"
 
@@ -91,19 +92,49 @@ int WriteComPort(int count, const unsigned char* pBytes) {
     return written < 0 ? 0 : written;
 }
 
-// Whether the program runs under Wine, which says so by an export of its
-// ntdll that Windows' has not.  Asked once.
-static bool RunsOnWine() {
-    static const bool s_bWine = [] {
-        HMODULE hNtdll = GetModuleHandleW(L"ntdll.dll");
-        return hNtdll && GetProcAddress(hNtdll, "wine_get_version") != nullptr;
-    }();
-    return s_bWine;
+BOOL WriteComPortConfirmed(int count, const unsigned char* pBytes) {
+    return WritePort(count, pBytes) == count;
 }
 
-BOOL WriteComPortConfirmed(int count, const unsigned char* pBytes) {
-    int written = WritePort(count, pBytes);
-    return written == count || (written == 0 && RunsOnWine());
+// The names the serial drivers list there are those of the ports present
+// now: a USB adapter's entry comes when it is plugged in and goes when it
+// is pulled.  A value's data is the port's name ("COM3"); its value name is
+// the driver's own device name, of no use here.
+int ListComPorts(int* pPorts, int cMax) {
+    HKEY hKey;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &hKey) !=
+        ERROR_SUCCESS)
+        return 0;
+    int cFound = 0;
+    for (DWORD i = 0; cFound < cMax; i++) {
+        WCHAR szValue[256];
+        WCHAR szData[32] = {};
+        DWORD cchValue = 256;
+        DWORD cbData = sizeof szData - sizeof(WCHAR); // room for a terminator
+        DWORD dwType = 0;
+        LONG lResult = RegEnumValueW(hKey, i, szValue, &cchValue, nullptr, &dwType,
+                                     reinterpret_cast<BYTE*>(szData), &cbData);
+        if (lResult == ERROR_NO_MORE_ITEMS)
+            break;
+        if (lResult != ERROR_SUCCESS || dwType != REG_SZ)
+            continue; // a name too long for any port, or not a name at all
+        unsigned int port = 0;
+        WCHAR chAfter = 0;
+        if (swscanf(szData, L"COM%u%lc", &port, &chAfter) != 1 || port > 0xFFFF)
+            continue;
+        // In order, once each: the list is for a person to read.
+        int at = cFound;
+        while (at > 0 && pPorts[at - 1] > static_cast<int>(port))
+            at--;
+        if (at > 0 && pPorts[at - 1] == static_cast<int>(port))
+            continue;
+        for (int j = cFound; j > at; j--)
+            pPorts[j] = pPorts[j - 1];
+        pPorts[at] = static_cast<int>(port);
+        cFound++;
+    }
+    RegCloseKey(hKey);
+    return cFound;
 }
 
 BOOL CloseComPort() {
@@ -117,6 +148,17 @@ BOOL CloseComPort() {
     CloseHandle(g_hComm);
     g_hComm = INVALID_HANDLE_VALUE;
     return bFlushed;
+}
+
+void AbandonComPort() {
+    if (g_hComm == INVALID_HANDLE_VALUE)
+        return;
+    // No flush: on a stuck adapter it could wait for ever.
+    PurgeComm(g_hComm, PURGE_TXABORT | PURGE_TXCLEAR);
+    // The guard's copy goes first, as at every closing.
+    ServoGuardDropPort();
+    CloseHandle(g_hComm);
+    g_hComm = INVALID_HANDLE_VALUE;
 }
 
 void WriteComPortInDistress(int count, const unsigned char* pBytes) {

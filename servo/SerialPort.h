@@ -35,16 +35,23 @@ int WriteComPort(int count, const unsigned char* pBytes);
 
 // The same, telling only whether the bytes went: TRUE when the platform
 // took the write and reports every byte written.  A short count is a
-// failure: on Windows it is what a write time-out gives (a stuck adapter,
-// a line held by flow control).  The one exception is Wine, whose serial
-// layer reports none written for every write that went; there, and only
-// there, a count of none is taken as sent.  FALSE too when no port is open.
+// failure: it is what a write time-out gives (a stuck adapter, a line held
+// by flow control).  FALSE too when no port is open.
 BOOL WriteComPortConfirmed(int count, const unsigned char* pBytes);
+
+// The numbers of the COM ports this PC has now, as its serial drivers list
+// them, in order and each once: at most `cMax` of them into `pPorts`, and
+// how many there were.  0 when the list cannot be read.
+int ListComPorts(int* pPorts, int cMax);
 
 // Closes the open port, if any, once what was written has left.  FALSE
 // when that wait failed (the device gone): what was written last may not
 // have reached it.
 BOOL CloseComPort();
+
+// Lets go of a port that no longer works, what is still queued dropped
+// rather than waited for.
+void AbandonComPort();
 
 // For a process that is going down (an unhandled fault): writes the bytes
 // to the open port and waits for them to leave, with nothing but the two

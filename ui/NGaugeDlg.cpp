@@ -23,6 +23,7 @@ const CMsgMapEntry<CNGaugeDlg> CNGaugeDlg::kMessageMap[] = {
     {WM_APP, 0, 0, &CNGaugeDlg::OnApp},
     {WM_ENDSESSION, 0, 0, &CNGaugeDlg::OnEndSession},
     {WM_POWERBROADCAST, 0, 0, &CNGaugeDlg::OnPowerBroadcast},
+    {WM_DEVICECHANGE, 0, 0, &CNGaugeDlg::OnDeviceChange},
 };
 
 CNGaugeDlg::CNGaugeDlg(CWnd* pParent) : CDialog(IDD_MAIN, pParent), m_pController(nullptr) {
@@ -193,5 +194,13 @@ LRESULT CNGaugeDlg::OnPowerBroadcast(WPARAM wParam, LPARAM) {
         else if (wParam == PBT_APMRESUMEAUTOMATIC)
             m_pController->Resume();
     }
+    return TRUE;
+}
+
+// Windows tells every top-level window when a port device arrives (a USB
+// adapter plugged in again) or the devices change: a lost port may be back.
+LRESULT CNGaugeDlg::OnDeviceChange(WPARAM wEvent, LPARAM lParam) {
+    if (m_pController)
+        m_pController->OnDeviceChange(wEvent, lParam);
     return TRUE;
 }

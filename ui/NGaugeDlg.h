@@ -35,6 +35,7 @@ class CNGaugeDlg : public CDialog {
     LRESULT OnApp(WPARAM wParam, LPARAM lParam);
     void OnEndSession(BOOL bEnding);
     LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDeviceChange(WPARAM wEvent, LPARAM lParam);
 
   private:
     // The settings dialog while it runs, so that the end of the session

@@ -209,6 +209,11 @@ TEST_F(Resources, StringsHoldTheirJapaneseText) {
     EXPECT_EQ(String(IDS_SETTINGS_HELD_AT_START).rfind(L"dired.ini をほかのプログラムが", 0), 0u);
     EXPECT_EQ(String(IDS_COM_NO_READ_ONLY).rfind(L"dired.ini は読み取り専用", 0), 0u);
     EXPECT_NE(String(IDS_TORQUE_OFF_FAILED).find(L"トルク"), std::wstring::npos);
+    // The port status names the port in each reason.
+    EXPECT_EQ(String(IDS_PORT_WRITE_FAILED), L"%1 のサーボに送れませんでした");
+    for (UINT nID : {IDS_PORT_OPEN_FAILED, IDS_PORT_MISSING, IDS_PORT_WRITE_FAILED})
+        EXPECT_EQ(String(nID).find(L"%1"), 0u) << nID;
+    EXPECT_NE(String(IDS_PORT_LIST).find(L"%1"), std::wstring::npos);
     EXPECT_EQ(String(IDS_COM_INIT_FAILED), L"COM\x30DD\x30FC\x30C8\x306E\x521D\x671F\x5316"
                                            L"\x306B\x5931\x6557\x3057\x307E\x3057\x305F");
 }
@@ -242,6 +247,9 @@ TEST_F(Resources, MainDialogTemplate) {
         // space under the command buttons; disabled until dictation runs.
         {IDC_LISTEN, L"BUTTON", kChild | BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED,
          L"音声で操作する(&V)", 29, 92, 110, 10},
+        // Why the port does not work, in the free space left of 終了;
+        // hidden while it works.
+        {IDC_PORT_STATUS, L"STATIC", WS_CHILD | SS_LEFT | SS_NOPREFIX, L"", 7, 104, 136, 20},
     };
     EXPECT_EQ(d.controls, expected);
 }
@@ -433,16 +441,17 @@ TEST_F(Resources, EveryResourceIsJapanese) {
     };
     EnumResourceTypesW(s_hModule, Walk::Type, reinterpret_cast<LONG_PTR>(&languages));
 
-    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 13,
-    // 15 and 16 (strings 96 to 127, the voice texts and further messages
-    // from 140 to 207, and from 224), RT_GROUP_ICON 128, RT_VERSION 1, the
-    // port list data and RT_MANIFEST 1.
+    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 16
+    // (strings 96 to 127, the voice texts and further messages from 140 to
+    // 207, the port status from 208 to 223, the settings file's restored and
+    // mixed texts from 224 to 239, and from 240), RT_GROUP_ICON 128,
+    // RT_VERSION 1, the port list data and RT_MANIFEST 1.
     std::map<std::wstring, std::vector<WORD>> expected = {
-        {L"3/1", {0x0411}},     {L"3/2", {0x0411}},  {L"5/100", {0x0411}},  {L"5/102", {0x0411}},
-        {L"5/104", {0x0411}},   {L"6/7", {0x0411}},  {L"6/8", {0x0411}},    {L"6/9", {0x0411}},
-        {L"6/10", {0x0411}},    {L"6/11", {0x0411}}, {L"6/12", {0x0411}},   {L"6/13", {0x0411}},
-        {L"6/15", {0x0411}},    {L"6/16", {0x0411}}, {L"14/128", {0x0411}}, {L"16/1", {0x0411}},
-        {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
+        {L"3/1", {0x0411}},   {L"3/2", {0x0411}},     {L"5/100", {0x0411}}, {L"5/102", {0x0411}},
+        {L"5/104", {0x0411}}, {L"6/7", {0x0411}},     {L"6/8", {0x0411}},   {L"6/9", {0x0411}},
+        {L"6/10", {0x0411}},  {L"6/11", {0x0411}},    {L"6/12", {0x0411}},  {L"6/13", {0x0411}},
+        {L"6/14", {0x0411}},  {L"6/15", {0x0411}},    {L"6/16", {0x0411}},  {L"14/128", {0x0411}},
+        {L"16/1", {0x0411}},  {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
     };
     EXPECT_EQ(languages, expected);
 }

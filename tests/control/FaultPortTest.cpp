@@ -143,7 +143,8 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
     EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
 
     // The adapter is pulled: the port stays open in the program, but every
-    // write now fails.  Each one must come back, and report nothing sent.
+    // write now fails, and every opening again too.  Each one must come
+    // back, and report nothing sent; no command is shown as in force.
     ASSERT_TRUE(m_hub.Hangup(1));
     for (int i = 0; i < 50; i++) {
         m_dialog.m_window.Click(IDC_FORWARD + i % 2);
@@ -151,8 +152,8 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
     }
     EXPECT_EQ(m_pController->SendCommand(CMD_STOP), 0);
     m_pController->SelectFromText("\x91\x4F "); // 前, by voice
-    EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
-    EXPECT_EQ(m_dialog.m_window.Checks(), "010");
+    EXPECT_EQ(m_pController->m_nCommand, CMD_STOP);
+    EXPECT_EQ(m_dialog.m_window.Checks(), "000");
 
     // The port list still moves the servo to a device that is there; the
     // torque-off for the dead one goes nowhere, and nothing else breaks.

@@ -140,7 +140,11 @@ class SelectFromText : public Selection, public ::testing::WithParamInterface<Se
 TEST_P(SelectFromText, SetsButtonsAndSends) {
     const SelectCase& c = GetParam();
     SetLists(c.stop);
-    m_pController->m_nCommand = c.before;
+    // In force: the servo got it.
+    m_pController->SendCommand(c.before);
+    ASSERT_EQ(PortBytes(10), PositionHex(c.before == CMD_STOP      ? 0
+                                         : c.before == CMD_FORWARD ? 90
+                                                                   : -90));
     PresetButtons("111");
 
     m_pController->SelectFromText(c.text);
@@ -158,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Phrases, SelectFromText, ::testing::ValuesIn(kSelectCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 // As a radio button does: the packet goes out even for the command in
-// force, and the buttons are the user's business.
+// force, and once it went, the buttons show it.
 TEST_F(Selection, SendCommandSendsEvenWhenInForce) {
     const struct {
         int command;
@@ -175,8 +179,9 @@ TEST_F(Selection, SendCommandSendsEvenWhenInForce) {
         EXPECT_EQ(PortBytes(10), c.wire) << "command " << c.command;
     }
     EXPECT_EQ(QuietPort(), "");
-    EXPECT_EQ(g_strChecks, "");
-    EXPECT_EQ(m_window.Checks(), "010");
+    EXPECT_EQ(g_strChecks, std::string(kSetStop) + " " + kSetStop + " " + kSetForward + " " +
+                               kSetForward + " " + kSetBackward + " " + kSetStop);
+    EXPECT_EQ(m_window.Checks(), "100");
 }
 
 // A value that is no command has no packet: nothing is sent and the command

@@ -23,6 +23,8 @@ if(WIN32)
   ngauge_test(voice_control ${CMAKE_CURRENT_LIST_DIR}/VoiceControlTest.cpp LIBS ngauge_control)
   add_dependencies(test_voice_control ngauge_fake_recognizer)
   ngauge_test(fault_port ${CMAKE_CURRENT_LIST_DIR}/FaultPortTest.cpp LIBS ngauge_control psapi)
+  # The port's status line, a lost port opened again, the torque off tried twice.
+  ngauge_test(port_status ${CMAKE_CURRENT_LIST_DIR}/PortStatusTest.cpp LIBS ngauge_control)
   # Faults made on purpose, in a child process of the test program.
   ngauge_test(fault_guard ${CMAKE_CURRENT_LIST_DIR}/FaultGuardTest.cpp LIBS ngauge_ui)
   # The session's end inside a box of start-up.

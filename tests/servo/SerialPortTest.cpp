@@ -1,6 +1,6 @@
 // The serial module on COM ports that are Linux pseudo-terminals, mapped
 // through the test bed's pty hub.  Every check is made on what reached the
-// Linux side: Wine reports 0 bytes written for a write that arrived whole.
+// Linux side; the count a write reports is checked in its own test.
 #include "servo/SerialPort.h"
 #include "servo/ServoPackets.h"
 #include "tests/testbed/PtyHub.h"
@@ -224,6 +224,21 @@ TEST_F(SerialPortTest, ReopensAfterClosing) {
         EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
         EXPECT_EQ(m_hub.Openers(9), 0) << "round " << round;
     }
+}
+
+// The count a write reports is the one a serial port gives on Windows:
+// every byte on the bed's pty, none once the device has gone.  A program
+// that judges its writes by that count judges them the same way here.
+TEST_F(SerialPortTest, AWriteReportsWhatItWrote) {
+    Map(11);
+    ASSERT_EQ(OpenForServo(11), COMPORT_OK);
+    EXPECT_EQ(WriteComPort(kTorquePacketSize, kTorqueOnPacket), kTorquePacketSize);
+    EXPECT_TRUE(WriteComPortConfirmed(kTorquePacketSize, kTorqueOnPacket));
+    EXPECT_EQ(HexBytes(m_hub.Wait(11, 2 * kTorquePacketSize)),
+              HexBytes(TorqueOn()) + " " + HexBytes(TorqueOn()));
+    ASSERT_TRUE(m_hub.Hangup(11));
+    EXPECT_EQ(WriteComPort(kTorquePacketSize, kTorqueOnPacket), 0);
+    EXPECT_FALSE(WriteComPortConfirmed(kTorquePacketSize, kTorqueOnPacket));
 }
 
 // The other side of the pty goes away while the port is open.  The write

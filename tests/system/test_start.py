@@ -15,11 +15,16 @@ import sys
 
 
 import systest
+from systest import RES
+from winebed.resources import fill
 from systest import (IDC_BACKWARD, IDC_COMPORT, IDC_FORWARD, IDC_LISTEN, IDC_RESULT, IDC_STOP,
                      IDC_VOICE_READY, IDCANCEL, IDOK, MAIN_TITLE, PORT_FAILED, STOP, TORQUE_ON,
                      VOICE_NO_RUNTIME, State, texts)
 
 REPO_SCREENSHOT = os.path.join(systest.ROOT, "docs", "screenshot.png")
+
+
+BM_CLICK = 0x00F5
 
 
 class StartTest(systest.SystemTestCase):
@@ -100,10 +105,20 @@ class StartTest(systest.SystemTestCase):
         self.assertEqual(s.checks(), (0, 0, 0))
         self.assertEqual(s.control(IDC_COMPORT)["selection"], 1)
 
-        # With no port open the buttons send nothing; a click still checks
-        # its button.
-        self.click_control(IDC_FORWARD, s)
-        s = self.wait_state(lambda s: s.checks() == (0, 1, 0), "前進 checked")
+        # The dialog says why, naming the port.  With no port open the
+        # buttons send nothing: a click tries the port again, which cannot
+        # open, and leaves no button checked, since the servo got nothing.
+        opening_failed = fill(RES.string("IDS_PORT_OPEN_FAILED"), "COM1")
+        status = s.control(RES.id("IDC_PORT_STATUS"))
+        self.assertTrue(status["visible"])
+        self.assertEqual(status["text"].splitlines()[0], opening_failed)
+        # BM_CLICK sent from the probe returns once the click, its own check
+        # mark and the dialog's handling of it are all done.
+        self.assertTrue(self.probe.send(s.control(IDC_FORWARD)["hwnd"], BM_CLICK))
+        s = self.state()
+        self.assertEqual(s.checks(), (0, 0, 0))
+        self.assertEqual(s.control(RES.id("IDC_PORT_STATUS"))["text"].splitlines()[0],
+                         opening_failed)
         self.click_control(IDCANCEL, s)
         self.assert_gone()
         self.assertEqual(self.sim(3).settle(), [], "bytes on COM3")

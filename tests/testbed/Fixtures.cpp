@@ -90,6 +90,8 @@ CControllerTestWindow::CControllerTestWindow() {
     child("STATIC", "voice", 0, 1007);
     ShowWindow(Item(1007), SW_HIDE);
     child("BUTTON", "listen", BS_AUTOCHECKBOX | WS_DISABLED, 1008);
+    child("STATIC", "", 0, 1009);
+    ShowWindow(Item(1009), SW_HIDE);
     for (int i = 0; i <= 20; i++) {
         char sz[8];
         std::snprintf(sz, sizeof sz, "COM%d", i);
@@ -143,6 +145,15 @@ std::string CControllerTestWindow::ResultText() const {
 std::wstring CControllerTestWindow::StatusText() const {
     wchar_t sz[256] = {};
     GetDlgItemTextW(m_hWnd, 1007, sz, 256);
+    return sz;
+}
+
+std::wstring CControllerTestWindow::PortStatus() const {
+    // Shown as far as the control goes: the test window itself never is.
+    if (!(GetWindowLongW(Item(1009), GWL_STYLE) & WS_VISIBLE))
+        return std::wstring();
+    wchar_t sz[512] = {};
+    GetDlgItemTextW(m_hWnd, 1009, sz, 512);
     return sz;
 }
 

@@ -38,10 +38,10 @@ std::wstring FromUtf8(const std::string& utf8);
 // A top-level window holding the controls of the main dialog that the
 // controller drives: result box 1000 (disabled), port list 1002 (COM0 to
 // COM20 and a blank entry), radio buttons 1003 to 1005, status text 1007
-// (hidden) and the listening switch 1008 (disabled).  Clicks on the radio
-// buttons and the switch are handed to the click handler with the control
-// ID, and WM_APP (the recogniser's notification) to the
-// notification handler.
+// (hidden), the listening switch 1008 (disabled) and the port status 1009
+// (hidden).  Clicks on the radio buttons and the switch are handed to the
+// click handler with the control ID, and WM_APP (the recogniser's
+// notification) to the notification handler.
 class CControllerTestWindow {
   public:
     using ClickHandler = void (*)(void* pContext, int nID);
@@ -69,6 +69,8 @@ class CControllerTestWindow {
     std::string ResultText() const;
     // The voice status text (1007).
     std::wstring StatusText() const;
+    // The port status (1009): its text while it is shown, else empty.
+    std::wstring PortStatus() const;
 
     // Clicks a radio button or the listening switch as a user would
     // (BM_CLICK).

@@ -17,6 +17,58 @@ struct WinsockInit {
     }
 };
 
+// Where Windows' serial drivers list the ports present, as
+// "\\Device\\<driver's name>" = "COMn".  Wine's mount manager fills it
+// only with the machine's own serial devices, which the bed blocks, and
+// knows nothing of the links the hub makes: so the ports the hub maps are
+// listed here by this client, as a driver would list an adapter that is
+// plugged in, and taken out again when they go.
+const wchar_t kSerialComm[] = L"HARDWARE\\DEVICEMAP\\SERIALCOMM";
+
+std::wstring DriverName(int n) {
+    return L"\\Device\\NGaugePty" + std::to_wstring(n);
+}
+
+void ListPort(int n) {
+    HKEY hKey;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSerialComm, 0, nullptr, REG_OPTION_VOLATILE,
+                        KEY_SET_VALUE, nullptr, &hKey, nullptr) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot list COM" << n << " among the serial ports";
+        return;
+    }
+    std::wstring name = L"COM" + std::to_wstring(n);
+    RegSetValueExW(hKey, DriverName(n).c_str(), 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(name.c_str()),
+                   static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(hKey);
+}
+
+void UnlistPort(int n) {
+    HKEY hKey;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSerialComm, 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
+        return;
+    RegDeleteValueW(hKey, DriverName(n).c_str());
+    RegCloseKey(hKey);
+}
+
+// No port listed at all: each test starts from a PC without COM ports, as
+// the bed's blocked links make it.
+void UnlistAllPorts() {
+    HKEY hKey;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSerialComm, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &hKey) !=
+        ERROR_SUCCESS)
+        return;
+    for (;;) {
+        wchar_t szName[256];
+        DWORD cchName = 256;
+        if (RegEnumValueW(hKey, 0, szName, &cchName, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS ||
+            RegDeleteValueW(hKey, szName) != ERROR_SUCCESS)
+            break;
+    }
+    RegCloseKey(hKey);
+}
+
 } // namespace
 
 CPtyHub::CPtyHub() : m_socket(~0u) {
@@ -37,6 +89,7 @@ CPtyHub::CPtyHub() : m_socket(~0u) {
         return;
     }
     m_socket = static_cast<unsigned>(s);
+    UnlistAllPorts();
 }
 
 CPtyHub::~CPtyHub() {
@@ -46,6 +99,7 @@ CPtyHub::~CPtyHub() {
     // test must not find them (the hub only notices a closed connection
     // some time later).
     Command("reset");
+    UnlistAllPorts();
     closesocket(static_cast<SOCKET>(m_socket));
 }
 
@@ -77,12 +131,19 @@ static std::string Payload(const std::string& answer) {
 }
 
 bool CPtyHub::Map(int n) {
-    return Command("map " + std::to_string(n)).rfind("ok", 0) == 0;
+    bool bMapped = Command("map " + std::to_string(n)).rfind("ok", 0) == 0;
+    if (bMapped)
+        ListPort(n);
+    return bMapped;
 }
+// A device that goes, pulled or hung up, leaves the list at once, whoever
+// still holds it open.
 bool CPtyHub::Unmap(int n) {
+    UnlistPort(n);
     return Command("unmap " + std::to_string(n)).rfind("ok", 0) == 0;
 }
 bool CPtyHub::Hangup(int n) {
+    UnlistPort(n);
     return Command("hangup " + std::to_string(n)).rfind("ok", 0) == 0;
 }
 

@@ -19,13 +19,17 @@ class CPtyHub {
 
     bool IsConnected() const { return m_socket != ~0u; }
 
-    // Map COMn to a new pty (replacing any older mapping of n).
+    // Map COMn to a new pty (replacing any older mapping of n), and list it
+    // among the PC's serial ports (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM) as a
+    // serial driver lists a port that is present.  A hub connects with no
+    // port listed, and takes its ports off the list when it goes.
     bool Map(int n);
-    // Remove the mapping and close the pty: COMn no longer exists.
+    // Remove the mapping and close the pty: COMn no longer exists, nor is
+    // it listed.
     bool Unmap(int n);
     // Close the Linux side while a program may still hold the port open, as
-    // a pulled adapter does: its writes fail, and COMn cannot be opened
-    // again until it is mapped anew.
+    // a pulled adapter does: its writes fail, COMn cannot be opened again
+    // until it is mapped anew, and it is no longer listed.
     bool Hangup(int n);
 
     // All bytes that arrived since the last read.

@@ -24,9 +24,10 @@ answer is one line starting with "ok" or "err".
   openers N        how many descriptors of the slave other processes hold:
                    0 once the program (and its wineserver) let the port go
 
-The bytes are what reached the master side of the pty: tests check those,
-never the count WriteFile reports (Wine has been seen to report 0 for a
-write that arrived whole).
+The bytes are what reached the master side of the pty: tests check those.
+A write to such a port reports the count of bytes it wrote, as a serial
+port does on Windows (and fails once the pty has been hung up), so the
+program judges its writes the same way here as there.
 """
 
 import os

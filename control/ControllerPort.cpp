@@ -1,0 +1,131 @@
+// The port's truth: what the main dialog says of the servo's port, which
+// command it shows as in force, and getting a lost port back.
+//
+// A port is lost when it did not open or a write to it failed.  From then
+// on the dialog says so (IDC_PORT_STATUS: the reason, naming the port, and
+// the COM ports this PC has), the buttons show only what the servo got, and
+// the next command, or Windows' word that a port device arrived, opens the
+// port again.
+#include "control/TrainController.h"
+
+#include <dbt.h>
+
+#include <cassert>
+#include <cwchar>
+#include <string>
+
+#include "framework/MessageBox.h"
+#include "framework/WinApp.h"
+#include "res/resource.h"
+#include "servo/SerialPort.h"
+
+// More than any PC has; the list is for a person to read.
+static const int kMaxListedPorts = 32;
+
+static std::wstring PortName(int port) {
+    return L"COM" + (port >= 0 ? std::to_wstring(port) : std::wstring());
+}
+
+// "この PC のポート: COM1、COM3", or that there are none.
+static std::wstring PortListText() {
+    int anPorts[kMaxListedPorts];
+    int cPorts = ListComPorts(anPorts, kMaxListedPorts);
+    if (cPorts == 0)
+        return AfxLoadString(IDS_PORT_LIST_NONE);
+    const std::wstring strSeparator = AfxLoadString(IDS_PORT_LIST_SEPARATOR);
+    std::wstring strList;
+    for (int i = 0; i < cPorts; i++) {
+        if (i > 0)
+            strList += strSeparator;
+        strList += PortName(anPorts[i]);
+    }
+    return AfxFormatString2(IDS_PORT_LIST, strList.c_str(), nullptr);
+}
+
+void CTrainController::ReportPortFailure(UINT nReason) {
+    assert(nReason != 0);
+    m_bPortLost = TRUE;
+    m_nPortReason = nReason;
+    ShowPortStatus();
+    ShowCommandButtons();
+}
+
+// The status of a lost port, its list of ports read afresh.
+void CTrainController::ShowPortStatus() {
+    assert(m_bPortLost);
+    std::wstring strText = AfxFormatString2(m_nPortReason, PortName(m_nPort).c_str(), nullptr);
+    strText += L"\r\n";
+    strText += PortListText();
+    SetDlgItemTextW(m_hWndDlg, IDC_PORT_STATUS, strText.c_str());
+    ShowWindow(GetDlgItem(m_hWndDlg, IDC_PORT_STATUS), SW_SHOW);
+}
+
+void CTrainController::ShowPortWorks() {
+    m_bPortLost = FALSE;
+    m_nPortReason = 0;
+    ShowWindow(GetDlgItem(m_hWndDlg, IDC_PORT_STATUS), SW_HIDE);
+}
+
+// The buttons show the command the servo got, or none when it got none the
+// program can vouch for.
+void CTrainController::ShowCommandButtons() {
+    static const int kButtons[] = {IDC_STOP, IDC_FORWARD, IDC_BACKWARD};
+    for (int i = 0; i < 3; i++) {
+        BOOL bChecked = m_bCommandGot && i == m_nCommand;
+        SendDlgItemMessageA(m_hWndDlg, kButtons[i], BM_SETCHECK,
+                            bChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+}
+
+BOOL CTrainController::IsInForce(TrainCommand nCommand) const {
+    return m_bCommandGot && !m_bPortLost && nCommand == m_nCommand;
+}
+
+// The lost port opened again, as the user left it: the stale handle let go
+// (a pulled adapter's handle never works again, even once it is back), the
+// port opened, torque on.  TRUE when the torque-on packet went out.  No box:
+// this runs on a click or a device's arrival, and the status says what
+// failed.  After the shut-down no port opens again.
+BOOL CTrainController::ReopenLostPort() {
+    assert(m_bPortLost);
+    if (m_bShutDown || m_nPort < 0)
+        return FALSE;
+    AbandonComPort();
+    return OpenServoPort(m_nPort) == SERVO_PORT_READY;
+}
+
+// A torque off that failed is tried once more: the failed write cleared the
+// port's error state, and a port that aborts on an error takes the next
+// write again.  A torque off that never arrives leaves the servo under
+// power with nobody driving it.
+BOOL CTrainController::SendTorqueOff() {
+    return WriteComPortConfirmed(kTorquePacketSize, kTorqueOffPacket) ||
+           WriteComPortConfirmed(kTorquePacketSize, kTorqueOffPacket);
+}
+
+void CTrainController::OnDeviceChange(WPARAM wEvent, LPARAM lParam) {
+    // Not while start-up or a port change runs (their boxes run a message
+    // loop of their own), and nothing to do while the port works.
+    if (m_bShutDown || m_bInLifecycle || !m_bPortLost)
+        return;
+    if (wEvent == DBT_DEVICEARRIVAL) {
+        // A port device names itself; another port, or a device of another
+        // kind, is not the servo's.  The dialog is a Unicode window, so
+        // the name comes in UTF-16.
+        const auto* pHeader = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+        if (!pHeader || pHeader->dbch_devicetype != DBT_DEVTYP_PORT)
+            return;
+        const auto* pPort = reinterpret_cast<const DEV_BROADCAST_PORT_W*>(pHeader);
+        if (_wcsicmp(pPort->dbcp_name, PortName(m_nPort).c_str()) != 0) {
+            ShowPortStatus(); // the list has one more
+            return;
+        }
+    } else if (wEvent != DBT_DEVNODES_CHANGED) {
+        // Removals and queries: a port that is lost stays lost.
+        return;
+    }
+    // Torque on, then STOP: the servo's position is unknown, and STOP is
+    // the state the program can vouch for.
+    if (ReopenLostPort())
+        SendCommand(CMD_STOP);
+}
