@@ -118,8 +118,10 @@ TEST_F(PortStatus, ACommandWhileLostOpensThePortAgain) {
                   JoinHex({TorqueOnHex(), PositionHex(c.nAngle)}));
         EXPECT_EQ(Shown(), L"");
         EXPECT_EQ(Checks(), c.pszChecks);
+        // The end: STOP's position, then torque off.
         Stop();
-        EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
+        const std::string end = JoinHex({PositionHex(0), TorqueOffHex()});
+        EXPECT_EQ(Got(m_hub, 1, end), end);
         ASSERT_TRUE(m_hub.Unmap(1));
     }
 }
@@ -214,9 +216,11 @@ TEST_F(PortStatus, AFailedOpeningAtStartIsSaidUntilAPortWorks) {
         EXPECT_EQ(Shown(), Status(kNotOpened, L"COM3"));
         EXPECT_EQ(Checks(), "000");
         if (bByList) {
+            // A new port's servo is taken up at STOP.
             ASSERT_TRUE(m_pController->ChangePort(3));
-            EXPECT_EQ(HexBytes(m_hub.Wait(3, 9)), TorqueOnHex());
+            EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
             EXPECT_EQ(Shown(), L"");
+            EXPECT_EQ(Checks(), "100");
         } else {
             ASSERT_TRUE(m_hub.Map(1));
             m_pController->OnDeviceChange(DBT_DEVNODES_CHANGED, 0);
@@ -270,12 +274,13 @@ TEST_F(PortStatus, ARefusedTorqueOffIsTriedOnceMore) {
         std::vector<std::string> writes;
         size_t cBoxes;
     } kCases[] = {
-        {0, false, {"torque off"}, 0},
-        {1, false, {"refused", "torque off"}, 0},
-        {2, false, {"refused", "refused"}, 1},
+        // STOP's position ("other") goes first, then the torque off.
+        {0, false, {"other", "torque off"}, 0},
+        {1, false, {"other", "refused", "torque off"}, 0},
+        {2, false, {"other", "refused", "refused"}, 1},
         // A count of none is no write, whatever platform the program runs on.
-        {1, true, {"timed out", "torque off"}, 0},
-        {2, true, {"timed out", "timed out"}, 1},
+        {1, true, {"other", "timed out", "torque off"}, 0},
+        {2, true, {"other", "timed out", "timed out"}, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.cRefusals << (c.bAsTimeOut ? " timed out" : ""));
@@ -288,10 +293,9 @@ TEST_F(PortStatus, ARefusedTorqueOffIsTriedOnceMore) {
         Stop();
         EXPECT_EQ(g_writes, c.writes);
         EXPECT_EQ(watcher.Texts().size(), c.cBoxes);
-        if (c.cBoxes)
-            EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
-        else
-            EXPECT_EQ(Got(m_hub, 1, TorqueOffHex()), TorqueOffHex());
+        const std::string sent =
+            c.cBoxes ? PositionHex(0) : JoinHex({PositionHex(0), TorqueOffHex()});
+        EXPECT_EQ(Got(m_hub, 1, sent), sent);
         g_cTorqueOffsToFail = 0;
         ASSERT_TRUE(m_hub.Unmap(1));
     }
