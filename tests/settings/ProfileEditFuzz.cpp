@@ -6,8 +6,10 @@
 // files; setting the same value again changes nothing; and only a UTF-16
 // file with a stray byte is refused.  The reader, on the file as given,
 // agrees with the reader written apart; UTF-8 decoding and encoding give
-// any bytes back exactly; a walk over any UTF-16 units by character never
-// splits a pair; a keyword list built from any value keeps to its limits.
+// any bytes back exactly; a file's encoding is told as UTF-8 when it is
+// UTF-8 throughout, and only when it goes beyond ASCII; a walk over any
+// UTF-16 units by character never splits a pair; a keyword list built from
+// any value keeps to its limits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -181,8 +183,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
     std::string back;
     Check(Utf16ToUtf8(utf16.data(), utf16.size(), &back) == bValid);
     Check(back == file);
-    if (DetectSettingsEncoding(file.data(), file.size()) == SETTINGS_UTF8)
-        Check(bValid);
+    // A file without a mark that is UTF-8 throughout and goes beyond ASCII
+    // is read as UTF-8; one read as UTF-8 goes beyond ASCII (plain ASCII
+    // stays with the platform's reader), stray bytes perhaps among them.
+    if (DetectTextMark(file.data(), file.size()) == TEXT_MARK_NONE) {
+        bool bBeyondAscii = false;
+        for (char c : file)
+            bBeyondAscii = bBeyondAscii || static_cast<unsigned char>(c) >= 0x80;
+        const SettingsEncoding encoding = DetectSettingsEncoding(file.data(), file.size());
+        if (bValid && bBeyondAscii)
+            Check(encoding == SETTINGS_UTF8);
+        if (encoding == SETTINGS_UTF8)
+            Check(bBeyondAscii);
+    }
     CheckUtf16Walk(file);
     CheckReader(file);
 
