@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +181,10 @@ struct RecognizerChoice {
     const char* pszLine;     // the recognisers installed
     const char* pszSelected; // SetRecognizer's token, or null: none chosen
 };
+
+void PrintTo(const RecognizerChoice& c, std::ostream* os) {
+    *os << c.pszName;
+}
 
 class SpeechRecognizerChoice : public Speech,
                                public ::testing::WithParamInterface<RecognizerChoice> {};
