@@ -26,9 +26,12 @@
 static const char kUnmatchableCallWord = '\n';
 
 // One text per status, in the statuses' order.
-static_assert(IDS_VOICE_NOT_HEARD - IDS_VOICE_READY == VOICE_NOT_HEARD &&
-              IDS_VOICE_START_ERROR - IDS_VOICE_READY == VOICE_START_ERROR &&
-              VOICE_START_ERROR + 1 == VOICE_STATUS_COUNT);
+static const UINT kVoiceStatusText[] = {
+    IDS_VOICE_READY,         IDS_VOICE_PAUSED,      IDS_VOICE_HEARING,      IDS_VOICE_NOT_HEARD,
+    IDS_VOICE_INPUT_ENDED,   IDS_VOICE_INPUT_TAKEN, IDS_VOICE_NO_SIGNAL,    IDS_VOICE_NO_RUNTIME,
+    IDS_VOICE_NO_RECOGNIZER, IDS_VOICE_NO_AUDIO,    IDS_VOICE_NO_CODE_PAGE, IDS_VOICE_START_ERROR,
+};
+static_assert(sizeof kVoiceStatusText / sizeof kVoiceStatusText[0] == VOICE_STATUS_COUNT);
 
 void CTrainController::LoadVoiceRules() {
     // Read as text of its own, not as ANSI bytes: a value the code page
@@ -46,7 +49,7 @@ void CTrainController::ShowVoiceStatus(VoiceStatus nStatus) {
     wchar_t szCode[16] = L"";
     if (nStatus == VOICE_START_ERROR)
         swprintf(szCode, 16, L"%08lX", static_cast<unsigned long>(m_hrSpeechStart));
-    std::wstring text = AfxFormatString2(IDS_VOICE_READY + nStatus, szCode, nullptr);
+    std::wstring text = AfxFormatString2(kVoiceStatusText[nStatus], szCode, nullptr);
     SetDlgItemTextW(m_hWndDlg, IDC_VOICE_READY, text.c_str());
 }
 
@@ -84,8 +87,8 @@ void CTrainController::ShowSpeechStart(HRESULT hr) {
     ShowWindow(GetDlgItem(m_hWndDlg, IDC_VOICE_READY), SW_SHOW);
 }
 
-void CTrainController::FollowSpeechEvent(int nEventId) {
-    VoiceStatus nStatus = VoiceStatusAfterEvent(m_nVoiceStatus, nEventId, m_bListening);
+void CTrainController::FollowSpeechEvent(int nEventId, uint32_t nDetail) {
+    VoiceStatus nStatus = VoiceStatusAfterEvent(m_nVoiceStatus, nEventId, m_bListening, nDetail);
     if (nStatus != m_nVoiceStatus)
         ShowVoiceStatus(nStatus);
 }
@@ -107,7 +110,8 @@ BOOL CTrainController::SetListening(BOOL bListening) {
     if (!IsDictatingStatus(m_nVoiceStatus) || m_bShutDown)
         return FALSE;
     m_bListening = bListening ? TRUE : FALSE;
-    ShowVoiceStatus(IdleVoiceStatus(m_bListening));
+    // A microphone that is gone stays said: the switch brings no sound.
+    ShowVoiceStatus(VoiceStatusAfterSwitch(m_nVoiceStatus, m_bListening));
 
     // The switch acts at once either way; only the next start would not
     // know of it when the store fails.

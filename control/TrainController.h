@@ -250,5 +250,6 @@ class CTrainController {
     // The result box, the switch and the status once StartSpeech returned hr.
     void ShowSpeechStart(HRESULT hr);
     void ShowVoiceStatus(VoiceStatus nStatus);
-    void FollowSpeechEvent(int nEventId);
+    // nDetail: what the event carries for the status (VoiceStatusAfterEvent).
+    void FollowSpeechEvent(int nEventId, uint32_t nDetail);
 };

@@ -36,6 +36,12 @@
 #define IDS_VOICE_NO_AUDIO 146
 #define IDS_VOICE_START_ERROR 147
 #define IDS_VOICE_LISTEN_WRITE_FAILED 148 // %1 why, in the system's words
+// More of the voice status (250 to 259): the microphone's input gone while
+// dictation runs, and a code page that is not Japanese.
+#define IDS_VOICE_INPUT_ENDED 250
+#define IDS_VOICE_INPUT_TAKEN 251
+#define IDS_VOICE_NO_SIGNAL 252
+#define IDS_VOICE_NO_CODE_PAGE 253
 // More of the settings dialog's messages (150 to 169).
 #define IDS_SETTINGS_READ_ONLY 150       // 保存 refused: dired.ini is read-only
 #define IDS_SETTINGS_CONFLICT 151        // %1 the fields changed in the file meanwhile

@@ -40,6 +40,13 @@ template <class T> class CComPtr {
         return &m_p;
     }
 
+    // Hands the reference held over to the caller, leaving the pointer null.
+    T* Detach() {
+        T* p = m_p;
+        m_p = nullptr;
+        return p;
+    }
+
     T* operator->() const { return m_p; }
     operator T*() const { return m_p; }
     T* Get() const { return m_p; }

@@ -110,3 +110,92 @@ HRESULT CreateDefaultObjectFromCategory(const WCHAR* pszCategoryId, REFIID riid,
         *ppObject = nullptr;
     return hr;
 }
+
+// --- FindRecognizerToken ---------------------------------------------------
+
+bool LanguageListHolds(const WCHAR* pszList, LANGID langId) {
+    if (!pszList)
+        return false;
+    const WCHAR* p = pszList;
+    while (*p) {
+        // One item: hexadecimal digits up to ';' or the end.
+        unsigned long value = 0;
+        bool bDigits = false, bValid = true;
+        for (; *p && *p != L';'; p++) {
+            WCHAR ch = *p;
+            int digit = ch >= L'0' && ch <= L'9'   ? ch - L'0'
+                        : ch >= L'a' && ch <= L'f' ? ch - L'a' + 10
+                        : ch >= L'A' && ch <= L'F' ? ch - L'A' + 10
+                                                   : -1;
+            if (digit < 0 || value > 0xFFFF) {
+                bValid = false;
+                continue;
+            }
+            value = value * 16 + static_cast<unsigned long>(digit);
+            bDigits = true;
+        }
+        if (bDigits && bValid && value == langId)
+            return true;
+        if (*p == L';')
+            p++;
+    }
+    return false;
+}
+
+// Whether the token's Attributes key says it is of language `langId`.
+static bool TokenHasLanguage(ISpObjectToken* pToken, LANGID langId) {
+    CComPtr<ISpDataKey> cpAttributes;
+    if (FAILED(pToken->OpenKey(L"Attributes", &cpAttributes)))
+        return false;
+    CSpDynamicString dstrLanguage;
+    if (FAILED(cpAttributes->GetStringValue(L"Language", &dstrLanguage)))
+        return false;
+    return LanguageListHolds(dstrLanguage, langId);
+}
+
+HRESULT FindRecognizerToken(LANGID langId, ISpObjectToken** ppToken) {
+    *ppToken = nullptr;
+
+    CComPtr<ISpObjectTokenCategory> cpCategory;
+    HRESULT hr =
+        CoCreateInstance(__uuidof(SpObjectTokenCategory), nullptr, kSpeechClassContext,
+                         __uuidof(ISpObjectTokenCategory), reinterpret_cast<void**>(&cpCategory));
+    if (SUCCEEDED(hr))
+        hr = cpCategory->SetId(SPCAT_RECOGNIZERS, FALSE);
+    if (FAILED(hr))
+        return hr;
+
+    // The user's choice in the control panel first, when it fits.
+    CSpDynamicString dstrDefaultId;
+    if (SUCCEEDED(cpCategory->GetDefaultTokenId(&dstrDefaultId))) {
+        CComPtr<ISpObjectToken> cpDefault;
+        if (SUCCEEDED(CoCreateInstance(__uuidof(SpObjectToken), nullptr, kSpeechClassContext,
+                                       __uuidof(ISpObjectToken),
+                                       reinterpret_cast<void**>(&cpDefault))) &&
+            SUCCEEDED(cpDefault->SetId(nullptr, dstrDefaultId, FALSE)) &&
+            TokenHasLanguage(cpDefault, langId)) {
+            *ppToken = cpDefault.Detach();
+            return S_OK;
+        }
+    }
+
+    // The query narrows the list where the category honours it; each token
+    // is checked all the same, since not every implementation does.
+    WCHAR szQuery[32];
+    swprintf(szQuery, sizeof szQuery / sizeof szQuery[0], L"Language=%X",
+             static_cast<unsigned>(langId));
+    CComPtr<IEnumSpObjectTokens> cpTokens;
+    hr = cpCategory->EnumTokens(szQuery, nullptr, &cpTokens);
+    if (FAILED(hr))
+        return hr;
+    for (;;) {
+        CComPtr<ISpObjectToken> cpToken;
+        if (cpTokens->Next(1, &cpToken, nullptr) != S_OK || !cpToken)
+            break;
+        if (TokenHasLanguage(cpToken, langId)) {
+            *ppToken = cpToken.Detach();
+            return S_OK;
+        }
+    }
+    return SPERR_NOT_FOUND;
+}

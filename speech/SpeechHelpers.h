@@ -5,6 +5,7 @@
 //   CSpDynamicString     a wide string in task memory
 //   CreateDefaultObjectFromCategory
 //                        the default object of a token category
+//   FindRecognizerToken  an installed recogniser of a given language
 //
 // A recognised phrase goes into the ANSI code page through ConvertToAnsi
 // (settings/AnsiText.h), into a buffer of kPhraseBufferSize.
@@ -12,6 +13,7 @@
 
 #include <windows.h>
 #include <sapi.h>
+#include <sperror.h>
 
 // The class context every speech object is created with: in-process server
 // or handler, or a local server.
@@ -74,6 +76,21 @@ class CSpDynamicString {
 // missing), then CreateInstance on that token; all with class context 7.
 // On failure *ppObject is null.
 HRESULT CreateDefaultObjectFromCategory(const WCHAR* pszCategoryId, REFIID riid, void** ppObject);
+
+// Whether `pszList`, a token's "Language" attribute, holds `langId`: the
+// attribute is a list of hexadecimal language IDs separated by ';' ("411",
+// "411;409"), compared by value ("0411" is 411).  A null or empty list, and
+// items that are not hexadecimal, hold nothing.
+bool LanguageListHolds(const WCHAR* pszList, LANGID langId);
+
+// Finds an installed recogniser of language `langId` (0x411, Japanese)
+// among the tokens of SPCAT_RECOGNIZERS: the category's default when it
+// has that language, else the first such token of the category.  The
+// language is checked in each token's own attributes, whatever the
+// category's query returned.  SPERR_NOT_FOUND when there is none; another
+// failure when the category cannot be read (none installed at all,
+// often).  On failure *ppToken is null.
+HRESULT FindRecognizerToken(LANGID langId, ISpObjectToken** ppToken);
 
 // The buffer a recognised phrase is converted into (ConvertToAnsi): 255
 // bytes of text and the terminator.

@@ -9,17 +9,40 @@
 #include "control/TrainController.h"
 #include "settings/AnsiText.h"
 
-// Announced and queued: recognitions, and what the status line follows,
-// the start and end of sound and a sound that gave no phrase.  Each is its
-// bit (38, 35, 36, 43) plus the two flag-check bits (30, 33) the event
-// source insists on.
-static constexpr ULONGLONG kSpeechInterest = SPFEI(SPEI_RECOGNITION) | SPFEI(SPEI_SOUND_START) |
-                                             SPFEI(SPEI_SOUND_END) | SPFEI(SPEI_FALSE_RECOGNITION);
-static_assert(kSpeechInterest == 0x0000085A40000000ull);
+// Announced and queued: recognitions, and what the status line follows:
+// the start and end of sound, a sound that gave no phrase, and whether
+// sound can reach the recogniser at all (its audio stream ending and
+// starting again, its state, interference such as no signal).  Each is its
+// bit (38; 35, 36, 43; 34, 48, 46, 44) plus the two flag-check bits (30,
+// 33) the event source insists on.
+static constexpr ULONGLONG kSpeechInterest =
+    SPFEI(SPEI_RECOGNITION) | SPFEI(SPEI_SOUND_START) | SPFEI(SPEI_SOUND_END) |
+    SPFEI(SPEI_FALSE_RECOGNITION) | SPFEI(SPEI_END_SR_STREAM) | SPFEI(SPEI_START_SR_STREAM) |
+    SPFEI(SPEI_RECO_STATE_CHANGE) | SPFEI(SPEI_INTERFERENCE);
+static_assert(kSpeechInterest == 0x0001585E40000000ull);
 static_assert(int{VOICE_EVENT_SOUND_START} == int{SPEI_SOUND_START} &&
               int{VOICE_EVENT_SOUND_END} == int{SPEI_SOUND_END} &&
               int{VOICE_EVENT_RECOGNITION} == int{SPEI_RECOGNITION} &&
-              int{VOICE_EVENT_FALSE_RECOGNITION} == int{SPEI_FALSE_RECOGNITION});
+              int{VOICE_EVENT_FALSE_RECOGNITION} == int{SPEI_FALSE_RECOGNITION} &&
+              int{VOICE_EVENT_STREAM_END} == int{SPEI_END_SR_STREAM} &&
+              int{VOICE_EVENT_STREAM_START} == int{SPEI_START_SR_STREAM} &&
+              int{VOICE_EVENT_STATE_CHANGE} == int{SPEI_RECO_STATE_CHANGE} &&
+              int{VOICE_EVENT_INTERFERENCE} == int{SPEI_INTERFERENCE});
+static_assert(int{VOICE_INTERFERENCE_NONE} == int{SPINTERFERENCE_NONE} &&
+              int{VOICE_INTERFERENCE_NO_SIGNAL} == int{SPINTERFERENCE_NOSIGNAL} &&
+              int{VOICE_RECO_INACTIVE} == int{SPRST_INACTIVE} &&
+              int{VOICE_RECO_ACTIVE} == int{SPRST_ACTIVE} &&
+              int{VOICE_RECO_ACTIVE_ALWAYS} == int{SPRST_ACTIVE_ALWAYS} &&
+              int{VOICE_RECO_INACTIVE_WITH_PURGE} == int{SPRST_INACTIVE_WITH_PURGE});
+
+// Only a Japanese recogniser can give the phrases the keywords are made
+// of.
+static const LANGID kRecognizerLanguage = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
+static_assert(kRecognizerLanguage == 0x411);
+
+// The code page check fails start-up with this code: no phrase could be
+// converted to bytes the keywords are written in.
+static const HRESULT kNoJapaneseCodePage = HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
 
 // Shown and matched when the recogniser cannot give the text of a phrase.
 static const WCHAR kUnrecognizedText[] = L"<Unrecognized>";
@@ -30,13 +53,36 @@ static const WCHAR kPhraseSuffix[] = L" ";
 HRESULT CTrainController::StartSpeech() {
     // Where a failure stops start-up, and whether an input was found, tell
     // the status line why voice does not work (VoiceStatus.h).
-    m_nSpeechStartStep = SPEECH_STEP_COM;
+    m_nSpeechStartStep = SPEECH_STEP_CODE_PAGE;
     m_bSpeechAudio = FALSE;
     m_hrSpeechStart = StartDictation();
     return m_hrSpeechStart;
 }
 
+// What an event carries for the status line (VoiceStatusAfterEvent):
+// where the platform puts it for each event.
+static uint32_t EventDetail(const SPEVENT& event) {
+    switch (event.eEventId) {
+    case SPEI_END_SR_STREAM: // the stream's end result
+    case SPEI_INTERFERENCE:  // the kind of interference
+        return static_cast<uint32_t>(event.lParam);
+    case SPEI_RECO_STATE_CHANGE: // the new state
+        return static_cast<uint32_t>(event.wParam);
+    default:
+        return 0;
+    }
+}
+
 HRESULT CTrainController::StartDictation() {
+    // Under another code page (another "Language for non-Unicode programs",
+    // or the UTF-8 one) a phrase could never match: dictation is not even
+    // started, so that the status says why instead of "ready", and no
+    // phrase of bytes unlike the keywords' is ever matched.
+    m_nSpeechStartStep = SPEECH_STEP_CODE_PAGE;
+    if (!IsVoiceCodePage(GetACP()))
+        return kNoJapaneseCodePage;
+
+    m_nSpeechStartStep = SPEECH_STEP_COM;
     HRESULT hr = CoInitialize(nullptr);
     if (FAILED(hr))
         return hr;
@@ -50,7 +96,20 @@ HRESULT CTrainController::StartDictation() {
     if (FAILED(hr))
         return hr;
 
+    // Left to itself the recogniser loads the default engine, whatever its
+    // language: with an English one every phrase would come in English and
+    // nothing would ever match, while the status said "ready".
+    m_nSpeechStartStep = SPEECH_STEP_LANGUAGE;
+    CComPtr<ISpObjectToken> cpEngine;
+    hr = FindRecognizerToken(kRecognizerLanguage, &cpEngine);
+    if (FAILED(hr))
+        return hr;
+
     m_nSpeechStartStep = SPEECH_STEP_CONTEXT;
+    hr = m_cpStartupRecognizer->SetRecognizer(cpEngine);
+    cpEngine.Release();
+    if (FAILED(hr))
+        return hr;
     hr = m_cpStartupRecognizer->CreateRecoContext(&m_cpRecoCtxt);
     if (FAILED(hr))
         return hr;
@@ -60,14 +119,19 @@ HRESULT CTrainController::StartDictation() {
         m_cpRecoCtxt->SetInterest(kSpeechInterest, kSpeechInterest);
 
     // The default audio input.  When there is none the recogniser is given
-    // null, which leaves the choice of input to it.
-    m_nSpeechStartStep = SPEECH_STEP_DICTATION;
+    // null, which leaves the choice of input to it.  An input it refuses
+    // leaves nothing to listen on: start-up stops there.
+    m_nSpeechStartStep = SPEECH_STEP_INPUT;
     CComPtr<ISpAudio> cpAudio;
     CreateDefaultObjectFromCategory(SPCAT_AUDIOIN, __uuidof(ISpAudio),
                                     reinterpret_cast<void**>(&cpAudio));
     m_bSpeechAudio = cpAudio ? TRUE : FALSE;
-    m_cpStartupRecognizer->SetInput(cpAudio, TRUE);
+    hr = m_cpStartupRecognizer->SetInput(cpAudio, TRUE);
+    cpAudio.Release();
+    if (FAILED(hr))
+        return hr;
 
+    m_nSpeechStartStep = SPEECH_STEP_DICTATION;
     hr = m_cpStartupRecognizer->SetRecoState(SPRST_ACTIVE);
     if (SUCCEEDED(hr))
         hr = m_cpRecoCtxt->CreateGrammar(0, &m_cpGrammar);
@@ -76,10 +140,9 @@ HRESULT CTrainController::StartDictation() {
     if (SUCCEEDED(hr))
         hr = m_cpGrammar->SetDictationState(SPRS_ACTIVE);
 
-    // The recogniser keeps its own reference to the input; the recogniser
-    // itself is let go once start-up is over (Init), the context holding
-    // it from then on.
-    cpAudio.Release();
+    // The recogniser keeps its own reference to the input (let go above);
+    // the recogniser itself is let go once start-up is over (Init), the
+    // context holding it from then on.
     return hr;
 }
 
@@ -101,7 +164,7 @@ HRESULT CTrainController::ProcessSpeechEvents(CSpEvent& event) {
             continue;
         if (event.eEventId == SPEI_RECOGNITION && event.RecoResult())
             HandlePhrase(event.RecoResult());
-        FollowSpeechEvent(event.eEventId);
+        FollowSpeechEvent(event.eEventId, EventDetail(event));
     }
     return hr;
 }

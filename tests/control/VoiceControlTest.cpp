@@ -90,6 +90,51 @@ TEST_F(VoiceControl, StatusFollowsTheSoundsAndTheVerdicts) {
     EXPECT_EQ(Sent(kForward), kForward);
 }
 
+// The microphone's input gone while dictation runs: said instead of
+// "ready", paused or not, through a click of the switch, until the input
+// shows it is back.
+TEST_F(VoiceControl, StatusSaysWhenTheInputIsGoneAndWhenItIsBack) {
+    m_dir.WriteFile("dired.ini", kAngles);
+    StartAndClearPort();
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_READY));
+
+    Say({"stream-end"});
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_INPUT_ENDED));
+    // The end of a sound is no sign of the input.
+    Say({"sound-end"});
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_INPUT_ENDED));
+    Say({"stream-start"});
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_READY));
+
+    // Another program holds the device; the switch clicked off does not
+    // hide it, and the input coming back shows "paused".
+    Say({"stream-end 80045006"});
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_INPUT_TAKEN));
+    m_dialog.m_window.Click(IDC_LISTEN);
+    EXPECT_FALSE(m_pController->IsListening());
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_INPUT_TAKEN));
+    Say({"reco-state 1"});
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_PAUSED));
+    m_dialog.m_window.Click(IDC_LISTEN);
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_READY));
+
+    // The recogniser stops listening, and starts again.
+    Say({"reco-state 0"});
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_INPUT_ENDED));
+    Say({"reco-state 1"});
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_READY));
+
+    // No signal, until interference of no kind; a phrase after trouble
+    // acts as ever.
+    Say({"interference 2"});
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_NO_SIGNAL));
+    Say({"interference 0"});
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_READY));
+    Say({"stream-end", "phrase 前進"});
+    EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_READY));
+    EXPECT_EQ(Sent(kForward), kForward);
+}
+
 TEST_F(VoiceControl, SwitchPausesPhrasesAndIsStored) {
     m_dir.WriteFile("dired.ini", kAngles);
     StartAndClearPort();
@@ -271,6 +316,12 @@ const FailureCase kFailureCases[] = {
     {"NoRuntime", "fail CreateInstance 80040154", IDS_VOICE_NO_RUNTIME, nullptr},
     {"NoRecogniser", "fail CreateRecoContext 80045077", IDS_VOICE_NO_RECOGNIZER, nullptr},
     {"NoAudioInput", "fail SetRecoState 80045078", IDS_VOICE_NO_AUDIO, nullptr},
+    // Only recognisers of other languages, or none at all: never "ready".
+    {"EnglishRecogniserOnly", "recognizers 409", IDS_VOICE_NO_RECOGNIZER, nullptr},
+    {"NoRecogniserInstalled", "recognizers", IDS_VOICE_NO_RECOGNIZER, nullptr},
+    {"EngineNotLoaded", "fail SetRecognizer 80040154", IDS_VOICE_NO_RECOGNIZER, nullptr},
+    // The recogniser refused the input: no microphone to listen on.
+    {"InputRefused", "fail SetInput 80004005", IDS_VOICE_NO_AUDIO, nullptr},
     {"OtherError", "fail SetDictationState 8004500F", IDS_VOICE_START_ERROR, L"8004500F"},
 };
 

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,14 +60,18 @@ TEST_F(Speech, StartsFreeDictationWithTheRecognisersCallsInOrder) {
     EXPECT_TRUE(m_pController->m_cpGrammar);
     EXPECT_EQ(m_pBed->Count("listening"), 1);
 
-    // Interest in recognitions and in the events the status follows.  Wine's
-    // audio-input token cannot create its object, so the recogniser
-    // is given no input and left to choose (see DefaultAudioInput below).
+    // The Japanese recogniser installed (the stand-in's one token) chosen
+    // before the context loads it.  Interest in recognitions and in the
+    // events the status follows: sounds, verdicts, and the input's stream,
+    // state and interference.  Wine's audio-input token cannot create its
+    // object, so the recogniser is given no input and left to choose (see
+    // DefaultAudioInput below).
     std::vector<std::string> expected = {
         "CreateInstance ISpRecognizer",
+        "SetRecognizer NGaugeStandIn1 language=411",
         "CreateRecoContext",
         "SetNotifyWindowMessage hwnd=" + HwndText() + " msg=0x8000 wparam=0 lparam=0",
-        "SetInterest 0x0000085a40000000 0x0000085a40000000",
+        "SetInterest 0x0001585e40000000 0x0001585e40000000",
         "SetInput input=null allow=1",
         "SetRecoState SPRST_ACTIVE",
         "CreateGrammar 0",
@@ -138,12 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The calls whose results start-up ignores.  Without a notify window there
 // is no interest to set.
-TEST_F(Speech, IgnoresFailuresOfNotifyInterestAndInput) {
+TEST_F(Speech, IgnoresFailuresOfNotifyAndInterest) {
     struct Case {
         const char* pszStep;
         size_t cInterestCalls;
     };
-    const Case cases[] = {{"SetNotifyWindowMessage", 0}, {"SetInterest", 1}, {"SetInput", 1}};
+    const Case cases[] = {{"SetNotifyWindowMessage", 0}, {"SetInterest", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszStep);
         m_pBed->Append(std::string("fail ") + c.pszStep);
@@ -154,6 +159,82 @@ TEST_F(Speech, IgnoresFailuresOfNotifyInterestAndInput) {
         m_pController->ReleaseSpeech();
         EXPECT_EQ(m_pBed->Alive("objects"), 0);
     }
+}
+
+// An input the recogniser refuses leaves nothing to listen on: start-up
+// stops there, and no phrase is ever heard.
+TEST_F(Speech, RefusedInputStopsStartUp) {
+    m_pBed->Append("fail SetInput 80045078");
+    EXPECT_EQ(m_pController->StartSpeech(), static_cast<HRESULT>(0x80045078));
+    EXPECT_EQ(m_pBed->Calls().back(), "SetInput input=null allow=1");
+    EXPECT_EQ(CountCalls("SetRecoState"), 0u);
+    EXPECT_FALSE(m_pController->m_cpGrammar);
+    EXPECT_EQ(m_pBed->Count("listening"), 0);
+    m_pController->ReleaseSpeech();
+    EXPECT_EQ(m_pBed->Alive("objects"), 0) << m_pBed->Report();
+}
+
+// Which recogniser is chosen among those installed (the first one the
+// category's default): a Japanese one, or none, and then no dictation.
+struct RecognizerChoice {
+    const char* pszName;
+    const char* pszLine;     // the recognisers installed
+    const char* pszSelected; // SetRecognizer's token, or null: none chosen
+};
+
+void PrintTo(const RecognizerChoice& c, std::ostream* os) {
+    *os << c.pszName;
+}
+
+class SpeechRecognizerChoice : public Speech,
+                               public ::testing::WithParamInterface<RecognizerChoice> {};
+
+TEST_P(SpeechRecognizerChoice, TakesOnlyAJapaneseOne) {
+    const RecognizerChoice& c = GetParam();
+    m_pBed->Append(c.pszLine);
+    HRESULT hr = m_pController->StartSpeech();
+    EXPECT_EQ(m_pBed->Count("lines"), 1);
+    std::vector<std::string> calls = m_pBed->Calls();
+    ASSERT_FALSE(calls.empty());
+    if (c.pszSelected) {
+        EXPECT_EQ(hr, S_OK);
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_EQ(calls[1], std::string("SetRecognizer ") + c.pszSelected);
+        EXPECT_EQ(calls[2], "CreateRecoContext");
+        EXPECT_EQ(m_pBed->Count("listening"), 1);
+    } else {
+        // Not even a context: the default engine, in another language,
+        // is never loaded.
+        EXPECT_EQ(hr, SPERR_NOT_FOUND);
+        EXPECT_EQ(calls, std::vector<std::string>{"CreateInstance ISpRecognizer"});
+        EXPECT_FALSE(m_pController->m_cpRecoCtxt);
+        EXPECT_EQ(m_pBed->Count("listening"), 0);
+    }
+    m_pController->ReleaseSpeech();
+    EXPECT_EQ(m_pBed->Alive("objects"), 0) << m_pBed->Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installed, SpeechRecognizerChoice,
+    ::testing::Values(RecognizerChoice{"JapaneseOnly", "recognizers 411",
+                                       "NGaugeStandIn1 language=411"},
+                      RecognizerChoice{"EnglishDefault", "recognizers 409 411;409",
+                                       "NGaugeStandIn2 language=411;409"},
+                      RecognizerChoice{"JapaneseDefault", "recognizers 0411 409 411",
+                                       "NGaugeStandIn1 language=0411"},
+                      RecognizerChoice{"EnglishOnly", "recognizers 409", nullptr},
+                      RecognizerChoice{"EnglishAndChinese", "recognizers 409 804;404", nullptr},
+                      RecognizerChoice{"None", "recognizers", nullptr}),
+    [](const ::testing::TestParamInfo<RecognizerChoice>& info) { return info.param.pszName; });
+
+// A recogniser that cannot load its engine stops start-up there.
+TEST_F(Speech, RefusedRecognizerStopsStartUp) {
+    m_pBed->Append("fail SetRecognizer 80040154");
+    EXPECT_EQ(m_pController->StartSpeech(), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(m_pBed->Calls().back(), "SetRecognizer NGaugeStandIn1 language=411");
+    EXPECT_FALSE(m_pController->m_cpRecoCtxt);
+    m_pController->ReleaseSpeech();
+    EXPECT_EQ(m_pBed->Alive("objects"), 0) << m_pBed->Report();
 }
 
 // --- phrases ---------------------------------------------------------------

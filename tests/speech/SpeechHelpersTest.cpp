@@ -1,8 +1,8 @@
 // Our small speech helpers on their own, without a recogniser or a
 // controller: the event record, the task-memory string, the default object
-// of a token category, and the conversion of a phrase into the ANSI code
-// page.  A malloc spy watches task memory, so that every test also shows
-// that nothing is left behind.
+// of a token category, the recogniser of a language, and the conversion of a phrase into the ANSI
+// code page.  A malloc spy watches task memory, so that every test also shows that nothing is left
+// behind.
 #include "speech/SpeechHelpers.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "settings/AnsiText.h"
+#include "speech/ComPtr.h"
 #include "tests/testbed/FakeRecognizerBed.h"
 #include "tests/testbed/TestText.h"
 
@@ -210,6 +211,49 @@ TEST(ConvertToAnsi, KeepsSurrogatePairsWhole) {
         EXPECT_EQ(std::string(buffer, cb), expected);
         EXPECT_EQ(buffer[cb], '\0');
     }
+}
+
+// A token's "Language" attribute: hexadecimal IDs separated by ';'.
+TEST_F(SpeechHelpers, LanguageListHoldsItsIdsByValue) {
+    struct Case {
+        const WCHAR* pszList;
+        bool bJapanese;
+    };
+    const Case cases[] = {
+        {L"411", true},    {L"411;409", true}, {L"409;411", true},  {L"0411", true},
+        {L"411;", true},   {L";411", true},    {L"x;411", true},    {L"409", false},
+        {L"", false},      {nullptr, false},   {L"4110", false},    {L"41", false},
+        {L"411x", false},  {L"1411", false},   {L"409;804", false}, {L" 411", false},
+        {L"10411", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszList ? c.pszList : L"(null)");
+        EXPECT_EQ(LanguageListHolds(c.pszList, 0x411), c.bJapanese);
+    }
+    EXPECT_TRUE(LanguageListHolds(L"411;409", 0x409));
+}
+
+// The stand-in, once registered, is installed as one Japanese recogniser.
+TEST_F(SpeechHelpers, FindsTheJapaneseRecogniser) {
+    CFakeRecognizerBed bed;
+    ASSERT_TRUE(bed.IsReady());
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    {
+        CComPtr<ISpObjectToken> cpToken;
+        ASSERT_EQ(FindRecognizerToken(0x411, &cpToken), S_OK);
+        ASSERT_TRUE(cpToken);
+        CSpDynamicString dstrId;
+        ASSERT_EQ(cpToken->GetId(&dstrId), S_OK);
+        std::wstring id = dstrId.Get();
+        EXPECT_EQ(id.substr(id.find_last_of(L'\\') + 1), L"NGaugeStandIn1");
+
+        // None of English is installed.
+        CComPtr<ISpObjectToken> cpEnglish;
+        EXPECT_EQ(FindRecognizerToken(0x409, &cpEnglish), SPERR_NOT_FOUND);
+        EXPECT_FALSE(cpEnglish);
+    }
+    CoUninitialize();
+    EXPECT_EQ(m_spy.Live(), 0);
 }
 
 } // namespace

@@ -76,6 +76,8 @@ VOICE_NOT_HEARD = RES.string("IDS_VOICE_NOT_HEARD")
 VOICE_NO_RUNTIME = RES.string("IDS_VOICE_NO_RUNTIME")
 VOICE_NO_RECOGNIZER = RES.string("IDS_VOICE_NO_RECOGNIZER")
 VOICE_NO_AUDIO = RES.string("IDS_VOICE_NO_AUDIO")
+VOICE_INPUT_ENDED = RES.string("IDS_VOICE_INPUT_ENDED")
+VOICE_NO_CODE_PAGE = RES.string("IDS_VOICE_NO_CODE_PAGE")
 
 
 def voice_error(code):
@@ -553,7 +555,7 @@ class SystemTestCase(unittest.TestCase):
         return None
 
     def start(self, ports=(1,), com_no=1, speech=False, settings=True, wait=True,
-              exe=None, workdir=None, before_spawn=None, script=()):
+              exe=None, workdir=None, before_spawn=None, script=(), env_extra=None):
         """Simulators on `ports`, then NGauge.exe; by default waits for the
         dialog to show and returns its state.  Each start has a fresh current
         directory of its own, unless `workdir` names one (which is then used
@@ -562,7 +564,8 @@ class SystemTestCase(unittest.TestCase):
         program; `before_spawn` is called right before the program starts
         (once everything of an earlier run has gone); `script` holds the
         stand-in's first lines, there before it is created (a "fail
-        CreateInstance ..." line, say)."""
+        CreateInstance ..." line, say); `env_extra` holds variables the
+        program alone runs with (another locale, say)."""
         # A run that a failed subtest left going ends first: its program and
         # simulators would otherwise be forgotten, and outlive the test.
         self.finish_run()
@@ -586,6 +589,7 @@ class SystemTestCase(unittest.TestCase):
             self.registered = True
             self.bed.register_fake_recognizer(env, self.bed.paths.dll)
             env["NGAUGE_FAKE_RECOGNIZER"] = winebed.windows_path(self.speech_script)
+        env.update(env_extra or {})
         self.program_log = open(os.path.join(self.dir, "wine.log"), "wb")
         if before_spawn:
             before_spawn()

@@ -6,7 +6,9 @@ docs/), the listening switch clicked with the mouse and kept in dired.ini
 word (which a STOP keyword does without), a STOP phrase sent again with
 STOP in force, keywords only as whole characters of a phrase, MATCH read as
 the stricter rule unless it says ANY, and a start where dictation cannot
-run, which says why and leaves the buttons working."""
+run, which says why and leaves the buttons working: an English recogniser
+alone, and a locale whose code page is not Japanese, among them; the
+microphone's input ending and coming back."""
 
 import os
 import shutil
@@ -15,7 +17,8 @@ import sys
 import systest
 import test_settings
 from systest import (ANGLES, BACKWARD, FORWARD, IDC_FORWARD, IDC_LISTEN, IDC_RESULT,
-                     IDC_VOICE_READY, RES, STOP, TORQUE_ON, VOICE_HEARING, VOICE_NO_AUDIO,
+                     IDC_VOICE_READY, RES, STOP, TORQUE_ON, VOICE_HEARING, VOICE_INPUT_ENDED,
+                     VOICE_NO_AUDIO, VOICE_NO_CODE_PAGE,
                      VOICE_NO_RECOGNIZER, VOICE_NO_RUNTIME, VOICE_NOT_HEARD, VOICE_PAUSED,
                      VOICE_READY, voice_error, wait_until)
 from winebed.dired import sjis_file
@@ -281,6 +284,7 @@ class VoiceTest(systest.SystemTestCase):
             (["fail CreateRecoContext 80045077"], VOICE_NO_RECOGNIZER, "voice-no-recognizer.png"),
             (["fail SetRecoState 80045078"], VOICE_NO_AUDIO, "voice-no-audio.png"),
             (["fail LoadDictation 8004500F"], voice_error(0x8004500F), "voice-error.png"),
+            (["fail SetInput 80004005"], VOICE_NO_AUDIO, None),
         ]
         for script, text, name in cases:
             with self.subTest(status=text):
@@ -290,10 +294,53 @@ class VoiceTest(systest.SystemTestCase):
                 self.assertTrue(s.control(IDC_VOICE_READY)["visible"])
                 self.assertFalse(s.control(IDC_RESULT)["enabled"])
                 self.assertFalse(s.control(IDC_LISTEN)["enabled"])
-                self.picture(name, s)
+                if name:
+                    self.picture(name, s)
                 # The buttons work without speech.
                 self.assertEqual(self.click_radio(IDC_FORWARD, 2), [FORWARD])
                 self.finish_run()
+
+    def assert_voice_off(self, text):
+        """Dictation did not start, the status says why, the buttons work."""
+        self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+        s = self.status_is(text)
+        self.assertTrue(s.control(IDC_VOICE_READY)["visible"])
+        self.assertFalse(s.control(IDC_RESULT)["enabled"])
+        self.assertFalse(s.control(IDC_LISTEN)["enabled"])
+        self.assertEqual(self.click_radio(IDC_FORWARD, 2), [FORWARD])
+        return s
+
+    def test_english_recogniser_only(self):
+        # The recognisers installed: one, of US English (409).  It is never
+        # loaded, and nothing says "ready".
+        self.start(speech=True, settings=settings(), script=["recognizers 409"])
+        self.picture("voice-no-japanese.png", self.assert_voice_off(VOICE_NO_RECOGNIZER))
+        # The stand-in's account, written when its last object went.
+        report = wait_until(lambda: self.recogniser_report(ask=False), "the recogniser's report")
+        self.assertEqual(report["calls"], ["CreateInstance ISpRecognizer"])
+
+    def test_locale_not_japanese(self):
+        # "Language for non-Unicode programs" not Japanese: under Wine the
+        # locale gives the code page, 1252 for C.UTF-8.  The recogniser is
+        # there and Japanese.
+        self.start(speech=True, settings=settings(),
+                   env_extra={"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        s = self.assert_voice_off(VOICE_NO_CODE_PAGE)
+        # In the build's output only: Wine draws this locale's dialog font
+        # without Japanese glyphs (Windows links a Japanese font in).
+        self.screenshot("voice-code-page.png", s.main["rect"])
+
+    def test_input_ends_and_comes_back(self):
+        self.start(speech=True, settings=settings())
+        self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+        self.status_is(VOICE_READY)
+        # The microphone's stream ends (unplugged, say): not "ready".
+        self.say("stream-end")
+        self.picture("voice-input-ended.png", self.status_is(VOICE_INPUT_ENDED))
+        self.say("stream-start")
+        self.status_is(VOICE_READY)
+        self.say("phrase 前進")
+        self.assertEqual(self.sim().wait_more(2), [FORWARD])
 
 
 if __name__ == "__main__":

@@ -4,10 +4,16 @@ it runs."""
 
 import os
 import subprocess
+import tempfile
 
 from winebed.prefix import build_root, windows_path
 
 FAKE_RECOGNIZER_KEY = r"HKCR\CLSID\{41B89B6B-9399-11D2-9623-00C04F8EE628}"
+
+# The recogniser tokens the stand-in installs (kFakeTokenCount of
+# FakeRecognizer.h) and the category's default naming the first.
+RECOGNIZER_CATEGORY = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Speech\Recognizers"
+FAKE_TOKEN_COUNT = 3
 
 
 def fake_recognizer_dll():
@@ -34,3 +40,18 @@ def unregister_fake_recognizer(env):
     subprocess.run(["wine", "reg", "delete", FAKE_RECOGNIZER_KEY, "/f"] + view, env=env,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, start_new_session=True)
+    # Its recogniser tokens, in one go: a key or value that is not there is
+    # passed over.
+    lines = ["Windows Registry Editor Version 5.00", "",
+             "[%s]" % RECOGNIZER_CATEGORY, '"DefaultDefaultTokenId"=-', ""]
+    for n in range(1, FAKE_TOKEN_COUNT + 1):
+        lines += [r"[-%s\Tokens\NGaugeStandIn%d]" % (RECOGNIZER_CATEGORY, n), ""]
+    fd, path = tempfile.mkstemp(suffix=".reg")
+    try:
+        with os.fdopen(fd, "w", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n")
+        subprocess.run(["wine", "reg", "import", windows_path(path)] + view, env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, start_new_session=True)
+    finally:
+        os.unlink(path)

@@ -403,6 +403,43 @@ STDMETHODIMP CFakeRecognizer::SetInput(IUnknown* pUnkInput, WINBOOL fAllowFormat
     return S_OK;
 }
 
+// What names the token in the log: the last part of its ID, which is the
+// token's key (the whole ID names the registry, which differs from one
+// implementation of the category to another), and its language.
+static std::string TokenText(ISpObjectToken* pToken) {
+    std::string text = "?";
+    LPWSTR pszId = nullptr;
+    if (SUCCEEDED(pToken->GetId(&pszId)) && pszId) {
+        std::wstring id = pszId;
+        size_t slash = id.find_last_of(L'\\');
+        if (slash != std::wstring::npos)
+            id.erase(0, slash + 1);
+        text.assign(id.begin(), id.end()); // our own names are ASCII
+    }
+    CoTaskMemFree(pszId);
+    std::string language = "none";
+    ISpDataKey* pAttributes = nullptr;
+    if (SUCCEEDED(pToken->OpenKey(L"Attributes", &pAttributes))) {
+        LPWSTR pszLanguage = nullptr;
+        if (SUCCEEDED(pAttributes->GetStringValue(L"Language", &pszLanguage)) && pszLanguage) {
+            std::wstring wide = pszLanguage;
+            language.assign(wide.begin(), wide.end());
+        }
+        CoTaskMemFree(pszLanguage);
+        pAttributes->Release();
+    }
+    return text + " language=" + language;
+}
+
+STDMETHODIMP CFakeRecognizer::SetRecognizer(ISpObjectToken* pRecognizer) {
+    // Read before the lock: the token is another's object.
+    std::string token = pRecognizer ? TokenText(pRecognizer) : "null";
+    CFakeLock lock;
+    Poll();
+    FakeLogCall("SetRecognizer %s", token.c_str());
+    return Script().FailureFor("SetRecognizer");
+}
+
 STDMETHODIMP CFakeRecognizer::CreateRecoContext(ISpRecoContext** ppNewCtxt) {
     CFakeLock lock;
     Poll();
@@ -557,6 +594,17 @@ bool CFakeScript::Act(const std::string& line, CFakeRecognizer* pRecognizer) {
         FakeNoteLine();
         return true;
     }
+    if (verb == "recognizers") {
+        std::vector<std::string> languages;
+        for (const std::string& word : SplitAt(rest, ' ')) {
+            if (!word.empty())
+                languages.push_back(word);
+        }
+        if (!FakeWriteRecognizerTokens(languages))
+            FakeLogBad(line);
+        FakeNoteLine();
+        return true;
+    }
     if (verb == "report") {
         // Counted first, so that the report shows this line acted upon.
         FakeNoteLine();
@@ -564,7 +612,9 @@ bool CFakeScript::Act(const std::string& line, CFakeRecognizer* pRecognizer) {
         return true;
     }
     const bool bSound = verb == "sound-start" || verb == "sound-end" || verb == "false";
-    if (verb != "phrase" && verb != "burst" && verb != "event" && !bSound) {
+    const bool bInput = verb == "stream-end" || verb == "stream-start" || verb == "reco-state" ||
+                        verb == "interference";
+    if (verb != "phrase" && verb != "burst" && verb != "event" && !bSound && !bInput) {
         FakeLogBad(line);
         FakeNoteLine();
         return true;
@@ -580,7 +630,29 @@ bool CFakeScript::Act(const std::string& line, CFakeRecognizer* pRecognizer) {
     SPEVENT event = {};
     event.ulStreamNum = 1;
 
-    if (bSound) {
+    if (bInput) {
+        // What the audio input does, carried as SAPI carries it.
+        unsigned long value = std::strtoul(rest.c_str(), nullptr, verb == "stream-end" ? 16 : 10);
+        event.ullAudioStreamOffset = s_ullOffset += 1000;
+        event.elParamType = SPET_LPARAM_IS_UNDEFINED;
+        if (verb == "stream-end") {
+            event.eEventId = SPEI_END_SR_STREAM;
+            event.lParam = static_cast<LPARAM>(static_cast<HRESULT>(value));
+        } else if (verb == "stream-start") {
+            event.eEventId = SPEI_START_SR_STREAM;
+        } else if (verb == "reco-state") {
+            event.eEventId = SPEI_RECO_STATE_CHANGE;
+            event.wParam = static_cast<WPARAM>(value);
+        } else {
+            event.eEventId = SPEI_INTERFERENCE;
+            event.lParam = static_cast<LPARAM>(value);
+        }
+        if (!pContext->QueuesEvent(event.eEventId)) {
+            FakeNoteLine();
+            return true;
+        }
+        pContext->Queue(event);
+    } else if (bSound) {
         event.eEventId = verb == "sound-start" ? SPEI_SOUND_START
                          : verb == "sound-end" ? SPEI_SOUND_END
                                                : SPEI_FALSE_RECOGNITION;

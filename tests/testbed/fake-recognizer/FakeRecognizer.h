@@ -18,8 +18,22 @@
 //   sound-end            the sound ends (SPEI_SOUND_END)
 //   false                a sound that gave no phrase (SPEI_FALSE_RECOGNITION,
 //                        carrying a result without text)
-//                        These three are queued, as SAPI queues them, only
+//   stream-end [HR]      the audio stream ends (SPEI_END_SR_STREAM) with the
+//                        result HR (hex, default 0) in lParam
+//   stream-start         the audio stream starts again (SPEI_START_SR_STREAM)
+//   reco-state N         the recogniser's state changes to N (SPRECOSTATE
+//                        in wParam: 0 inactive, 1 active; SPEI_RECO_STATE_CHANGE)
+//   interference N       interference of kind N (SPINTERFERENCE in lParam: 0
+//                        none, 2 no signal; SPEI_INTERFERENCE)
+//                        These seven are queued, as SAPI queues them, only
 //                        when the context's queued interest holds them.
+//   recognizers [L ...]  the recognisers installed, as tokens of the
+//                        recogniser category: one per L, its "Language"
+//                        attribute (say 411, 409 or 411;409), the first as the
+//                        category's default; none without an L.  At most
+//                        kFakeTokenCount.  Registration makes one, of 411.
+//                        Acted upon at once (the program looks for its
+//                        recogniser right after creating ours).
 //   fail-text            the GetText of the next recognition fails (and
 //                        hands out a stray string, which the caller must free)
 //   fail METHOD [HR]     the next call of METHOD (SetRecoState, CreateGrammar,
@@ -69,6 +83,7 @@
 //   lines N          script lines acted upon
 //   listening 0|1    whether dictation runs
 //   call ...         one line per call, in order, with its arguments
+//                    (SetRecognizer: the token's key name and its language)
 //   bad ...          a script line that was not understood
 //
 // Posts, the posting thread and the calls start afresh with each recogniser.
@@ -88,6 +103,13 @@ extern const CLSID kClsidFakeRecognizer;
 extern const wchar_t kClsidFakeRecognizerText[];
 
 extern HMODULE g_hFakeModule;
+
+// The recogniser tokens the stand-in installs, each with its class ID:
+// HKLM\SOFTWARE\Microsoft\Speech\Recognizers\Tokens\NGaugeStandIn1 and on,
+// up to kFakeTokenCount.  Written by registration and the "recognizers"
+// line, removed by unregistration.  FALSE when the registry refused.
+constexpr int kFakeTokenCount = 3;
+bool FakeWriteRecognizerTokens(const std::vector<std::string>& languages);
 
 // --- counting --------------------------------------------------------------
 
@@ -352,7 +374,7 @@ class CFakeRecognizer : public ISpRecognizer, private CFakeObject {
     STDMETHODIMP SetPropertyString(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
     STDMETHODIMP GetPropertyString(LPCWSTR, LPWSTR*) override { return E_NOTIMPL; }
     // ISpRecognizer
-    STDMETHODIMP SetRecognizer(ISpObjectToken*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetRecognizer(ISpObjectToken* pRecognizer) override;
     STDMETHODIMP GetRecognizer(ISpObjectToken**) override { return E_NOTIMPL; }
     STDMETHODIMP SetInput(IUnknown* pUnkInput, WINBOOL fAllowFormatChanges) override;
     STDMETHODIMP GetInputObjectToken(ISpObjectToken**) override { return E_NOTIMPL; }

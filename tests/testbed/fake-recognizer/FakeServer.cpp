@@ -5,6 +5,8 @@
 #include <olectl.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 const CLSID kClsidFakeRecognizer = {
     0x41B89B6B, 0x9399, 0x11D2, {0x96, 0x23, 0x00, 0xC0, 0x4F, 0x8E, 0xE6, 0x28}};
@@ -110,6 +112,77 @@ extern "C" HRESULT WINAPI DllCanUnloadNow() {
     return FakeLiveObjects() == 0 && g_cFakeLocks == 0 && !FakeWorkerRunning() ? S_OK : S_FALSE;
 }
 
+// --- the recogniser tokens ------------------------------------------------
+
+static const wchar_t kTokensKey[] = L"SOFTWARE\\Microsoft\\Speech\\Recognizers\\Tokens";
+static const wchar_t kCategoryKey[] = L"SOFTWARE\\Microsoft\\Speech\\Recognizers";
+
+static std::wstring TokenName(int n) {
+    return L"NGaugeStandIn" + std::to_wstring(n);
+}
+
+static bool SetValue(HKEY hKey, const wchar_t* pszName, const wchar_t* pszValue);
+
+static std::wstring Widen(const std::string& text) {
+    return std::wstring(text.begin(), text.end()); // hex digits and ';' only
+}
+
+bool FakeWriteRecognizerTokens(const std::vector<std::string>& languages) {
+    if (languages.size() > static_cast<size_t>(kFakeTokenCount))
+        return false;
+    HKEY hTokens;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kTokensKey, 0, nullptr, 0, KEY_WRITE | KEY_READ,
+                        nullptr, &hTokens, nullptr) != ERROR_SUCCESS)
+        return false;
+    bool bOk = true;
+    for (int n = 1; n <= kFakeTokenCount; n++) {
+        LSTATUS status = RegDeleteTreeW(hTokens, TokenName(n).c_str());
+        bOk = (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) && bOk;
+    }
+    for (size_t i = 0; i < languages.size(); i++) {
+        std::wstring name = TokenName(static_cast<int>(i) + 1);
+        HKEY hToken, hAttributes;
+        if (RegCreateKeyExW(hTokens, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hToken,
+                            nullptr) != ERROR_SUCCESS) {
+            bOk = false;
+            continue;
+        }
+        bOk = SetValue(hToken, nullptr, L"NGauge stand-in recogniser (tests only)") && bOk;
+        bOk = SetValue(hToken, L"CLSID", kClsidFakeRecognizerText) && bOk;
+        if (RegCreateKeyExW(hToken, L"Attributes", 0, nullptr, 0, KEY_WRITE, nullptr, &hAttributes,
+                            nullptr) == ERROR_SUCCESS) {
+            bOk = SetValue(hAttributes, L"Language", Widen(languages[i]).c_str()) && bOk;
+            bOk = SetValue(hAttributes, L"Name", name.c_str()) && bOk;
+            RegCloseKey(hAttributes);
+        } else {
+            bOk = false;
+        }
+        RegCloseKey(hToken);
+    }
+    RegCloseKey(hTokens);
+
+    // The first is the category's default, as a single installed
+    // recogniser is; with none, no default is named.
+    HKEY hCategory;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCategoryKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &hCategory, nullptr) != ERROR_SUCCESS)
+        return false;
+    if (languages.empty()) {
+        LSTATUS status = RegDeleteValueW(hCategory, L"DefaultDefaultTokenId");
+        bOk = (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) && bOk;
+    } else {
+        std::wstring id = std::wstring(L"HKEY_LOCAL_MACHINE\\") + kTokensKey + L"\\" + TokenName(1);
+        bOk = SetValue(hCategory, L"DefaultDefaultTokenId", id.c_str()) && bOk;
+    }
+    RegCloseKey(hCategory);
+    return bOk;
+}
+
+// Leaves the category as a prefix without any recogniser has it: empty.
+static bool DeleteRecognizerTokens() {
+    return FakeWriteRecognizerTokens({});
+}
+
 static std::wstring ClsidKey() {
     return std::wstring(L"CLSID\\") + kClsidFakeRecognizerText;
 }
@@ -143,12 +216,16 @@ extern "C" HRESULT WINAPI DllRegisterServer() {
         bOk = false;
     }
     RegCloseKey(hClass);
+    // A Japanese recogniser, as a Japanese Windows with speech has.
+    bOk = FakeWriteRecognizerTokens({"411"}) && bOk;
     return bOk ? S_OK : SELFREG_E_CLASS;
 }
 
 extern "C" HRESULT WINAPI DllUnregisterServer() {
     LSTATUS status = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClsidKey().c_str());
-    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
+    bool bOk = DeleteRecognizerTokens();
+    return (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) && bOk ? S_OK
+                                                                              : SELFREG_E_CLASS;
 }
 
 // The report (see FakeRecognizer.h), NUL-terminated and cut to the buffer.
