@@ -16,6 +16,7 @@
 #include <string>
 
 #include "framework/MessageBox.h"
+#include "framework/WinApp.h"
 #include "framework/Wnd.h"
 #include "res/resource.h"
 #include "servo/SerialPort.h"
@@ -300,7 +301,16 @@ void CTrainController::ReloadSettings() {
 BOOL CTrainController::OpenPort(int port) {
     SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
     if (OpenServoPort(port) == SERVO_PORT_NOT_OPENED) {
-        AfxMessageBox(IDS_COM_INIT_FAILED, MB_OK);
+        // What the status says, and the ports this PC has: most PCs have
+        // no COM1, so at a first start this box is the usual first sight.
+        // At start-up its owner, the dialog, is not shown yet: the box has
+        // no taskbar button of its own and would open behind the window
+        // the user started the program from, so it asks for the front.
+        AfxMessageBox(AfxFormatString2(IDS_PORT_BOX_DETAILS,
+                                       AfxLoadString(IDS_COM_INIT_FAILED).c_str(),
+                                       PortStatusText().c_str())
+                          .c_str(),
+                      MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
         return FALSE;
     }
     return TRUE;
@@ -311,6 +321,8 @@ BOOL CTrainController::OpenPort(int port) {
 // another program gives on Windows, but Wine gives it for a port that is
 // not there too: the status does not guess between them.)
 static UINT OpenFailureReason(int code, DWORD dwError) {
+    if (code == COMPORT_ERR_IN_USE)
+        return IDS_PORT_IN_USE;
     if (code == COMPORT_ERR_OPEN &&
         (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND))
         return IDS_PORT_MISSING;
@@ -338,6 +350,7 @@ CTrainController::ServoPortResult CTrainController::OpenServoPort(int port) {
     }
 
     m_nOpenPort = port;
+    ClearComPortState();
     if (!WriteComPortConfirmed(kTorquePacketSize, kTorqueOnPacket)) {
         ReportPortFailure(IDS_PORT_WRITE_FAILED);
         return SERVO_PORT_NO_TORQUE;

@@ -50,19 +50,30 @@ void CTrainController::ReportPortFailure(UINT nReason) {
     ShowCommandButtons();
 }
 
-// The status of a lost port, its list of ports read afresh.
-void CTrainController::ShowPortStatus() {
+// What is said of a lost port, in the status and in its box: the reason,
+// the commands the servo did not get, and the list of ports read afresh.
+std::wstring CTrainController::PortStatusText() const {
     assert(m_bPortLost);
     std::wstring strText = AfxFormatString2(m_nPortReason, PortName(m_nPort).c_str(), nullptr);
+    if (m_cCommandsLost > 0) {
+        strText += L"\r\n";
+        strText += AfxFormatString2(IDS_PORT_COMMANDS_LOST,
+                                    std::to_wstring(m_cCommandsLost).c_str(), nullptr);
+    }
     strText += L"\r\n";
     strText += PortListText();
-    SetDlgItemTextW(m_hWndDlg, IDC_PORT_STATUS, strText.c_str());
+    return strText;
+}
+
+void CTrainController::ShowPortStatus() {
+    SetDlgItemTextW(m_hWndDlg, IDC_PORT_STATUS, PortStatusText().c_str());
     ShowWindow(GetDlgItem(m_hWndDlg, IDC_PORT_STATUS), SW_SHOW);
 }
 
 void CTrainController::ShowPortWorks() {
     m_bPortLost = FALSE;
     m_nPortReason = 0;
+    m_cCommandsLost = 0;
     ShowWindow(GetDlgItem(m_hWndDlg, IDC_PORT_STATUS), SW_HIDE);
 }
 
@@ -98,9 +109,15 @@ BOOL CTrainController::ReopenLostPort() {
 // port's error state, and a port that aborts on an error takes the next
 // write again.  A torque off that never arrives leaves the servo under
 // power with nobody driving it.
+// Before each, the port's error state is cleared and what an echoing
+// adapter left in the input queue is dropped.
 BOOL CTrainController::SendTorqueOff() {
-    return WriteComPortConfirmed(kTorquePacketSize, kTorqueOffPacket) ||
-           WriteComPortConfirmed(kTorquePacketSize, kTorqueOffPacket);
+    for (int i = 0; i < 2; i++) {
+        ClearComPortState();
+        if (WriteComPortConfirmed(kTorquePacketSize, kTorqueOffPacket))
+            return TRUE;
+    }
+    return FALSE;
 }
 
 void CTrainController::OnDeviceChange(WPARAM wEvent, LPARAM lParam) {

@@ -75,12 +75,15 @@ int CTrainController::SendCommand(TrainCommand nCommand) {
     // A lost port first: the command is what the user wants now, and the
     // servo must have its torque before it can follow.
     if (m_bPortLost && !ReopenLostPort()) {
+        m_cCommandsLost++;
+        ShowPortStatus();
         ShowCommandButtons();
         return 0;
     }
     int written = SendPosition(pPacket, nCommand);
     if (written != kPositionPacketSize) {
         // Not in force: the servo holds what it got last.
+        m_cCommandsLost++;
         ReportPortFailure(IDS_PORT_WRITE_FAILED);
         return written;
     }

@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <sapi.h>
 
+#include <string>
+
 #include "control/TrainCommand.h"
 #include "control/VoiceRules.h"
 #include "control/VoiceStatus.h"
@@ -210,6 +212,9 @@ class CTrainController {
     int m_nPort = -1;
     BOOL m_bPortLost = FALSE;
     UINT m_nPortReason = 0;
+    // Commands the servo did not get since the port was lost, for the
+    // status: a port that does not drain loses them one after another.
+    int m_cCommandsLost = 0;
     // Whether the servo got m_nCommand: FALSE until the first command went,
     // and again after an opening that failed.
     BOOL m_bCommandGot = FALSE;
@@ -220,6 +225,7 @@ class CTrainController {
     // ControllerPort.cpp.
     void ReportPortFailure(UINT nReason);
     void ShowPortStatus();
+    std::wstring PortStatusText() const;
     void ShowPortWorks();
     void ShowCommandButtons();
     BOOL ReopenLostPort();

@@ -61,7 +61,7 @@
 #define IDS_TORQUE_OFF_FAILED 183      // the torque-off packet did not go out at exit
 // Started in the Windows folder, where no settings are read or stored
 // (240 to 249); %1 the folder.
-#define IDS_WINDOWS_FOLDER_AT_START 240 // said at start-up
+#define IDS_WINDOWS_FOLDER_AT_START 240  // said at start-up
 #define IDS_WINDOWS_FOLDER_NOT_SAVED 241 // 保存 of the settings dialog refused
 // The main dialog's port status (210 to 219): why the port does not work,
 // %1 the port ("COM1"), then the COM ports this PC has.
@@ -71,6 +71,10 @@
 #define IDS_PORT_LIST 214 // %1 the ports, with the separator between them
 #define IDS_PORT_LIST_NONE 215
 #define IDS_PORT_LIST_SEPARATOR 216
+// More of the port's status and its box (260 to 269).
+#define IDS_PORT_IN_USE 260        // %1 the port, which another copy of NGauge holds
+#define IDS_PORT_COMMANDS_LOST 261 // %1 how many commands the servo did not get
+#define IDS_PORT_BOX_DETAILS 262   // %1 the box's first line, %2 the status and the ports
 // The settings dialog's voice fields (170 to 179).
 #define IDS_SETTINGS_FIELD_MATCH 170 // the fields' names in the conflict question
 #define IDS_SETTINGS_FIELD_CALL 171

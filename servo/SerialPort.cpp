@@ -3,6 +3,7 @@
 // settings last given live in module globals, as a C library keeps them.
 #include "servo/SerialPort.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cwchar>
 
@@ -15,12 +16,56 @@ static_assert(sizeof(DCB) == 28, "DCB must be the 28-byte structure");
 HANDLE g_hComm = INVALID_HANDLE_VALUE;
 COMMTIMEOUTS g_commTimeouts;
 DCB g_dcb;
+HANDLE g_hCommClaim = nullptr;
+
+// TRUE once a write since the opening failed or came short: the port may
+// not drain, and a wait for it to drain could last for ever.
+static BOOL g_bWriteStuck = FALSE;
+
+// Takes the port handle out of g_hComm before it is closed.  The exchange
+// is atomic: a fault on another thread that writes its last words in the
+// meantime reads either the open handle or none, never one already closed
+// (whose value the system may have given to something else by then).
+static HANDLE TakeComHandle() {
+    return InterlockedExchangePointer(&g_hComm, INVALID_HANDLE_VALUE);
+}
+
+// The port's claim goes with the port, after the handle is closed.
+static void ReleaseClaim() {
+    if (g_hCommClaim) {
+        CloseHandle(g_hCommClaim);
+        g_hCommClaim = nullptr;
+    }
+}
 
 // Closes the handle of a half-made opening and hands back its step code.
 static int FailOpening(int code) {
-    CloseHandle(g_hComm);
-    g_hComm = INVALID_HANDLE_VALUE;
+    CloseHandle(TakeComHandle());
+    ReleaseClaim();
     return code;
+}
+
+void ComPortClaimName(unsigned int port, wchar_t* pszName, int cchName) {
+    // Local: the session's own namespace, which needs no privilege.  Across
+    // sessions the port driver's own rule (one opening at a time) holds.
+    std::swprintf(pszName, static_cast<size_t>(cchName), L"Local\\NGauge-COM%u", port & 0xFFFF);
+}
+
+// Claims COM<port> for this process: FALSE when another copy holds it.
+static BOOL ClaimPort(unsigned int port) {
+    assert(g_hCommClaim == nullptr);
+    wchar_t szName[32];
+    ComPortClaimName(port, szName, 32);
+    HANDLE hClaim = CreateMutexW(nullptr, FALSE, szName);
+    if (hClaim == nullptr)
+        return FALSE; // held by another user's copy: not ours to open
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(hClaim);
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    g_hCommClaim = hClaim;
+    return TRUE;
 }
 
 int OpenComPort(unsigned int port, DWORD baudRate, BYTE byteSize, BYTE parity, BYTE stopBits) {
@@ -28,10 +73,18 @@ int OpenComPort(unsigned int port, DWORD baudRate, BYTE byteSize, BYTE parity, B
     char szName[16];
     std::snprintf(szName, sizeof szName, "\\\\.\\COM%d", static_cast<int>(port & 0xFFFF));
 
+    assert(g_hComm == INVALID_HANDLE_VALUE);
+    if (!ClaimPort(port))
+        return COMPORT_ERR_IN_USE;
+    g_bWriteStuck = FALSE;
     g_hComm = CreateFileA(szName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (g_hComm == INVALID_HANDLE_VALUE)
+    if (g_hComm == INVALID_HANDLE_VALUE) {
+        DWORD dwError = GetLastError();
+        ReleaseClaim();
+        SetLastError(dwError); // the caller names the port missing by it
         return COMPORT_ERR_OPEN;
+    }
 
     if (!SetCommMask(g_hComm, 0))
         return FailOpening(COMPORT_ERR_MASK);
@@ -49,17 +102,33 @@ int OpenComPort(unsigned int port, DWORD baudRate, BYTE byteSize, BYTE parity, B
     if (!SetCommTimeouts(g_hComm, &g_commTimeouts))
         return FailOpening(COMPORT_ERR_TIMEOUTS);
 
-    // Start from what the port reports so that the DSR and DTR handling the
-    // adapter came with is kept; only what the servo needs is overwritten.
-    GetCommState(g_hComm, &g_dcb);
+    // Start from what the port reports, for the fields no write depends on
+    // (the XON/XOFF characters and limits); every flag that could hold a
+    // write up is set here, whatever the driver or the last program left.
+    g_dcb.DCBlength = sizeof(DCB);
+    if (!GetCommState(g_hComm, &g_dcb))
+        return FailOpening(COMPORT_ERR_GET_STATE);
     g_dcb.DCBlength = sizeof(DCB);
     g_dcb.BaudRate = baudRate;
     g_dcb.fBinary = 1;
     g_dcb.fParity = 1;
+    // No flow control of any kind: the servo has no handshake lines, and
+    // a line held low would stall every write until its time-out.
     g_dcb.fOutxCtsFlow = 0;
+    g_dcb.fOutxDsrFlow = 0;
+    g_dcb.fDsrSensitivity = 0;
     g_dcb.fOutX = 0;
     g_dcb.fInX = 0;
-    g_dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    g_dcb.fTXContinueOnXoff = 1;
+    // DTR and RTS up: some adapters and half-duplex buffers power their
+    // driver from them or transmit only while one is up.
+    g_dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    g_dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    // An error on the line must not refuse every later write, and nothing
+    // is to be read, so nothing is stripped or replaced.
+    g_dcb.fAbortOnError = 0;
+    g_dcb.fNull = 0;
+    g_dcb.fErrorChar = 0;
     g_dcb.ByteSize = byteSize;
     g_dcb.Parity = parity;
     g_dcb.StopBits = stopBits;
@@ -78,13 +147,25 @@ static int WritePort(int count, const unsigned char* pBytes) {
         return -1;
     DWORD dwWritten = 0;
     if (!WriteFile(g_hComm, pBytes, static_cast<DWORD>(count), &dwWritten, nullptr)) {
+        g_bWriteStuck = TRUE;
         // A port that aborts on error refuses every later write until its
         // error state is cleared; the next packet (torque off, say) must go.
         DWORD dwErrors = 0;
         ClearCommError(g_hComm, &dwErrors, nullptr);
         return -1;
     }
+    // A short count is a write time-out: the line does not drain.
+    if (dwWritten < static_cast<DWORD>(count))
+        g_bWriteStuck = TRUE;
     return static_cast<int>(dwWritten);
+}
+
+void ClearComPortState() {
+    if (g_hComm == INVALID_HANDLE_VALUE)
+        return;
+    PurgeComm(g_hComm, PURGE_RXCLEAR);
+    DWORD dwErrors = 0;
+    ClearCommError(g_hComm, &dwErrors, nullptr);
 }
 
 int WriteComPort(int count, const unsigned char* pBytes) {
@@ -137,16 +218,30 @@ int ListComPorts(int* pPorts, int cMax) {
     return cFound;
 }
 
+// Lets the handle go: the guard's copy first (with it the port would stay
+// open), g_hComm cleared before the handle is closed, the claim last.
+static void ClosePortHandle() {
+    ServoGuardDropPort();
+    HANDLE hComm = TakeComHandle();
+    CloseHandle(hComm);
+    ReleaseClaim();
+}
+
 BOOL CloseComPort() {
     if (g_hComm == INVALID_HANDLE_VALUE)
         return TRUE;
-    // Some USB-serial drivers drop what is still queued when the handle
-    // closes, and the last thing written is the torque-off packet.
-    BOOL bFlushed = FlushFileBuffers(g_hComm);
-    // The guard's copy goes first: with it the port would stay open.
-    ServoGuardDropPort();
-    CloseHandle(g_hComm);
-    g_hComm = INVALID_HANDLE_VALUE;
+    BOOL bFlushed = FALSE;
+    if (g_bWriteStuck) {
+        // A port that let a write time out may never drain, and the flush
+        // would wait for it: what is still queued is dropped instead.
+        PurgeComm(g_hComm, PURGE_TXABORT | PURGE_TXCLEAR);
+    } else {
+        // Some USB-serial drivers drop what is still queued when the
+        // handle closes, and the last thing written is the torque-off
+        // packet.
+        bFlushed = FlushFileBuffers(g_hComm);
+    }
+    ClosePortHandle();
     return bFlushed;
 }
 
@@ -155,17 +250,17 @@ void AbandonComPort() {
         return;
     // No flush: on a stuck adapter it could wait for ever.
     PurgeComm(g_hComm, PURGE_TXABORT | PURGE_TXCLEAR);
-    // The guard's copy goes first, as at every closing.
-    ServoGuardDropPort();
-    CloseHandle(g_hComm);
-    g_hComm = INVALID_HANDLE_VALUE;
+    ClosePortHandle();
 }
 
 void WriteComPortInDistress(int count, const unsigned char* pBytes) {
     // Two system calls on the handle as it is: no allocation, no lock, no
     // module state changed, since the process may be going down from
-    // anywhere, a heap or loader lock held included.
-    HANDLE hComm = g_hComm;
+    // anywhere, a heap or loader lock held included.  The handle is read
+    // with the same atomic exchange the closing uses (exchanging it for
+    // itself changes nothing), so it is the open handle or none.
+    HANDLE hComm =
+        InterlockedCompareExchangePointer(&g_hComm, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE);
     if (hComm == INVALID_HANDLE_VALUE || count <= 0 || pBytes == nullptr)
         return;
     DWORD dwWritten = 0;

@@ -13,20 +13,26 @@
 // Step codes of OpenComPort: 0, or the step that failed.
 enum {
     COMPORT_OK = 0,
-    COMPORT_ERR_OPEN = -1,     // CreateFileA
-    COMPORT_ERR_MASK = -2,     // SetCommMask
-    COMPORT_ERR_SETUP = -3,    // SetupComm
-    COMPORT_ERR_TIMEOUTS = -4, // SetCommTimeouts
-    COMPORT_ERR_STATE = -5,    // SetCommState
+    COMPORT_ERR_OPEN = -1,      // CreateFileA
+    COMPORT_ERR_MASK = -2,      // SetCommMask
+    COMPORT_ERR_SETUP = -3,     // SetupComm
+    COMPORT_ERR_TIMEOUTS = -4,  // SetCommTimeouts
+    COMPORT_ERR_STATE = -5,     // SetCommState
+    COMPORT_ERR_IN_USE = -6,    // another copy of this program holds the port
+    COMPORT_ERR_GET_STATE = -7, // GetCommState
 };
 
 extern HANDLE g_hComm;              // INVALID_HANDLE_VALUE when no port is open
 extern COMMTIMEOUTS g_commTimeouts; // applied at each opening
 extern DCB g_dcb;                   // line settings applied at each opening
+extern HANDLE g_hCommClaim;         // the port's named mutex while it is open, or null
 
 // Opens \\.\COM<port> (the port number reduced to 16 bits) with the given
 // line settings.  Returns 0, or the negative code of the failing step; a
-// failure leaves no port open.
+// failure leaves no port open.  The port is first claimed by a mutex named
+// after it (ComPortClaimName), held while it is open: a second copy of this
+// program gets COMPORT_ERR_IN_USE even where the platform would let two
+// processes open one port.
 int OpenComPort(unsigned int port, DWORD baudRate, BYTE byteSize, BYTE parity, BYTE stopBits);
 
 // Writes `count` bytes to the open port.  Returns the count the platform
@@ -39,14 +45,25 @@ int WriteComPort(int count, const unsigned char* pBytes);
 // by flow control).  FALSE too when no port is open.
 BOOL WriteComPortConfirmed(int count, const unsigned char* pBytes);
 
+// Empties the port's input queue and clears its error state.  Before a
+// packet that must go: an adapter that echoes what it sends fills an input
+// queue nobody reads, and a port that aborts on an error refuses every
+// write until its error state is cleared.
+void ClearComPortState();
+
+// The name of the mutex that claims COM<port>: "Local\NGauge-COM<port>".
+void ComPortClaimName(unsigned int port, wchar_t* pszName, int cchName);
+
 // The numbers of the COM ports this PC has now, as its serial drivers list
 // them, in order and each once: at most `cMax` of them into `pPorts`, and
 // how many there were.  0 when the list cannot be read.
 int ListComPorts(int* pPorts, int cMax);
 
 // Closes the open port, if any, once what was written has left.  FALSE
-// when that wait failed (the device gone): what was written last may not
-// have reached it.
+// when that wait failed (the device gone), or was not made because a write
+// since the opening failed or came short: a port that does not drain would
+// hold the wait for ever, so what is queued is dropped instead.  Either way
+// what was written last may not have reached the servo.
 BOOL CloseComPort();
 
 // Lets go of a port that no longer works, what is still queued dropped

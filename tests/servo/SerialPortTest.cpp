@@ -56,7 +56,7 @@ TEST_F(SerialPortTest, ServoSettingsReachTheLine) {
     EXPECT_EQ(g_dcb.DCBlength, 28u);
     EXPECT_EQ(g_dcb.fBinary, 1u);
     EXPECT_EQ(g_dcb.fParity, 1u);
-    EXPECT_EQ(g_dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
+    EXPECT_EQ(g_dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
     EXPECT_EQ(g_commTimeouts.ReadIntervalTimeout, MAXDWORD);
     EXPECT_EQ(g_commTimeouts.ReadTotalTimeoutMultiplier, 0u);
     EXPECT_EQ(g_commTimeouts.ReadTotalTimeoutConstant, 0u);
@@ -259,6 +259,66 @@ TEST_F(SerialPortTest, DeviceGoneWhileOpen) {
     Map(10);
     ASSERT_EQ(OpenForServo(10), COMPORT_OK);
     EXPECT_EQ(SendAndReceive(10, TorqueOn()), HexBytes(TorqueOn()));
+}
+
+// A device that stops taking bytes: its buffer fills, and then every write
+// times out.  The writes come back, each one short; the close drops what is
+// queued instead of waiting for a line that never drains, says that the
+// last bytes may not have gone, and lets the port go.
+TEST_F(SerialPortTest, APortThatNeverDrainsStillCloses) {
+    Map(12);
+    ASSERT_EQ(OpenForServo(12), COMPORT_OK);
+    ASSERT_TRUE(m_hub.Stall(12));
+    // Far more than any pty buffers; the loop ends at the first short write.
+    const int kMaxPackets = 200000;
+    int cSent = 0;
+    while (cSent < kMaxPackets && WriteComPortConfirmed(kTorquePacketSize, kTorqueOnPacket))
+        cSent++;
+    ASSERT_LT(cSent, kMaxPackets) << "the stalled line took every write";
+    EXPECT_FALSE(WriteComPortConfirmed(kTorquePacketSize, kTorqueOffPacket));
+    EXPECT_FALSE(CloseComPort());
+    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(m_hub.Drain(12));
+
+    // The next opening starts afresh: its close waits for its bytes again.
+    ASSERT_EQ(OpenForServo(12), COMPORT_OK);
+    m_hub.Read(12); // what piled up while stalled
+    EXPECT_EQ(SendAndReceive(12, TorqueOn()), HexBytes(TorqueOn()));
+    EXPECT_TRUE(CloseComPort());
+}
+
+// One port, one copy of the program: the port's claim is a named mutex
+// held while it is open.  Another process holding that name (as a second
+// copy started from another folder would) makes the opening fail at its
+// own step, before the device is touched; once it lets go, the port opens.
+TEST_F(SerialPortTest, APortClaimedByAnotherCopyDoesNotOpen) {
+    Map(13);
+    wchar_t szName[32];
+    ComPortClaimName(13, szName, 32);
+    EXPECT_STREQ(szName, L"Local\\NGauge-COM13");
+
+    // The name is what counts, not which process holds it: here the test
+    // holds it itself.
+    HANDLE hClaim = CreateMutexW(nullptr, FALSE, szName);
+    ASSERT_NE(hClaim, nullptr);
+    EXPECT_EQ(OpenForServo(13), COMPORT_ERR_IN_USE);
+    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(m_hub.Openers(13), 0);
+    CloseHandle(hClaim);
+
+    ASSERT_EQ(OpenForServo(13), COMPORT_OK);
+    // While open, the claim is held: a second claim finds it.
+    hClaim = CreateMutexW(nullptr, FALSE, szName);
+    ASSERT_NE(hClaim, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(hClaim);
+    // And the close gives it back.
+    EXPECT_TRUE(CloseComPort());
+    SetLastError(ERROR_INVALID_FUNCTION);
+    hClaim = CreateMutexW(nullptr, FALSE, szName);
+    ASSERT_NE(hClaim, nullptr);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(hClaim);
 }
 
 } // namespace

@@ -147,6 +147,14 @@ bool CPtyHub::Hangup(int n) {
     return Command("hangup " + std::to_string(n)).rfind("ok", 0) == 0;
 }
 
+bool CPtyHub::Stall(int n) {
+    return Command("stall " + std::to_string(n)).rfind("ok", 0) == 0;
+}
+
+bool CPtyHub::Drain(int n) {
+    return Command("drain " + std::to_string(n)).rfind("ok", 0) == 0;
+}
+
 Bytes CPtyHub::Read(int n) {
     return FromHex(Payload(Command("read " + std::to_string(n))));
 }

@@ -31,6 +31,11 @@ class CPtyHub {
     // a pulled adapter does: its writes fail, COMn cannot be opened again
     // until it is mapped anew, and it is no longer listed.
     bool Hangup(int n);
+    // Stop taking bytes from COMn, as a device that has stopped draining
+    // the line: once the pty's buffer is full the program's writes time
+    // out.  Drain takes them again.
+    bool Stall(int n);
+    bool Drain(int n);
 
     // All bytes that arrived since the last read.
     Bytes Read(int n);

@@ -21,6 +21,10 @@ answer is one line starting with "ok" or "err".
                    "ok speed=115200 csize=8 parenb=0 cstopb=0 crtscts=0
                    ixon=0 ixoff=0" (a pty always shows csize=8 parenb=0:
                    the kernel forces them, whatever the program asked)
+  stall N          stop reading the master side, as a device that takes
+                   nothing more: the pty's buffer fills and the program's
+                   writes time out
+  drain N          read again (and take what piled up meanwhile)
   openers N        how many descriptors of the slave other processes hold:
                    0 once the program (and its wineserver) let the port go
 
@@ -66,6 +70,8 @@ class ComPty:
         self.cond = threading.Condition()
         self.open = True
         self.closing = False
+        self.reading = threading.Event()  # cleared while stalled
+        self.reading.set()
         tmp = self.link + ".mapping"
         try:
             os.unlink(tmp)
@@ -82,6 +88,8 @@ class ComPty:
         # taken as soon as the read returns, before anything else.
         while not self.closing:
             try:
+                if self.reading.wait(0.05) is False:
+                    continue  # stalled: the bytes stay in the pty
                 ready, _, _ = select.select([self.master], [], [], 0.05)
                 if not ready:
                     continue
@@ -98,6 +106,12 @@ class ComPty:
                 self.pending += len(chunk)
                 self.last = time.monotonic()
                 self.cond.notify_all()
+
+    def stall(self, stalled):
+        if stalled:
+            self.reading.clear()
+        else:
+            self.reading.set()
 
     def take_chunks(self):
         """[(arrival time in ns, bytes)] of everything not yet taken."""
@@ -277,6 +291,9 @@ class PtyHub:
             return self._port(n).settle(int(words[2]) / 1000).hex().upper()
         if cmd == "termios":
             return self._port(n).line_settings()
+        if cmd in ("stall", "drain"):
+            self._port(n).stall(cmd == "stall")
+            return ""
         if cmd == "openers":
             return str(self._port(n).openers())
         raise ValueError("unknown command " + cmd)
