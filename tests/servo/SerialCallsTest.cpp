@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ decltype(&WriteFile) g_pfnWriteFile;
 decltype(&FlushFileBuffers) g_pfnFlushFileBuffers;
 decltype(&CloseHandle) g_pfnCloseHandle;
 decltype(&ClearCommError) g_pfnClearCommError;
+decltype(&PurgeComm) g_pfnPurgeComm;
+decltype(&GetCommState) g_pfnGetCommState;
+decltype(&SetCommState) g_pfnSetCommState;
+BOOL g_bFailGetCommState = FALSE;
+BOOL g_bGetCommStateWorst = FALSE;
+DCB g_dcbGiven;       // what SetCommState was last given
+HANDLE g_hClosedComm; // what g_hComm held when the port's handle was closed
 
 BOOL WINAPI SpyWriteFile(HANDLE h, LPCVOID p, DWORD cb, LPDWORD pcb, LPOVERLAPPED po) {
     if (h != g_hWatched)
@@ -54,9 +62,49 @@ BOOL WINAPI SpyFlushFileBuffers(HANDLE h) {
 }
 
 BOOL WINAPI SpyCloseHandle(HANDLE h) {
-    if (h == g_hWatched)
+    if (h == g_hWatched) {
         g_calls.push_back("CloseHandle");
+        g_hClosedComm = g_hComm;
+    }
     return g_pfnCloseHandle(h);
+}
+
+BOOL WINAPI SpyPurgeComm(HANDLE h, DWORD dwFlags) {
+    if (h == g_hWatched)
+        g_calls.push_back("PurgeComm " + std::to_string(dwFlags));
+    return g_pfnPurgeComm(h, dwFlags);
+}
+
+// The opening's calls are on a handle not yet watched: any handle counts.
+BOOL WINAPI SpyGetCommState(HANDLE h, LPDCB pDcb) {
+    if (g_bFailGetCommState) {
+        // A driver that cannot report the line: nothing to start from.
+        std::memset(pDcb, 0xFF, sizeof *pDcb);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    BOOL bOk = g_pfnGetCommState(h, pDcb);
+    if (bOk && g_bGetCommStateWorst) {
+        // The worst a driver or the last program could leave: every flag
+        // that can hold a write up, set.
+        pDcb->fOutxCtsFlow = 1;
+        pDcb->fOutxDsrFlow = 1;
+        pDcb->fDtrControl = DTR_CONTROL_HANDSHAKE;
+        pDcb->fDsrSensitivity = 1;
+        pDcb->fTXContinueOnXoff = 0;
+        pDcb->fOutX = 1;
+        pDcb->fInX = 1;
+        pDcb->fErrorChar = 1;
+        pDcb->fNull = 1;
+        pDcb->fRtsControl = RTS_CONTROL_TOGGLE;
+        pDcb->fAbortOnError = 1;
+    }
+    return bOk;
+}
+
+BOOL WINAPI SpySetCommState(HANDLE h, LPDCB pDcb) {
+    g_dcbGiven = *pDcb;
+    return g_pfnSetCommState(h, pDcb);
 }
 
 BOOL WINAPI SpyClearCommError(HANDLE h, LPDWORD pErrors, LPCOMSTAT pStat) {
@@ -72,8 +120,11 @@ class SerialCalls : public ::testing::Test {
         Patch("FlushFileBuffers", &SpyFlushFileBuffers, &g_pfnFlushFileBuffers);
         Patch("CloseHandle", &SpyCloseHandle, &g_pfnCloseHandle);
         Patch("ClearCommError", &SpyClearCommError, &g_pfnClearCommError);
+        Patch("PurgeComm", &SpyPurgeComm, &g_pfnPurgeComm);
+        Patch("GetCommState", &SpyGetCommState, &g_pfnGetCommState);
+        Patch("SetCommState", &SpySetCommState, &g_pfnSetCommState);
         ASSERT_TRUE(g_pfnWriteFile && g_pfnFlushFileBuffers && g_pfnCloseHandle &&
-                    g_pfnClearCommError)
+                    g_pfnClearCommError && g_pfnPurgeComm && g_pfnGetCommState && g_pfnSetCommState)
             << "the serial module's imports were not found";
         ASSERT_TRUE(m_hub.Map(6));
         ASSERT_EQ(OpenComPort(6, 115200, 8, NOPARITY, ONESTOPBIT), COMPORT_OK);
@@ -98,6 +149,93 @@ TEST_F(SerialCalls, TheLastPacketIsFlushedBeforeTheClose) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"WriteFile", "FlushFileBuffers", "CloseHandle"}));
     EXPECT_EQ(HexBytes(m_hub.Wait(6, kTorquePacketSize)), kTorqueOff);
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+}
+
+// The handle leaves g_hComm before it is closed: a last write from another
+// thread in between finds no port rather than a closed (or reused) handle.
+// Each way of letting the port go, as a table.
+TEST_F(SerialCalls, TheHandleIsClearedBeforeItIsClosed) {
+    void (*const kClosings[])() = {[] { CloseComPort(); }, [] { AbandonComPort(); }};
+    for (auto pfnClose : kClosings) {
+        if (g_hComm == INVALID_HANDLE_VALUE) {
+            ASSERT_EQ(OpenComPort(6, 115200, 8, NOPARITY, ONESTOPBIT), COMPORT_OK);
+            g_hWatched = g_hComm;
+        }
+        g_hClosedComm = g_hWatched;
+        g_calls.clear();
+        pfnClose();
+        ASSERT_NE(std::find(g_calls.begin(), g_calls.end(), "CloseHandle"), g_calls.end());
+        EXPECT_EQ(g_hClosedComm, INVALID_HANDLE_VALUE);
+    }
+}
+
+// A write that times out (the count comes short) means a line that may
+// never drain: the close drops what is queued instead of flushing.
+TEST_F(SerialCalls, AfterAStuckWriteTheCloseDropsInsteadOfFlushing) {
+    g_cWritesToFail = 1;
+    EXPECT_FALSE(WriteComPortConfirmed(kTorquePacketSize, kTorqueOffPacket));
+    g_calls.clear();
+    EXPECT_FALSE(CloseComPort());
+    const std::string kDrop = "PurgeComm " + std::to_string(PURGE_TXABORT | PURGE_TXCLEAR);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{kDrop, "CloseHandle"}));
+}
+
+// Before a packet that must go: the echo of earlier packets dropped from
+// the input queue, then the error state cleared.
+TEST_F(SerialCalls, ClearingThePortEmptiesTheInputAndClearsTheErrorState) {
+    ClearComPortState();
+    WriteComPort(kTorquePacketSize, kTorqueOffPacket);
+    const std::string kInputDrop = "PurgeComm " + std::to_string(PURGE_RXCLEAR);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{kInputDrop, "ClearCommError", "WriteFile"}));
+    EXPECT_EQ(HexBytes(m_hub.Wait(6, kTorquePacketSize)), kTorqueOff);
+}
+
+// Whatever the driver or the last program left set, the line is given no
+// flow control, no abort on error, DTR and RTS up.
+TEST_F(SerialCalls, EveryFlagThatCanHoldAWriteIsSet) {
+    CloseComPort();
+    g_bGetCommStateWorst = TRUE;
+    int code = OpenComPort(6, 115200, 8, NOPARITY, ONESTOPBIT);
+    g_bGetCommStateWorst = FALSE;
+    ASSERT_EQ(code, COMPORT_OK);
+    g_hWatched = g_hComm;
+    struct {
+        const char* pszFlag;
+        DWORD dwGiven, dwWanted;
+    } const kFlags[] = {
+        {"fBinary", g_dcbGiven.fBinary, 1},
+        {"fOutxCtsFlow", g_dcbGiven.fOutxCtsFlow, 0},
+        {"fOutxDsrFlow", g_dcbGiven.fOutxDsrFlow, 0},
+        {"fDtrControl", g_dcbGiven.fDtrControl, DTR_CONTROL_ENABLE},
+        {"fDsrSensitivity", g_dcbGiven.fDsrSensitivity, 0},
+        {"fTXContinueOnXoff", g_dcbGiven.fTXContinueOnXoff, 1},
+        {"fOutX", g_dcbGiven.fOutX, 0},
+        {"fInX", g_dcbGiven.fInX, 0},
+        {"fErrorChar", g_dcbGiven.fErrorChar, 0},
+        {"fNull", g_dcbGiven.fNull, 0},
+        {"fRtsControl", g_dcbGiven.fRtsControl, RTS_CONTROL_ENABLE},
+        {"fAbortOnError", g_dcbGiven.fAbortOnError, 0},
+    };
+    for (const auto& flag : kFlags)
+        EXPECT_EQ(flag.dwGiven, flag.dwWanted) << flag.pszFlag;
+    EXPECT_EQ(g_dcbGiven.DCBlength, sizeof(DCB));
+    EXPECT_EQ(g_dcbGiven.BaudRate, 115200u);
+}
+
+// A port that cannot report its line settings is a failed opening at its
+// own step, and leaves no port open and no claim held.
+TEST_F(SerialCalls, AFailedGetCommStateFailsTheOpening) {
+    CloseComPort();
+    g_bFailGetCommState = TRUE;
+    int code = OpenComPort(6, 115200, 8, NOPARITY, ONESTOPBIT);
+    g_bFailGetCommState = FALSE;
+    EXPECT_EQ(code, COMPORT_ERR_GET_STATE);
+    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(g_hCommClaim, nullptr);
+    EXPECT_EQ(m_hub.Openers(6), 0);
+    // Nothing was left behind: the next opening works.
+    ASSERT_EQ(OpenComPort(6, 115200, 8, NOPARITY, ONESTOPBIT), COMPORT_OK);
+    g_hWatched = g_hComm;
 }
 
 TEST_F(SerialCalls, AFailedWriteClearsThePortsErrorStateForTheNext) {
