@@ -18,8 +18,10 @@ COMMTIMEOUTS g_commTimeouts;
 DCB g_dcb;
 HANDLE g_hCommClaim = nullptr;
 
-// TRUE once a write since the opening failed or came short: the port may
-// not drain, and a wait for it to drain could last for ever.
+// TRUE when the last write failed or came short: the port may not drain,
+// and a wait for it to drain could last for ever.  A write that goes whole
+// afterwards shows the line taking bytes again (an error state cleared, a
+// held line let go).
 static BOOL g_bWriteStuck = FALSE;
 
 // Takes the port handle out of g_hComm before it is closed.  The exchange
@@ -155,8 +157,7 @@ static int WritePort(int count, const unsigned char* pBytes) {
         return -1;
     }
     // A short count is a write time-out: the line does not drain.
-    if (dwWritten < static_cast<DWORD>(count))
-        g_bWriteStuck = TRUE;
+    g_bWriteStuck = dwWritten < static_cast<DWORD>(count);
     return static_cast<int>(dwWritten);
 }
 

@@ -60,9 +60,9 @@ void ComPortClaimName(unsigned int port, wchar_t* pszName, int cchName);
 int ListComPorts(int* pPorts, int cMax);
 
 // Closes the open port, if any, once what was written has left.  FALSE
-// when that wait failed (the device gone), or was not made because a write
-// since the opening failed or came short: a port that does not drain would
-// hold the wait for ever, so what is queued is dropped instead.  Either way
+// when that wait failed (the device gone), or was not made because the
+// last write failed or came short: a port that does not drain would hold
+// the wait for ever, so what is queued is dropped instead.  Either way
 // what was written last may not have reached the servo.
 BOOL CloseComPort();
 

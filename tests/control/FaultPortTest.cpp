@@ -168,7 +168,7 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
         CMessageBoxWatcher watcher;
         EXPECT_FALSE(m_pController->ChangePort(1));
         ASSERT_EQ(watcher.Texts().size(), 1u);
-        EXPECT_EQ(watcher.Texts()[0], kPortFailedText);
+        EXPECT_EQ(FirstLine(watcher.Texts()[0]), kPortFailedText);
     }
     EXPECT_EQ(Port(3, 19), JoinHex({PositionHex(0), TorqueOffHex()}));
     EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
@@ -301,7 +301,7 @@ TEST_F(FaultPort, FailingPortAndBackAgainRepeatedly) {
             CMessageBoxWatcher watcher;
             EXPECT_FALSE(m_pController->ChangePort(4));
             ASSERT_EQ(watcher.Texts().size(), 1u) << "round " << i;
-            EXPECT_EQ(watcher.Texts()[0], kPortFailedText);
+            EXPECT_EQ(FirstLine(watcher.Texts()[0]), kPortFailedText);
         }
         EXPECT_EQ(Port(1, 19), JoinHex({PositionHex(0), TorqueOffHex()}));
         EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);

@@ -83,7 +83,7 @@ TEST_F(Lifecycle, FailedPortShowsOneBoxAndSendsNothing) {
         EXPECT_FALSE(Start());
         auto texts = watcher.Texts();
         ASSERT_EQ(texts.size(), 1u);
-        EXPECT_EQ(texts[0], kPortFailedText);
+        EXPECT_EQ(FirstLine(texts[0]), kPortFailedText);
         EXPECT_FALSE(watcher.Captions()[0].empty());
     }
     EXPECT_EQ(m_dialog.m_window.Checks(), "000");

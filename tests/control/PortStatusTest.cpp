@@ -26,8 +26,12 @@ const char kSettings[] = "[COM]\r\nCOM_NO=1\r\n\r\n[CONTROL]\r\nFORWARD=90\r\nBA
 const std::wstring kSendFailed = L"COM1 のサーボに送れませんでした";
 const std::wstring kNotOpened = L"COM1 を開けませんでした";
 
-std::wstring Status(const std::wstring& reason, const std::wstring& ports) {
-    return reason + L"\r\n" +
+// The status: why, then how many commands the servo did not get (when
+// any), then the ports this PC has.
+std::wstring Status(const std::wstring& reason, const std::wstring& ports, int cLost = 0) {
+    std::wstring lost =
+        cLost > 0 ? L"\r\nサーボに届かなかった命令: " + std::to_wstring(cLost) + L" 件" : L"";
+    return reason + lost + L"\r\n" +
            (ports.empty() ? L"この PC には COM ポートがありません" : L"この PC のポート: " + ports);
 }
 
@@ -55,7 +59,7 @@ class PortStatus : public ControllerFixture {
         ASSERT_EQ(HexBytes(m_hub.Wait(1, 10)), PositionHex(90));
         ASSERT_TRUE(m_hub.Hangup(1));
         Click(IDC_BACKWARD);
-        ASSERT_EQ(Shown(), Status(kSendFailed, L""));
+        ASSERT_EQ(Shown(), Status(kSendFailed, L"", 1));
     }
 
     void Click(int nID) { m_dialog.m_window.Click(nID); }
@@ -75,14 +79,14 @@ TEST_F(PortStatus, AFailedWriteIsSaidAndTheButtonsGoBack) {
     // port and lists what this PC still has.
     ASSERT_TRUE(m_hub.Hangup(1));
     Click(IDC_BACKWARD);
-    EXPECT_EQ(Shown(), Status(kSendFailed, L"COM3"));
+    EXPECT_EQ(Shown(), Status(kSendFailed, L"COM3", 1));
     EXPECT_EQ(Checks(), "010");
     EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
 
     // The next command tries the port again, which cannot open now: no
     // command is shown as in force any more.
     m_pController->SelectFromText("\x8C\xE3 "); // 後
-    EXPECT_EQ(Shown(), Status(kNotOpened, L"COM3"));
+    EXPECT_EQ(Shown(), Status(kNotOpened, L"COM3", 2));
     EXPECT_EQ(Checks(), "000");
     EXPECT_EQ(m_pController->m_nCommand, CMD_FORWARD);
 }
@@ -172,7 +176,7 @@ TEST_F(PortStatus, DeviceArrivalOpensTheLostPortWithStop) {
             EXPECT_EQ(m_pController->m_nCommand, CMD_STOP);
         } else {
             EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
-            EXPECT_EQ(Shown(), Status(kSendFailed, c.pszListed));
+            EXPECT_EQ(Shown(), Status(kSendFailed, c.pszListed, 1));
             EXPECT_EQ(Checks(), "010");
             // Still lost: the end's torque off cannot go, and is not said.
             m_pController->ShutDown(FALSE);
@@ -211,7 +215,10 @@ TEST_F(PortStatus, AFailedOpeningAtStartIsSaidUntilAPortWorks) {
             CMessageBoxWatcher watcher;
             EXPECT_FALSE(Start());
             ASSERT_EQ(watcher.Texts().size(), 1u);
-            EXPECT_EQ(watcher.Texts()[0], kPortFailedText);
+            // The box says what the status says, the PC's ports included.
+            EXPECT_EQ(watcher.Texts()[0], std::wstring(kPortFailedText) + L"\n\n" +
+                                              Status(kNotOpened, L"COM3") +
+                                              L"\n\nポートは画面の一覧で選び直せます。");
         }
         EXPECT_EQ(Shown(), Status(kNotOpened, L"COM3"));
         EXPECT_EQ(Checks(), "000");

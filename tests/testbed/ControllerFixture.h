@@ -34,6 +34,11 @@ inline constexpr wchar_t kPortFailedText[] =
     L"COM\x30DD\x30FC\x30C8\x306E\x521D\x671F\x5316\x306B\x5931\x6557\x3057\x307E"
     L"\x3057\x305F";
 
+// The port failure box says that first, then what the port's status says.
+inline std::wstring FirstLine(const std::wstring& text) {
+    return text.substr(0, text.find(L'\n'));
+}
+
 class ControllerFixture : public ::testing::Test {
   protected:
     void TearDown() override {

@@ -353,7 +353,8 @@ TEST_F(MainDialog, PortFailureShowsTheBoxBeforeTheDialogAppears) {
         EXPECT_EQ(watcher.Texts().size(), 1u);
     }
     ASSERT_EQ(textsAtInit.size(), 1u);
-    EXPECT_EQ(textsAtInit[0], AfxLoadString(IDS_COM_INIT_FAILED));
+    const std::wstring& box = textsAtInit[0];
+    EXPECT_EQ(box.substr(0, box.find(L'\n')), AfxLoadString(IDS_COM_INIT_FAILED));
     EXPECT_FALSE(dlg.m_bVisibleAfterInit);
 }
 
