@@ -227,6 +227,43 @@ TEST_F(FaultPort, DeviceGoneThenShutDownReturnsAndSaysSo) {
     }
 }
 
+// A servo line that stops draining (the adapter's far side stuck): the
+// commands stop reaching the servo, the status counts them, and the
+// shut-down returns all the same and says that the torque may still be on.
+// Nothing here is timed: the test's own time-out bounds the shut-down.
+TEST_F(FaultPort, ALineThatNeverDrainsStillEndsAndSaysSo) {
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
+    ASSERT_TRUE(m_hub.Stall(1));
+    // Commands until the line is full and one does not go: far more than
+    // any pty holds ends the loop for certain.
+    const int kMaxClicks = 100000;
+    int cClicks = 0;
+    while (cClicks < kMaxClicks && m_dialog.m_window.PortStatus().empty()) {
+        m_dialog.m_window.Click(cClicks % 2 ? IDC_BACKWARD : IDC_FORWARD);
+        cClicks++;
+    }
+    ASSERT_LT(cClicks, kMaxClicks) << "the stalled line took every packet";
+    // The status names the command lost.  (No more clicks: each would
+    // open the port afresh, and dropping what is queued, as that does,
+    // empties a pty's buffer, so the line would take bytes again.)
+    const std::wstring status = m_dialog.m_window.PortStatus();
+    EXPECT_NE(status.find(L"\x30B5\x30FC\x30DC\x306B\x5C4A\x304B\x306A\x304B\x3063\x305F"
+                          L"\x547D\x4EE4: 1 \x4EF6"), // "サーボに届かなかった命令: 1 件"
+              std::wstring::npos)
+        << "status: " << status.size() << " characters";
+
+    CMessageBoxWatcher watcher;
+    m_pController->ShutDown(TRUE);
+    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+    Stop();
+    std::vector<std::wstring> texts = watcher.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(kTorqueOffFailedStart, 0), 0u);
+    ASSERT_TRUE(m_hub.Drain(1));
+}
+
 TEST_F(FaultPort, ThousandSwitchesKeepHandlesAndMemoryFlat) {
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(m_hub.Map(2));
