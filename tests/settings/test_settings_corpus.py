@@ -181,7 +181,7 @@ class SettingsCorpusTest(systest.SystemTestCase):
         if port is FAILS:
             s = self.wait_state(lambda s: s.message_boxes(), "the port failure box")
             box = s.message_boxes()[0]
-            self.assertIn(PORT_FAILED, texts(box))
+            self.assertTrue([t for t in texts(box) if t.startswith(PORT_FAILED)], texts(box))
             self.probe.ask("post %d %d %d 0" % (box["hwnd"], WM_COMMAND, IDOK))
         s = self.wait_state(State.main_visible, "the main dialog")
         self.assertEqual(s.message_boxes(), [], "a box where the port opened")

@@ -18,6 +18,7 @@ import tempfile
 import threading
 
 import systest
+from winebed.resources import fill
 from systest import (COM_NO_NOT_STORED, COM_NO_READ_ONLY, IDCANCEL, IDOK, MAIN_TITLE,
                      SETTINGS_HELD, STOP, TORQUE_OFF, TORQUE_OFF_FAILED, TORQUE_ON, WM_COMMAND,
                      RES, State, position_packet, texts)
@@ -356,6 +357,40 @@ class SettingsFileTest(systest.SystemTestCase):
             self.assertEqual(self.sim(3).wait_count(b_seen + 4)[b_seen + 2:], [STOP, TORQUE_OFF])
             b_seen += 4
 
+        self.close_and_check(1)
+        self.assertEqual(self.sim(1).hexes(), [TORQUE_ON, STOP, STOP, TORQUE_OFF])
+
+    def test_a_second_copy_on_the_same_port_gets_the_port_box_and_leaves_the_servo_alone(self):
+        # A on COM1 in one folder; B in another, its own file naming COM1
+        # too.  A pty would let both open it; a COM port on Windows opens
+        # once.  B is told, and B's end sends nothing to A's servo.
+        self.start(ports=(1,))
+        a_hwnd = self.state().main["hwnd"]
+        self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
+        b_dir = os.path.join(self.root, "b")
+        os.mkdir(b_dir)
+        with open(os.path.join(b_dir, "dired.ini"), "wb") as f:
+            f.write(systest.settings_text(1).replace("\n", "\r\n").encode("cp932"))
+        b = self.spawn_copy(b_dir)
+
+        in_use = fill(RES.string("IDS_PORT_IN_USE"), "COM1")
+        s = self.wait_state(lambda s: s.message_boxes(), "B's port failure box")
+        box = s.message_boxes()[0]
+        said = [t for t in texts(box) if t.startswith(RES.string("IDS_COM_INIT_FAILED"))]
+        self.assertEqual(len(said), 1, texts(box))
+        self.assertIn(in_use, said[0].splitlines())
+        self.probe.ask("post %d %d %d 0" % (box["hwnd"], WM_COMMAND, IDOK))
+
+        status_id = RES.id("IDC_PORT_STATUS")
+        s = self.wait_state(lambda s: len(self.mains(s)) == 2, "B's main dialog")
+        b_main = [d for d in self.mains(s) if d["hwnd"] != a_hwnd][0]
+        status = [c["text"] for c in b_main["children"] if c["id"] == status_id]
+        self.assertEqual(status[0].splitlines()[0], in_use)
+
+        self.probe.ask("post %d %d %d 0" % (b_main["hwnd"], WM_COMMAND, IDCANCEL))
+        self.assertEqual(b.wait(timeout=systest.DEADLINE), 0, "the second copy's exit code")
+        # A's servo heard nothing of B, and A still drives it.
+        self.assertEqual(self.sim(1).settle(), [TORQUE_ON, STOP])
         self.close_and_check(1)
         self.assertEqual(self.sim(1).hexes(), [TORQUE_ON, STOP, STOP, TORQUE_OFF])
 

@@ -90,12 +90,25 @@ class StartTest(systest.SystemTestCase):
         self.start(ports=(3,), wait=False)
         s = self.wait_state(lambda s: s.message_boxes(), "the port failure box")
         box = s.message_boxes()[0]
-        self.assertIn(PORT_FAILED, texts(box))
+        # It says what failed, and which ports this PC has (as Wine lists
+        # them here: the list is checked against the status below): most
+        # PCs have no COM1, so the box is the usual first sight.
+        said = [t for t in texts(box) if t.startswith(PORT_FAILED)]
+        self.assertEqual(len(said), 1, texts(box))
+        opening_failed = fill(RES.string("IDS_PORT_OPEN_FAILED"), "COM1")
+        box_lines = said[0].splitlines()
+        self.assertIn(opening_failed, box_lines)
+        list_prefix = RES.string("IDS_PORT_LIST").split("%1")[0]
+        listed = [l for l in box_lines
+                  if l.startswith(list_prefix) or l == RES.string("IDS_PORT_LIST_NONE")]
+        self.assertEqual(len(listed), 1, box_lines)
         # It comes during the dialog's initialisation: before the dialog
-        # first shows, and owned by it.
+        # first shows, and owned by it; with no window of its own on the
+        # screen yet, it comes to the front by itself.
         self.assertIsNotNone(s.main)
         self.assertFalse(s.main["visible"])
         self.assertEqual(box["owner"], s.main["hwnd"])
+        self.wait_state(lambda s: s.raw.get("foreground") == box["hwnd"], "the box in front")
         ok = [c for c in box["children"] if c["id"] == IDOK]
         self.assertEqual(len(ok), 1, "the box has one OK button")
 
@@ -108,10 +121,11 @@ class StartTest(systest.SystemTestCase):
         # The dialog says why, naming the port.  With no port open the
         # buttons send nothing: a click tries the port again, which cannot
         # open, and leaves no button checked, since the servo got nothing.
-        opening_failed = fill(RES.string("IDS_PORT_OPEN_FAILED"), "COM1")
         status = s.control(RES.id("IDC_PORT_STATUS"))
         self.assertTrue(status["visible"])
         self.assertEqual(status["text"].splitlines()[0], opening_failed)
+        # The box's list of ports is the status's: one text, said twice.
+        self.assertEqual(status["text"].splitlines()[1], listed[0])
         # BM_CLICK sent from the probe returns once the click, its own check
         # mark and the dialog's handling of it are all done.
         self.assertTrue(self.probe.send(s.control(IDC_FORWARD)["hwnd"], BM_CLICK))
