@@ -204,17 +204,33 @@ TEST_F(PortStatus, WhileThePortWorksADeviceChangeSendsNothing) {
     EXPECT_EQ(Checks(), "100");
 }
 
+// The flags of the last message box, watched through the import table.
+UINT g_uLastBoxType = 0;
+decltype(&MessageBoxW) g_pfnMessageBoxW;
+
+int WINAPI SpyMessageBoxW(HWND hWnd, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType) {
+    g_uLastBoxType = uType;
+    return g_pfnMessageBoxW(hWnd, pszText, pszCaption, uType);
+}
+
 // A port that does not open at start: the box, the status, no button
-// checked.  The status goes once a port works, by the port list or by the
-// missing port's arrival.
+// checked.  The box comes before its owner shows, with no taskbar button
+// of its own, so it asks for the front.  The status goes once a port works, by the port list or by
+// the missing port's arrival.
 TEST_F(PortStatus, AFailedOpeningAtStartIsSaidUntilAPortWorks) {
     for (bool bByList : {true, false}) {
         SCOPED_TRACE(bByList ? "by the port list" : "by the arrival");
         ASSERT_TRUE(m_hub.Map(3));
         {
+            if (!g_pfnMessageBoxW)
+                g_pfnMessageBoxW = reinterpret_cast<decltype(&MessageBoxW)>(PatchImport(
+                    "MessageBoxW", reinterpret_cast<void*>(&SpyMessageBoxW), "user32.dll"));
+            ASSERT_TRUE(g_pfnMessageBoxW) << "the program's MessageBoxW import was not found";
+            g_uLastBoxType = 0;
             CMessageBoxWatcher watcher;
             EXPECT_FALSE(Start());
             ASSERT_EQ(watcher.Texts().size(), 1u);
+            EXPECT_TRUE(g_uLastBoxType & MB_SETFOREGROUND);
             // The box says what the status says, the PC's ports included.
             EXPECT_EQ(watcher.Texts()[0], std::wstring(kPortFailedText) + L"\n\n" +
                                               Status(kNotOpened, L"COM3") +

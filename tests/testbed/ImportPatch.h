@@ -1,4 +1,4 @@
-// Watching a test program's own calls into kernel32: its import of a
+// Watching a test program's own calls into kernel32 (or another DLL): its import of a
 // function is pointed at a spy, which goes on to the real function.  Only
 // the calls this executable makes itself are seen (the program's modules
 // are linked into it statically), not those a system DLL makes inside.
@@ -8,9 +8,9 @@
 
 #include <cstring>
 
-// Points this executable's import of kernel32's `pszName` at `pfnSpy`;
+// Points this executable's import of `pszDll`'s `pszName` at `pfnSpy`;
 // returns the function it pointed at, or null when there is no such import.
-inline void* PatchImport(const char* pszName, void* pfnSpy) {
+inline void* PatchImport(const char* pszName, void* pfnSpy, const char* pszDll = "kernel32.dll") {
     auto* pBase = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
     auto* pDos = reinterpret_cast<IMAGE_DOS_HEADER*>(pBase);
     auto* pNt = reinterpret_cast<IMAGE_NT_HEADERS*>(pBase + pDos->e_lfanew);
@@ -18,7 +18,7 @@ inline void* PatchImport(const char* pszName, void* pfnSpy) {
         pNt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     auto* pDesc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(pBase + dir.VirtualAddress);
     for (; pDesc->Name; pDesc++) {
-        if (lstrcmpiA(reinterpret_cast<char*>(pBase + pDesc->Name), "kernel32.dll") != 0)
+        if (lstrcmpiA(reinterpret_cast<char*>(pBase + pDesc->Name), pszDll) != 0)
             continue;
         auto* pNames = reinterpret_cast<IMAGE_THUNK_DATA*>(pBase + pDesc->OriginalFirstThunk);
         auto* pSlots = reinterpret_cast<IMAGE_THUNK_DATA*>(pBase + pDesc->FirstThunk);
