@@ -441,17 +441,18 @@ TEST_F(Resources, EveryResourceIsJapanese) {
     };
     EnumResourceTypesW(s_hModule, Walk::Type, reinterpret_cast<LONG_PTR>(&languages));
 
-    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 16
+    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 17
     // (strings 96 to 127, the voice texts and further messages from 140 to
     // 207, the port status from 208 to 223, the settings file's restored and
-    // mixed texts from 224 to 239, and from 240), RT_GROUP_ICON 128,
+    // mixed texts from 224 to 239, from 240, and the port's further texts
+    // from 256), RT_GROUP_ICON 128,
     // RT_VERSION 1, the port list data and RT_MANIFEST 1.
     std::map<std::wstring, std::vector<WORD>> expected = {
-        {L"3/1", {0x0411}},   {L"3/2", {0x0411}},     {L"5/100", {0x0411}}, {L"5/102", {0x0411}},
-        {L"5/104", {0x0411}}, {L"6/7", {0x0411}},     {L"6/8", {0x0411}},   {L"6/9", {0x0411}},
-        {L"6/10", {0x0411}},  {L"6/11", {0x0411}},    {L"6/12", {0x0411}},  {L"6/13", {0x0411}},
-        {L"6/14", {0x0411}},  {L"6/15", {0x0411}},    {L"6/16", {0x0411}},  {L"14/128", {0x0411}},
-        {L"16/1", {0x0411}},  {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
+        {L"3/1", {0x0411}},    {L"3/2", {0x0411}},  {L"5/100", {0x0411}},   {L"5/102", {0x0411}},
+        {L"5/104", {0x0411}},  {L"6/7", {0x0411}},  {L"6/8", {0x0411}},     {L"6/9", {0x0411}},
+        {L"6/10", {0x0411}},   {L"6/11", {0x0411}}, {L"6/12", {0x0411}},    {L"6/13", {0x0411}},
+        {L"6/14", {0x0411}},   {L"6/15", {0x0411}}, {L"6/16", {0x0411}},    {L"6/17", {0x0411}},
+        {L"14/128", {0x0411}}, {L"16/1", {0x0411}}, {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
     };
     EXPECT_EQ(languages, expected);
 }

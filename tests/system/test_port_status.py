@@ -35,7 +35,10 @@ class PortStatusTest(systest.SystemTestCase):
         s = self.wait_state(lambda s: self.status(s)["visible"], "the port status")
         lines = self.status(s)["text"].splitlines()
         self.assertEqual(lines[0], fill(RES.string("IDS_PORT_WRITE_FAILED"), "COM1"))
-        self.assertEqual(len(lines), 2, "the reason, then the PC's ports")
+        # The reason, the one command the servo did not get, then the PC's
+        # ports.
+        self.assertEqual(len(lines), 3, lines)
+        self.assertEqual(lines[1], fill(RES.string("IDS_PORT_COMMANDS_LOST"), "1"))
         # 後進 did not reach the servo: 前進 is what it holds.
         self.assertEqual(s.checks(), (0, 1, 0))
 
