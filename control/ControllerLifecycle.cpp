@@ -349,7 +349,6 @@ CTrainController::ServoPortResult CTrainController::OpenServoPort(int port) {
         return SERVO_PORT_NOT_OPENED;
     }
 
-    m_nOpenPort = port;
     ClearComPortState();
     if (!WriteComPortConfirmed(kTorquePacketSize, kTorqueOnPacket)) {
         ReportPortFailure(IDS_PORT_WRITE_FAILED);

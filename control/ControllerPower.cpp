@@ -29,12 +29,12 @@ void CTrainController::Resume() {
     if (m_bShutDown || !m_bSuspended)
         return;
     m_bSuspended = FALSE;
-    assert(m_nOpenPort >= 0 && g_hComm == INVALID_HANDLE_VALUE);
+    assert(m_nPort >= 0 && g_hComm == INVALID_HANDLE_VALUE);
     // OpenPort's box, should the port not come back, runs a loop of its own
     // that delivers the recogniser's phrases: they are dropped meanwhile.
     BOOL bOuter = m_bInLifecycle;
     m_bInLifecycle = TRUE;
-    if (OpenPort(m_nOpenPort))
+    if (OpenPort(m_nPort))
         SendStopShown();
     m_bInLifecycle = bOuter;
 }

@@ -200,13 +200,13 @@ class CTrainController {
     // [CONTROL] EXIT=HOLD: the program's end takes the torque off where
     // the servo stands instead of sending STOP first.
     BOOL m_bExitHold = FALSE;
-    // The port number OpenPort last opened, for Resume; the count of
-    // openings, for ServoMark.
-    int m_nOpenPort = -1;
+    // The count of openings, for ServoMark.
     unsigned m_nPortOpenings = 0;
     // Set while Suspend has closed the port that Resume opens again.
     BOOL m_bSuspended = FALSE;
-    // The port: the number last opened or tried (-1 before any), whether
+    // The port: the number last opened or tried (-1 before any; while a
+    // port is open, always that port's, since every try closes the old
+    // one first, and so the one Resume opens again), whether
     // it is lost (it did not open, or a write to it failed: the next
     // command opens it again), and why, as the string that says so.
     int m_nPort = -1;

@@ -79,6 +79,22 @@ static HANDLE OpenForPath(const std::wstring& path) {
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+BOOL SplitFullPath(const std::wstring& name, std::wstring* pFolder, std::wstring* pLeaf) {
+    std::wstring full(MAX_PATH, L'\0');
+    WCHAR* pszLeaf = nullptr;
+    DWORD c = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), &full[0], &pszLeaf);
+    if (c >= full.size()) {
+        full.resize(c);
+        c = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), &full[0], &pszLeaf);
+    }
+    if (c == 0 || c >= full.size() || !pszLeaf)
+        return FALSE;
+    *pLeaf = pszLeaf;
+    full.resize(static_cast<size_t>(pszLeaf - full.data()));
+    *pFolder = full;
+    return TRUE;
+}
+
 BOOL ResolveSettingsPath(const char* pszFile, std::wstring* pPath) {
     const std::wstring name = AnsiToWide(pszFile);
     HANDLE hFile = OpenForPath(name);
@@ -93,17 +109,9 @@ BOOL ResolveSettingsPath(const char* pszFile, std::wstring* pPath) {
         return FALSE;
 
     // Not there yet: its folder, resolved, and the name in it.
-    std::wstring full(MAX_PATH, L'\0');
-    WCHAR* pszName = nullptr;
-    DWORD c = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), &full[0], &pszName);
-    if (c >= full.size()) {
-        full.resize(c);
-        c = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), &full[0], &pszName);
-    }
-    if (c == 0 || c >= full.size() || !pszName)
+    std::wstring full, leaf;
+    if (!SplitFullPath(name, &full, &leaf))
         return FALSE;
-    const std::wstring leaf = pszName;
-    full.resize(static_cast<size_t>(pszName - full.data()));
     HANDLE hDir = OpenForPath(full);
     if (hDir == INVALID_HANDLE_VALUE)
         return FALSE;

@@ -59,6 +59,11 @@ extern SettingsFileCalls g_settingsFileCalls;
 // path needs it).  FALSE, with the system's reason, when it cannot be had.
 BOOL GetFinalPath(HANDLE hFile, std::wstring* pPath);
 
+// What `name` means from the current folder, in full, split into its
+// folder (ending in a backslash) and the last name in it; the file need
+// not exist.  FALSE when the system cannot make it out.
+BOOL SplitFullPath(const std::wstring& name, std::wstring* pFolder, std::wstring* pLeaf);
+
 // The full path of the file `pszFile` names, through any symbolic link.
 // For a name with no file behind it yet, the path its file will have: the
 // folder resolved, the name appended.  FALSE, with the system's reason in

@@ -51,17 +51,9 @@ static std::wstring SystemFolder(UINT(WINAPI* pfn)(LPWSTR, UINT)) {
 BOOL IsInWindowsFolder(const char* pszFile, std::wstring* pFolder) {
     // The file's folder, in full: what the name means from the current
     // folder, the file itself need not exist.
-    const std::wstring name = AnsiToWide(pszFile);
-    std::wstring full(MAX_PATH, L'\0');
-    WCHAR* pszLeaf = nullptr;
-    DWORD c = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), &full[0], &pszLeaf);
-    if (c >= full.size()) {
-        full.resize(c);
-        c = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), &full[0], &pszLeaf);
-    }
-    if (c == 0 || c >= full.size() || !pszLeaf)
+    std::wstring folder, leaf;
+    if (!SplitFullPath(AnsiToWide(pszFile), &folder, &leaf))
         return FALSE;
-    std::wstring folder = full.substr(0, static_cast<size_t>(pszLeaf - full.data()));
     if (folder.size() > 3 && folder.back() == L'\\')
         folder.pop_back(); // C:\windows\, but C:\ stays
     const std::wstring resolved = ResolvedFolder(folder);
