@@ -512,6 +512,9 @@ class SettingsTest(systest.SystemTestCase):
                 self.screen.key(key)  # いいえ is the default
                 self.wait_closed()
                 self.assertEqual(self.file_bytes(), saved(after, "shift_jis"))
+                # What is sent is waited for by its count; then nothing more.
+                if sent:
+                    self.assertEqual(self.sim().wait_more(seen, len(sent)), sent)
                 self.assertEqual(self.sim().settle()[seen:], sent)
                 self.finish_run()
         # An angle the servo is not at, changed meanwhile: nothing asked,
@@ -551,6 +554,8 @@ class SettingsTest(systest.SystemTestCase):
         self.screen.key("Escape")
         self.wait_closed()
         self.assertEqual(new.settle()[4:], [])
+        # The old port's end of the move, waited for, then nothing more.
+        self.assertEqual(self.sim(1).wait_more(3, 2), [STOP, TORQUE_OFF])
         self.assertEqual(self.sim(1).settle()[3:], [STOP, TORQUE_OFF])
 
     # -- keywords as spoken phrases meet them

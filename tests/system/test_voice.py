@@ -191,6 +191,10 @@ class VoiceTest(systest.SystemTestCase):
                     shown = phrase.replace("Ö", "?") + " "
                     self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == shown,
                                     "%s shown" % phrase)
+                    # A packet expected is waited for by its count, and
+                    # then nothing more may come.
+                    if sent:
+                        self.assertEqual(self.sim().wait_more(seen, len(sent)), sent, phrase)
                     got = self.sim().settle()[seen:]
                     self.assertEqual(got, sent, phrase)
                     seen += len(got)
@@ -271,6 +275,8 @@ class VoiceTest(systest.SystemTestCase):
                 self.say("phrase 前進して")
                 self.wait_state(lambda s: s.control(IDC_RESULT)["text"] == "前進して ",
                                 "the phrase shown")
+                if not whole:
+                    self.assertEqual(self.sim().wait_more(2), [FORWARD])
                 self.assertEqual(self.sim().settle()[2:], [] if whole else [FORWARD])
                 d = self.open_settings()
                 self.assertEqual(self.child(d, WHOLE)["checked"], whole)
