@@ -371,9 +371,12 @@ BOOL CTrainController::StopThenTorqueOff(BOOL bStopFirst) {
         // The wait runs from the last position sent on this port to STOP's;
         // the servo may still be on its way there, which the margin covers.
         // Unknown (nothing sent since the port opened), it is the longest.
+        // A STOP that did not go starts no travel, and is not waited for:
+        // on a line that never drains the end has waited enough.
         const ServoMark from = m_lastPosition;
-        SendStopShown();
-        Sleep(static_cast<DWORD>(TravelWaitMs(from.bSent ? from.packet : nullptr, m_StopPacket)));
+        if (SendCommand(CMD_STOP) == kPositionPacketSize)
+            Sleep(
+                static_cast<DWORD>(TravelWaitMs(from.bSent ? from.packet : nullptr, m_StopPacket)));
     }
     return SendTorqueOff();
 }

@@ -6,6 +6,14 @@
 // the COM ports this PC has), the buttons show only what the servo got, and
 // the next command, or Windows' word that a port device arrived, opens the
 // port again.
+//
+// Every write is bounded by the port's write time-out, but a line that
+// never drains makes each reopening wait one out at its torque on.  After
+// such a reopening the commands of the next kReopenSpacingMs do not try
+// the port: they are counted lost at once, so that a flood of clicks or
+// phrases, and the 終了 queued behind it, are done in moments.  A STOP in
+// that spacing is lost like the rest; the next command tries the port
+// again, and a device's arrival tries it at once, sending STOP.
 #include "control/TrainController.h"
 
 #include <dbt.h>
@@ -18,6 +26,11 @@
 #include "framework/WinApp.h"
 #include "res/resource.h"
 #include "servo/SerialPort.h"
+
+// Long enough that reopenings cost a small part of the time (each waits up
+// to a torque packet's write time-out, 180 ms), short enough that a line
+// that comes back is found by the next command a moment later.
+static const ULONGLONG kReopenSpacingMs = 1500;
 
 // More than any PC has; the list is for a person to read.
 static const int kMaxListedPorts = 32;
@@ -74,6 +87,7 @@ void CTrainController::ShowPortWorks() {
     m_bPortLost = FALSE;
     m_nPortReason = 0;
     m_cCommandsLost = 0;
+    m_tReopenTimedOut = 0;
     ShowWindow(GetDlgItem(m_hWndDlg, IDC_PORT_STATUS), SW_HIDE);
 }
 
@@ -102,7 +116,21 @@ BOOL CTrainController::ReopenLostPort() {
     if (m_bShutDown || m_nPort < 0)
         return FALSE;
     AbandonComPort();
-    return OpenServoPort(m_nPort) == SERVO_PORT_READY;
+    ServoPortResult result = OpenServoPort(m_nPort);
+    if (result == SERVO_PORT_NO_TORQUE) {
+        // Taken after the wait, so that the spacing runs from its end; 0
+        // is kept for "none", which a tick count of 0 never needs to be.
+        m_tReopenTimedOut = GetTickCount64() | 1;
+    }
+    return result == SERVO_PORT_READY;
+}
+
+// Whether a command may open the lost port again now: always, unless the
+// last reopening waited out a write time-out less than kReopenSpacingMs
+// ago.
+BOOL CTrainController::MayReopenForCommand() const {
+    assert(m_bPortLost);
+    return m_tReopenTimedOut == 0 || GetTickCount64() - m_tReopenTimedOut >= kReopenSpacingMs;
 }
 
 // A torque off that failed is tried once more: the failed write cleared the

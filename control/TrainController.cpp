@@ -73,8 +73,10 @@ int CTrainController::SendCommand(TrainCommand nCommand) {
     if (!pPacket)
         return 0;
     // A lost port first: the command is what the user wants now, and the
-    // servo must have its torque before it can follow.
-    if (m_bPortLost && !ReopenLostPort()) {
+    // servo must have its torque before it can follow.  Within the spacing
+    // after a reopening that timed out the port is not tried at all
+    // (ControllerPort.cpp).
+    if (m_bPortLost && !(MayReopenForCommand() && ReopenLostPort())) {
         m_cCommandsLost++;
         ShowPortStatus();
         ShowCommandButtons();

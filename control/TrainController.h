@@ -215,6 +215,12 @@ class CTrainController {
     // Commands the servo did not get since the port was lost, for the
     // status: a port that does not drain loses them one after another.
     int m_cCommandsLost = 0;
+    // When the last reopening of the lost port failed at its torque on
+    // (GetTickCount64), or 0 after one that did not get that far: a
+    // command opens the port again only once kReopenSpacingMs has passed
+    // since, so that a line that never drains costs one write time-out a
+    // spacing rather than one a command.
+    ULONGLONG m_tReopenTimedOut = 0;
     // Whether the servo got m_nCommand: FALSE until the first command went,
     // and again after an opening that failed.
     BOOL m_bCommandGot = FALSE;
@@ -229,6 +235,7 @@ class CTrainController {
     void ShowPortWorks();
     void ShowCommandButtons();
     BOOL ReopenLostPort();
+    BOOL MayReopenForCommand() const;
     BOOL SendTorqueOff();
     // Asserts what holds between any two calls (ControllerLifecycle.cpp).
     void AssertState() const;

@@ -264,6 +264,39 @@ TEST_F(FaultPort, ALineThatNeverDrainsStillEndsAndSaysSo) {
     ASSERT_TRUE(m_hub.Drain(1));
 }
 
+// A line that takes nothing at all, even once what is queued is dropped,
+// under a flood of clicks: each would otherwise open the port afresh and
+// wait out the torque on's write time-out, and the end would come minutes
+// later.  Every click is counted lost, and the end says the torque may
+// still be on.  The watchdog bounds the whole; nothing is timed here.
+TEST_F(FaultPort, AFloodOfCommandsOnALineThatTakesNothingStillEnds) {
+    ASSERT_TRUE(m_hub.Map(1));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Port(1, 19), JoinHex({TorqueOnHex(), PositionHex(0)}));
+    ASSERT_TRUE(m_hub.Hold(1));
+    const int kClicks = 3000;
+    for (int i = 0; i < kClicks; i++)
+        m_dialog.m_window.Click(i % 2 ? IDC_BACKWARD : IDC_FORWARD);
+    const std::wstring status = m_dialog.m_window.PortStatus();
+    EXPECT_NE(status.find(L"\x30B5\x30FC\x30DC\x306B\x5C4A\x304B\x306A\x304B\x3063\x305F"
+                          L"\x547D\x4EE4: " + // "サーボに届かなかった命令: "
+                          std::to_wstring(kClicks) +
+                          L" \x4EF6"),
+              std::wstring::npos)
+        << "status: " << status.size() << " characters";
+    // The servo holds what it got last, STOP.
+    EXPECT_EQ(m_dialog.m_window.Checks(), "100");
+
+    CMessageBoxWatcher watcher;
+    m_pController->ShutDown(TRUE);
+    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+    Stop();
+    std::vector<std::wstring> texts = watcher.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(kTorqueOffFailedStart, 0), 0u);
+    ASSERT_TRUE(m_hub.Drain(1));
+}
+
 TEST_F(FaultPort, ThousandSwitchesKeepHandlesAndMemoryFlat) {
     ASSERT_TRUE(m_hub.Map(1));
     ASSERT_TRUE(m_hub.Map(2));

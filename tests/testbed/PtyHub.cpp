@@ -151,6 +151,10 @@ bool CPtyHub::Stall(int n) {
     return Command("stall " + std::to_string(n)).rfind("ok", 0) == 0;
 }
 
+bool CPtyHub::Hold(int n) {
+    return Command("hold " + std::to_string(n)).rfind("ok", 0) == 0;
+}
+
 bool CPtyHub::Drain(int n) {
     return Command("drain " + std::to_string(n)).rfind("ok", 0) == 0;
 }

@@ -35,6 +35,10 @@ class CPtyHub {
     // the line: once the pty's buffer is full the program's writes time
     // out.  Drain takes them again.
     bool Stall(int n);
+    // Stall, and a line that takes nothing at all even once what is
+    // queued is dropped (PurgeComm empties a stalled pty's buffer): a
+    // device that holds its handshake.  Drain ends it.
+    bool Hold(int n);
     bool Drain(int n);
 
     // All bytes that arrived since the last read.

@@ -24,7 +24,12 @@ answer is one line starting with "ok" or "err".
   stall N          stop reading the master side, as a device that takes
                    nothing more: the pty's buffer fills and the program's
                    writes time out
-  drain N          read again (and take what piled up meanwhile)
+  hold N           stall, and stop the pty's output as well (tcflow
+                   TCOOFF): the line takes no byte at all, and a purge of
+                   what is queued does not make room, as a device that
+                   holds its handshake (a stall alone is emptied by a purge)
+  drain N          read again (and take what piled up meanwhile); after
+                   hold, the output is started again first
   openers N        how many descriptors of the slave other processes hold:
                    0 once the program (and its wineserver) let the port go
 
@@ -107,10 +112,13 @@ class ComPty:
                 self.last = time.monotonic()
                 self.cond.notify_all()
 
-    def stall(self, stalled):
+    def stall(self, stalled, held=False):
         if stalled:
             self.reading.clear()
+            if held:
+                termios.tcflow(self.slave, termios.TCOOFF)
         else:
+            termios.tcflow(self.slave, termios.TCOON)
             self.reading.set()
 
     def take_chunks(self):
@@ -291,8 +299,8 @@ class PtyHub:
             return self._port(n).settle(int(words[2]) / 1000).hex().upper()
         if cmd == "termios":
             return self._port(n).line_settings()
-        if cmd in ("stall", "drain"):
-            self._port(n).stall(cmd == "stall")
+        if cmd in ("stall", "hold", "drain"):
+            self._port(n).stall(cmd != "drain", held=cmd == "hold")
             return ""
         if cmd == "openers":
             return str(self._port(n).openers())
