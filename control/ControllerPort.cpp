@@ -87,7 +87,7 @@ void CTrainController::ShowPortWorks() {
     m_bPortLost = FALSE;
     m_nPortReason = 0;
     m_cCommandsLost = 0;
-    m_tReopenTimedOut = 0;
+    m_bReopenTimedOut = FALSE;
     ShowWindow(GetDlgItem(m_hWndDlg, IDC_PORT_STATUS), SW_HIDE);
 }
 
@@ -117,11 +117,10 @@ BOOL CTrainController::ReopenLostPort() {
         return FALSE;
     AbandonComPort();
     ServoPortResult result = OpenServoPort(m_nPort);
-    if (result == SERVO_PORT_NO_TORQUE) {
-        // Taken after the wait, so that the spacing runs from its end; 0
-        // is kept for "none", which a tick count of 0 never needs to be.
-        m_tReopenTimedOut = GetTickCount64() | 1;
-    }
+    // Taken after the wait, so that the spacing runs from its end.
+    m_bReopenTimedOut = result == SERVO_PORT_NO_TORQUE;
+    if (m_bReopenTimedOut)
+        m_tReopenTimedOut = GetTickCount64();
     return result == SERVO_PORT_READY;
 }
 
@@ -130,7 +129,7 @@ BOOL CTrainController::ReopenLostPort() {
 // ago.
 BOOL CTrainController::MayReopenForCommand() const {
     assert(m_bPortLost);
-    return m_tReopenTimedOut == 0 || GetTickCount64() - m_tReopenTimedOut >= kReopenSpacingMs;
+    return !m_bReopenTimedOut || GetTickCount64() - m_tReopenTimedOut >= kReopenSpacingMs;
 }
 
 // A torque off that failed is tried once more: the failed write cleared the

@@ -215,11 +215,12 @@ class CTrainController {
     // Commands the servo did not get since the port was lost, for the
     // status: a port that does not drain loses them one after another.
     int m_cCommandsLost = 0;
-    // When the last reopening of the lost port failed at its torque on
-    // (GetTickCount64), or 0 after one that did not get that far: a
-    // command opens the port again only once kReopenSpacingMs has passed
-    // since, so that a line that never drains costs one write time-out a
-    // spacing rather than one a command.
+    // Whether the last reopening of the lost port failed at its torque on
+    // (a write time-out), and when it ended (GetTickCount64): a command
+    // opens the port again only once kReopenSpacingMs has passed since,
+    // so that a line that never drains costs one write time-out a spacing
+    // rather than one a command.
+    BOOL m_bReopenTimedOut = FALSE;
     ULONGLONG m_tReopenTimedOut = 0;
     // Whether the servo got m_nCommand: FALSE until the first command went,
     // and again after an opening that failed.

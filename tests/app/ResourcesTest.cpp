@@ -230,7 +230,8 @@ TEST_F(Resources, MainDialogTemplate) {
     const WORD kNone = 0xFFFF;
     std::vector<Control> expected = {
         {IDCANCEL, L"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, L"終了", 146, 108, 50, 14},
-        {kNone, L"STATIC", kChild | WS_GROUP | SS_LEFT, L"COMポート", 69, 7, 36, 12},
+        // Wide enough for Wine's stand-in for ＭＳ Ｐゴシック at 150 %.
+        {kNone, L"STATIC", kChild | WS_GROUP | SS_LEFT, L"COMポート", 60, 7, 45, 12},
         {IDC_COMPORT, L"COMBOBOX", kChild | CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, L"", 115, 7, 47,
          86},
         // 停止 is a tab stop, so that the keyboard reaches the command
@@ -271,7 +272,7 @@ TEST_F(Resources, AboutBoxTemplate) {
     std::vector<Control> expected = {
         {kNone, L"STATIC", kChild | SS_ICON, L"#128", 11, 17, 20, 20},
         {kNone, L"STATIC", kChild | SS_NOPREFIX | WS_GROUP, L"Sorvel Version 1.0", 40, 10, 119, 8},
-        {kNone, L"STATIC", kChild | WS_GROUP, L"", 40, 25, 119, 8},
+        {kNone, L"STATIC", kChild | WS_GROUP, L"", 40, 25, 130, 8},
         {IDOK, L"BUTTON", kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, L"OK", 178, 7, 50, 14},
     };
     EXPECT_EQ(d.controls, expected);
@@ -585,6 +586,157 @@ TEST_F(Resources, SystemMenuEntriesHaveLettersOfTheirOwn) {
             EXPECT_NE(letter, other) << "string " << nID << " shares its letter with the system's "
                                      << testing::PrintToString(text);
         letters.emplace_back(letter, entry);
+    }
+}
+
+// --- the labels at 100, 150 and 200 % ---------------------------------------
+
+// Each DPI runs in a process of its own, since a process takes the
+// system's DPI once, as it starts: this test sets the DPI the way the
+// display settings do (HKCU\Control Panel\Desktop\LogPixels), runs
+// LabelsFitAtTheDpiGiven in a child, and puts the value back.
+const wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
+const char kFitDpiVariable[] = "NGAUGE_FIT_DPI";
+
+class CLogPixelsRestorer {
+  public:
+    CLogPixelsRestorer() {
+        DWORD cb = sizeof m_dwOld;
+        m_bHadValue = RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, L"LogPixels", RRF_RT_REG_DWORD,
+                                   nullptr, &m_dwOld, &cb) == ERROR_SUCCESS;
+    }
+    ~CLogPixelsRestorer() {
+        if (m_bHadValue)
+            Set(m_dwOld);
+        else
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktopKey, L"LogPixels");
+    }
+    CLogPixelsRestorer(const CLogPixelsRestorer&) = delete;
+    CLogPixelsRestorer& operator=(const CLogPixelsRestorer&) = delete;
+    static bool Set(DWORD dwDpi) {
+        return RegSetKeyValueW(HKEY_CURRENT_USER, kDesktopKey, L"LogPixels", REG_DWORD, &dwDpi,
+                               sizeof dwDpi) == ERROR_SUCCESS;
+    }
+
+  private:
+    DWORD m_dwOld = 0;
+    bool m_bHadValue = false;
+};
+
+TEST_F(Resources, LabelsFitInOneLineAt96And144And192Dpi) {
+    if (getenv(kFitDpiVariable))
+        GTEST_SKIP() << "the child of this test";
+    wchar_t szSelf[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, szSelf, MAX_PATH), 0u);
+    CLogPixelsRestorer restorer;
+    for (DWORD dwDpi : {96u, 144u, 192u}) {
+        SCOPED_TRACE(testing::Message() << dwDpi << " DPI");
+        ASSERT_TRUE(CLogPixelsRestorer::Set(dwDpi));
+        ASSERT_TRUE(SetEnvironmentVariableA(kFitDpiVariable, std::to_string(dwDpi).c_str()));
+        std::wstring command =
+            std::wstring(L"\"") + szSelf + L"\" --gtest_filter=Resources.LabelsFitAtTheDpiGiven";
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        BOOL bStarted = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                       nullptr, &si, &pi);
+        SetEnvironmentVariableA(kFitDpiVariable, nullptr);
+        ASSERT_TRUE(bStarted) << GetLastError();
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD dwExit = 1;
+        GetExitCodeProcess(pi.hProcess, &dwExit);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        EXPECT_EQ(dwExit, 0u) << "a label does not fit (the child's output above says which)";
+    }
+}
+
+INT_PTR CALLBACK QuietDialogProc(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
+}
+
+// In the child: every static label and every button's text of the three
+// dialogs, in the dialog's own font, is no wider than its control and no
+// taller than one line of it.  A label that is too narrow wraps, and its
+// last characters fall below the control's bottom edge.
+TEST_F(Resources, LabelsFitAtTheDpiGiven) {
+    const char* pszDpi = getenv(kFitDpiVariable);
+    if (!pszDpi)
+        GTEST_SKIP() << "run by LabelsFitInOneLineAt96And144And192Dpi";
+    // As the program's manifest asks: per-monitor aware, so that the
+    // system neither scales the window as a bitmap nor hides the DPI.
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    auto pfnSetContext = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    if (!pfnSetContext || !pfnSetContext(reinterpret_cast<HANDLE>(-4))) // PER_MONITOR_AWARE_V2
+        SetProcessDPIAware();
+    HDC hdcScreen = GetDC(nullptr);
+    const int nDpi = GetDeviceCaps(hdcScreen, LOGPIXELSY);
+    ReleaseDC(nullptr, hdcScreen);
+    ASSERT_EQ(nDpi, std::atoi(pszDpi)) << "the system did not take the DPI";
+    // The settings dialog's spin buttons.  Loaded here, in the child only:
+    // the manifest test needs a process without common controls loaded.
+    using InitControls = void(WINAPI*)();
+    HMODULE hComctl = LoadLibraryW(L"comctl32.dll");
+    ASSERT_NE(hComctl, nullptr);
+    auto pfnInit = reinterpret_cast<InitControls>(
+        reinterpret_cast<void*>(GetProcAddress(hComctl, "InitCommonControls")));
+    ASSERT_NE(pfnInit, nullptr);
+    pfnInit();
+
+    for (UINT nDialog : {IDD_MAIN, IDD_SETTINGS, IDD_ABOUTBOX}) {
+        SCOPED_TRACE(testing::Message() << "dialog " << nDialog);
+        HRSRC hRes = FindResourceW(s_hModule, MAKEINTRESOURCEW(nDialog), MAKEINTRESOURCEW(5));
+        ASSERT_NE(hRes, nullptr);
+        auto* pTemplate =
+            static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(s_hModule, hRes)));
+        HWND hDlg = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), pTemplate, nullptr,
+                                               QuietDialogProc, 0);
+        ASSERT_NE(hDlg, nullptr) << GetLastError();
+        int cChecked = 0;
+        for (HWND hCtrl = GetWindow(hDlg, GW_CHILD); hCtrl; hCtrl = GetWindow(hCtrl, GW_HWNDNEXT)) {
+            wchar_t szClass[32] = {};
+            GetClassNameW(hCtrl, szClass, 32);
+            const bool bStatic = lstrcmpiW(szClass, L"Static") == 0;
+            const LONG style = GetWindowLongW(hCtrl, GWL_STYLE);
+            const LONG kind = style & BS_TYPEMASK;
+            const bool bButton = lstrcmpiW(szClass, L"Button") == 0;
+            wchar_t szText[256] = {};
+            GetWindowTextW(hCtrl, szText, 256);
+            if ((!bStatic && !bButton) || !szText[0] ||
+                (bStatic && (style & SS_TYPEMASK) == SS_ICON))
+                continue;
+            // What the control draws: an & marks the access letter.
+            const bool bPrefix = !(bStatic && (style & SS_NOPREFIX));
+            std::wstring shown;
+            for (const wchar_t* p = szText; *p; p++)
+                if (*p != L'&' || !bPrefix)
+                    shown += *p;
+            HDC hdc = GetDC(hCtrl);
+            HGDIOBJ hOld =
+                SelectObject(hdc, reinterpret_cast<HFONT>(SendMessageW(hCtrl, WM_GETFONT, 0, 0)));
+            SIZE size = {};
+            GetTextExtentPoint32W(hdc, shown.c_str(), static_cast<int>(shown.size()), &size);
+            SelectObject(hdc, hOld);
+            ReleaseDC(hCtrl, hdc);
+            RECT rc;
+            GetClientRect(hCtrl, &rc);
+            LONG cxRoom = rc.right;
+            // A check box or radio button draws its box, then a gap, then
+            // the text; a push button keeps a border on each side.
+            if (bButton && (kind == BS_AUTORADIOBUTTON || kind == BS_RADIOBUTTON ||
+                            kind == BS_AUTOCHECKBOX || kind == BS_CHECKBOX))
+                cxRoom -= MulDiv(13 + 4, nDpi, 96); // a 13-pixel box at 96 DPI, and the gap
+            else if (bButton)
+                cxRoom -= 4;
+            EXPECT_LE(size.cx, cxRoom) << "control " << GetDlgCtrlID(hCtrl) << ": text " << size.cx
+                                       << " px wide, room for " << cxRoom;
+            EXPECT_LE(size.cy, rc.bottom) << "control " << GetDlgCtrlID(hCtrl) << ": text "
+                                          << size.cy << " px high, room for " << rc.bottom;
+            cChecked++;
+        }
+        EXPECT_GT(cChecked, 0);
+        DestroyWindow(hDlg);
     }
 }
 

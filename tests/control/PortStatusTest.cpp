@@ -324,4 +324,80 @@ TEST_F(PortStatus, ARefusedTorqueOffIsTriedOnceMore) {
     }
 }
 
+// The clock the controller reads (GetTickCount64), held by a test while
+// g_bClockHeld, the system's own otherwise.
+bool g_bClockHeld = false;
+ULONGLONG g_tHeld = 0;
+decltype(&GetTickCount64) g_pfnGetTickCount64;
+
+ULONGLONG WINAPI HeldGetTickCount64() {
+    return g_bClockHeld ? g_tHeld : g_pfnGetTickCount64();
+}
+
+class CHeldClock {
+  public:
+    explicit CHeldClock(ULONGLONG t) {
+        g_tHeld = t;
+        g_bClockHeld = true;
+    }
+    ~CHeldClock() { g_bClockHeld = false; }
+    CHeldClock(const CHeldClock&) = delete;
+    CHeldClock& operator=(const CHeldClock&) = delete;
+};
+
+// A line that takes nothing at all: after a reopening whose torque on timed
+// out, commands do not try the port again until the spacing has passed
+// (each try would wait out a write time-out); they are counted lost at
+// once, STOP among them.  The clock is the test's, held still and moved on.
+TEST_F(PortStatus, AfterAReopeningTimedOutCommandsWaitForTheSpacing) {
+    if (!g_pfnGetTickCount64)
+        g_pfnGetTickCount64 = reinterpret_cast<decltype(&GetTickCount64)>(
+            PatchImport("GetTickCount64", reinterpret_cast<void*>(&HeldGetTickCount64)));
+    ASSERT_TRUE(g_pfnGetTickCount64) << "the program's GetTickCount64 import was not found";
+    if (!g_pfnWriteFile)
+        g_pfnWriteFile = reinterpret_cast<decltype(&WriteFile)>(
+            PatchImport("WriteFile", reinterpret_cast<void*>(&FailingWriteFile)));
+    ASSERT_TRUE(g_pfnWriteFile) << "the program's WriteFile import was not found";
+    // Well within the spacing, and past it; the spacing is 1.5 s.
+    const ULONGLONG kWithin = 100, kPast = 1500;
+    CHeldClock clock(1000000);
+    StartOnCom1();
+    ASSERT_TRUE(m_hub.Hold(1));
+    Click(IDC_FORWARD); // its write times out
+    EXPECT_EQ(Shown(), Status(kSendFailed, L"COM1", 1));
+    Click(IDC_BACKWARD); // opened again: the torque on times out
+    EXPECT_EQ(Shown(), Status(kSendFailed, L"COM1", 2));
+    EXPECT_EQ(Checks(), "100");
+
+    g_writes.clear();
+    for (int nID : {IDC_FORWARD, IDC_STOP, IDC_BACKWARD})
+        Click(nID);
+    g_tHeld += kWithin;
+    Click(IDC_STOP);
+    EXPECT_EQ(g_writes.size(), 0u) << "the port was tried within the spacing";
+    EXPECT_EQ(Shown(), Status(kSendFailed, L"COM1", 6));
+
+    // Past it, a command tries again: one torque on, timed out again.
+    g_tHeld += kPast;
+    Click(IDC_STOP);
+    EXPECT_EQ(g_writes, std::vector<std::string>({"other"}));
+    EXPECT_EQ(Shown(), Status(kSendFailed, L"COM1", 7));
+
+    // The line takes bytes again: within the new spacing a command is
+    // still lost, past it the port opens and the command goes.
+    ASSERT_TRUE(m_hub.Drain(1));
+    Click(IDC_FORWARD);
+    EXPECT_EQ(g_writes.size(), 1u);
+    EXPECT_EQ(Shown(), Status(kSendFailed, L"COM1", 8));
+    g_tHeld += kPast;
+    Click(IDC_FORWARD);
+    const std::string reopened = JoinHex({TorqueOnHex(), PositionHex(90)});
+    EXPECT_EQ(Got(m_hub, 1, reopened), reopened);
+    EXPECT_EQ(Shown(), L"");
+    EXPECT_EQ(Checks(), "010");
+    Stop();
+    const std::string end = JoinHex({PositionHex(0), TorqueOffHex()});
+    EXPECT_EQ(Got(m_hub, 1, end), end);
+}
+
 } // namespace
