@@ -1,6 +1,8 @@
 // The one application object and its start-up.
 #include "app/NGaugeApp.h"
 
+#include <commctrl.h>
+
 #include "servo/ServoGuard.h"
 #include "settings/Settings.h"
 #include "settings/SettingsOwner.h"
@@ -36,7 +38,10 @@ BOOL CNGaugeApp::InitInstance() {
     // crash past every handler.  Without a guard the program runs as well.
     StartServoGuard();
 
-    Enable3dControlsStatic();
+    // The manifest asks for common controls 6, whose classes (the settings
+    // dialog's up-down arrows among them) exist once comctl32 is loaded and
+    // registered: the dialogs' templates name them.
+    InitCommonControls();
 
     CNGaugeDlg dlg;
     m_pMainWnd = &dlg;

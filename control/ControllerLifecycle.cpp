@@ -15,6 +15,7 @@
 #include <exception>
 #include <string>
 
+#include "control/StoreFailure.h"
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "framework/Wnd.h"
@@ -125,20 +126,12 @@ static void TellWindowsFolderAtStart() {
                   MB_OK | MB_ICONWARNING);
 }
 
-// A port number that could not be stored: said, with the system's reason,
-// once the port change itself is done.
+// A port number that could not be stored: said, with the reason, once the
+// port change itself is done.
 static void TellPortNotStored(DWORD dwError) {
     if (dwError == kErrorSettingsInWindowsFolder)
         return; // said at start-up
-    if (dwError == ERROR_FILE_READ_ONLY) {
-        AfxMessageBox(IDS_COM_NO_READ_ONLY, MB_OK);
-        return;
-    }
-    std::wstring reason = AfxSystemErrorText(dwError);
-    AfxMessageBox(
-        AfxFormatString2(IDS_COM_NO_NOT_STORED, reason.c_str(), std::to_wstring(dwError).c_str())
-            .c_str(),
-        MB_OK);
+    AfxMessageBox(StoreFailureMessage(IDS_COM_NO_NOT_STORED, dwError).c_str(), MB_OK);
 }
 
 // A dired.ini that a save cut short left missing: put back from the whole
@@ -193,14 +186,11 @@ void CTrainController::FreeWordLists() {
     m_ppStopWords = m_ppForwardWords = m_ppBackwardWords = nullptr;
 }
 
-// The same order for the angles, each kept beside its packet.
+// The same order for the angles; the packets are their one copy.
 void CTrainController::BuildPackets() {
-    m_anAngles[CMD_STOP] = ReadControlAngle("STOP");
-    m_anAngles[CMD_FORWARD] = ReadControlAngle("FORWARD");
-    m_anAngles[CMD_BACKWARD] = ReadControlAngle("BACKWARD");
-    BuildPositionPacket(m_StopPacket, m_anAngles[CMD_STOP]);
-    BuildPositionPacket(m_ForwardPacket, m_anAngles[CMD_FORWARD]);
-    BuildPositionPacket(m_BackwardPacket, m_anAngles[CMD_BACKWARD]);
+    BuildPositionPacket(m_StopPacket, ReadControlAngle("STOP"));
+    BuildPositionPacket(m_ForwardPacket, ReadControlAngle("FORWARD"));
+    BuildPositionPacket(m_BackwardPacket, ReadControlAngle("BACKWARD"));
     // What the guard sends should this process be ended from outside.
     ServoGuardSetStopPacket(m_StopPacket);
     KeepLastWords();
@@ -229,7 +219,7 @@ BOOL CTrainController::Init(CWnd* pDlg) {
     AssertState();
     assert(!m_bInitStarted && !m_bShutDown && !m_bInLifecycle);
     assert(!m_ppStopWords && !m_ppForwardWords && !m_ppBackwardWords);
-    assert(!m_cpRecoCtxt && !m_cpGrammar && !m_cpStartupRecognizer && !m_bComInitialized);
+    assert(!m_cpRecoCtxt && !m_cpGrammar && !m_bComInitialized);
     m_bInitStarted = TRUE;
     CLifecycleScope scope(&m_bInLifecycle);
     InstallFaultGuard();
@@ -260,24 +250,21 @@ BOOL CTrainController::Init(CWnd* pDlg) {
     LoadWordLists();
     LoadVoiceRules();
 
-    HRESULT hr = StartSpeech();
+    SpeechStart speechStart;
+    StartSpeech(&speechStart);
 
     BuildPackets();
     LoadExitRule();
 
-    ShowSpeechStart(hr);
+    ShowSpeechStart(speechStart);
 
     int port = static_cast<int>(ReadSettingsInt("COM", "COM_NO", kDefaultPort));
     SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
 
-    if (!OpenPort(port)) {
-        m_cpStartupRecognizer.Release();
+    if (!OpenPort(port))
         return FALSE;
-    }
 
-    SendStopShown();
-
-    m_cpStartupRecognizer.Release();
+    SendCommand(CMD_STOP);
     return TRUE;
 }
 
@@ -358,12 +345,6 @@ CTrainController::ServoPortResult CTrainController::OpenServoPort(int port) {
     return SERVO_PORT_READY;
 }
 
-// STOP sent, and shown as in force once the servo got it (SendCommand sets
-// the buttons from what went out).
-void CTrainController::SendStopShown() {
-    SendCommand(CMD_STOP);
-}
-
 BOOL CTrainController::StopThenTorqueOff(BOOL bStopFirst) {
     // Only a built packet goes out: a controller that never read its
     // settings has none to send.
@@ -414,7 +395,7 @@ BOOL CTrainController::ChangePort(int port) {
     ClosePort();
     BOOL bOpened = OpenPort(port);
     if (bOpened)
-        SendStopShown();
+        SendCommand(CMD_STOP);
     if (!bStored)
         TellPortNotStored(dwError);
     return bOpened;

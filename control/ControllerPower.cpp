@@ -35,6 +35,6 @@ void CTrainController::Resume() {
     BOOL bOuter = m_bInLifecycle;
     m_bInLifecycle = TRUE;
     if (OpenPort(m_nPort))
-        SendStopShown();
+        SendCommand(CMD_STOP);
     m_bInLifecycle = bOuter;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "control/StoreFailure.h"
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
@@ -41,14 +42,16 @@ void CTrainController::LoadVoiceRules() {
         m_voiceRules.callWord.assign(1, kUnmatchableCallWord);
 }
 
-void CTrainController::ShowVoiceStatus(VoiceStatus nStatus) {
+void CTrainController::ShowVoiceStatus(VoiceStatus nStatus, HRESULT hrStart) {
     assert(nStatus >= 0 && nStatus < VOICE_STATUS_COUNT);
+    // A failed start is never left, so its code is given only once.
+    assert(nStatus != VOICE_START_ERROR || FAILED(hrStart));
     m_nVoiceStatus = nStatus;
     // The code as Windows' own error texts write it, for the one status
     // that has it.
     wchar_t szCode[16] = L"";
     if (nStatus == VOICE_START_ERROR)
-        swprintf(szCode, 16, L"%08lX", static_cast<unsigned long>(m_hrSpeechStart));
+        swprintf(szCode, 16, L"%08lX", static_cast<unsigned long>(hrStart));
     std::wstring text = AfxFormatString2(kVoiceStatusText[nStatus], szCode, nullptr);
     SetDlgItemTextW(m_hWndDlg, IDC_VOICE_READY, text.c_str());
 }
@@ -68,11 +71,11 @@ static void WidenStatus(HWND hWndDlg) {
                  rcStatus.bottom - rcStatus.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void CTrainController::ShowSpeechStart(HRESULT hr) {
+void CTrainController::ShowSpeechStart(const SpeechStart& start) {
     // The template creates the result box and the switch disabled and the
     // status hidden.  The status shows either way from now on: when voice
     // cannot work, it says why.
-    if (SUCCEEDED(hr)) {
+    if (SUCCEEDED(start.hr)) {
         m_bListening = ReadSettingsInt("VOICE", "LISTEN", 1) != 0;
         EnableWindow(GetDlgItem(m_hWndDlg, IDC_RESULT), TRUE);
         SendDlgItemMessageW(m_hWndDlg, IDC_LISTEN, BM_SETCHECK,
@@ -81,7 +84,8 @@ void CTrainController::ShowSpeechStart(HRESULT hr) {
         ShowVoiceStatus(IdleVoiceStatus(m_bListening));
     } else {
         ShowVoiceStatus(
-            StartFailureStatus(m_nSpeechStartStep, static_cast<uint32_t>(hr), m_bSpeechAudio));
+            StartFailureStatus(start.nStep, static_cast<uint32_t>(start.hr), start.bAudio),
+            start.hr);
     }
     WidenStatus(m_hWndDlg);
     ShowWindow(GetDlgItem(m_hWndDlg, IDC_VOICE_READY), SW_SHOW);
@@ -91,18 +95,6 @@ void CTrainController::FollowSpeechEvent(int nEventId, uint32_t nDetail) {
     VoiceStatus nStatus = VoiceStatusAfterEvent(m_nVoiceStatus, nEventId, m_bListening, nDetail);
     if (nStatus != m_nVoiceStatus)
         ShowVoiceStatus(nStatus);
-}
-
-// The system's own words for why a store failed; the code alone when the
-// system has none.
-static std::wstring ErrorText(DWORD dwError) {
-    std::wstring text = AfxSystemErrorText(dwError);
-    while (!text.empty() &&
-           (text.back() == L' ' || text.back() == L'.' || text.back() == L'\x3002'))
-        text.pop_back();
-    if (text.empty())
-        text = std::to_wstring(dwError);
-    return text;
 }
 
 BOOL CTrainController::SetListening(BOOL bListening) {
@@ -120,18 +112,12 @@ BOOL CTrainController::SetListening(BOOL bListening) {
     DWORD dwError = GetLastError();
     if (dwError == kErrorSettingsInWindowsFolder)
         return FALSE; // start-up said that nothing is stored here
-    std::wstring text =
-        AfxFormatString2(IDS_VOICE_LISTEN_WRITE_FAILED, ErrorText(dwError).c_str(), nullptr);
-    AfxMessageBox(text.c_str(), MB_OK);
+    AfxMessageBox(StoreFailureMessage(IDS_VOICE_LISTEN_WRITE_FAILED, dwError).c_str(), MB_OK);
     return FALSE;
 }
 
 BOOL CTrainController::IsListening() const {
     return m_bListening;
-}
-
-VoiceStatus CTrainController::GetVoiceStatus() const {
-    return m_nVoiceStatus;
 }
 
 const VoiceRules& CTrainController::GetVoiceRules() const {

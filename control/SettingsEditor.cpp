@@ -5,6 +5,7 @@
 #include <cassert>
 #include <vector>
 
+#include "control/StoreFailure.h"
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
@@ -12,7 +13,6 @@
 #include "settings/ProfileWrite.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
-#include "settings/SettingsFolder.h"
 #include "settings/TextEncoding.h"
 #include "speech/SpeechHelpers.h"
 
@@ -83,18 +83,7 @@ BOOL WriteSettingTexts(const SettingKey* const* ppKeys, const std::wstring* pTex
 }
 
 std::wstring WriteFailureMessage(DWORD dwError) {
-    if (dwError == kErrorSettingsInWindowsFolder) {
-        std::wstring folder;
-        SettingsFileInWindowsFolder(&folder);
-        return AfxFormatString2(IDS_WINDOWS_FOLDER_NOT_SAVED, folder.c_str(), nullptr);
-    }
-    if (dwError == ERROR_FILE_READ_ONLY)
-        return AfxLoadString(IDS_SETTINGS_READ_ONLY);
-    std::wstring text = AfxLoadString(IDS_SETTINGS_WRITE_FAILED);
-    std::wstring reason = AfxSystemErrorText(dwError);
-    if (!reason.empty())
-        text += L"\n\n" + reason;
-    return text;
+    return StoreFailureMessage(IDS_SETTINGS_WRITE_FAILED, dwError);
 }
 
 // Lines named one by one up to this many, then "…".

@@ -56,9 +56,8 @@ std::wstring ReadSettingText(const SettingKey& key, bool* pbShortened = nullptr)
 BOOL WriteSettingTexts(const SettingKey* const* ppKeys, const std::wstring* pTexts, size_t cKeys,
                        DWORD* pdwError);
 
-// The message for a failed save: the read-only one for
-// ERROR_FILE_READ_ONLY, else that nothing could be written, with the
-// system's own words for the reason where it has them.
+// The message for a failed save: that nothing was saved, then why
+// (StoreFailureText, control/StoreFailure.h).
 std::wstring WriteFailureMessage(DWORD dwError);
 
 // For a dired.ini read as UTF-8 that holds bytes that are not UTF-8 (a

@@ -1,9 +1,13 @@
 // The train controller: the one object that joins the settings, the speech
 // input, the servo link and the main dialog.
 //
-// Its members live in three files: TrainController.cpp (command selection),
-// ControllerLifecycle.cpp (start-up, port switching, shut-down) and
-// speech/TrainSpeech.cpp (dictation).
+// Its members live in seven files: TrainController.cpp (command selection),
+// ControllerLifecycle.cpp (start-up, port switching, shut-down),
+// ControllerPort.cpp (the port's status, a lost port opened again),
+// ControllerPower.cpp (the PC's sleep), ControllerSettings.cpp (what the
+// settings dialog asks), ControllerVoice.cpp (the [VOICE] rules, the
+// listening switch, the status line) and speech/TrainSpeech.cpp
+// (dictation).
 #pragma once
 
 #include <windows.h>
@@ -20,6 +24,15 @@
 #include "speech/SpeechHelpers.h"
 
 class CWnd;
+
+// How dictation's start went: where it stopped and whether an audio input
+// object could be made, which the status line needs to say why voice does
+// not work (StartFailureStatus, VoiceStatus.h).  Start-up's alone.
+struct SpeechStart {
+    HRESULT hr = E_FAIL;
+    SpeechStartStep nStep = SPEECH_STEP_CODE_PAGE;
+    BOOL bAudio = FALSE;
+};
 
 // A position the servo was sent on the port in use, so that the settings
 // dialog can take the servo back there after its tries.
@@ -99,8 +112,9 @@ class CTrainController {
     // program knows: never while the port is lost.
     BOOL IsInForce(TrainCommand nCommand) const;
 
-    // Dictation (speech/TrainSpeech.cpp).
-    HRESULT StartSpeech();
+    // Dictation (speech/TrainSpeech.cpp).  How the start went also in
+    // `*pStart`, when given.
+    HRESULT StartSpeech(SpeechStart* pStart = nullptr);
     HRESULT ProcessSpeechEvents(CSpEvent& event);
     void ReleaseSpeech();
 
@@ -111,13 +125,10 @@ class CTrainController {
     // and FALSE is returned.
     BOOL SetListening(BOOL bListening);
     BOOL IsListening() const;
-    VoiceStatus GetVoiceStatus() const;
     // The [VOICE] rules as last read (start-up, ReloadSettings).
     const VoiceRules& GetVoiceRules() const;
 
     // For the settings dialog (ControllerSettings.cpp).
-    // The angle the command's packet was built from.
-    int GetAngle(TrainCommand nCommand) const;
     // Sends a goal-position packet for `nAngle` now, as a try: neither the
     // command in force nor any packet of the commands changes.  Returns
     // what WriteComPort returns, as SendCommand does; the settings dialog
@@ -152,11 +163,12 @@ class CTrainController {
     // The controller's data, with the names, types and order it was laid
     // out with from the start: the dialog handle and the command in force,
     // the two speech references, the three keyword lists, then the three
-    // position packets.  Declaration order is part of the design: members
-    // are built in this order and destroyed in the reverse one (the grammar
-    // before the context it came from, should the destructor ever be left
-    // to release them), and the lists and packets run STOP, FORWARD,
-    // BACKWARD as TrainCommand, the radio buttons and the settings file do.
+    // position packets.  Members are built in this order and destroyed in
+    // the reverse one; the speech references never are in fact, since the
+    // destructor's ShutDown lets them go first (ReleaseSpeech: the context,
+    // then the grammar, then COM), all before the members' own destructors
+    // run.  The lists and packets run STOP, FORWARD, BACKWARD as
+    // TrainCommand, the radio buttons and the settings file do.
     // The tests read these fields by name.  State added since lives in the
     // private part below, so that this layout stays as designed.
     HWND m_hWndDlg;
@@ -171,9 +183,6 @@ class CTrainController {
     unsigned char m_BackwardPacket[kPositionPacketSize];
 
   private:
-    // The recogniser is held only while starting; the context keeps it
-    // alive afterwards.  Released by Init once start-up is over.
-    CComPtr<ISpRecognizer> m_cpStartupRecognizer;
     // Whether StartSpeech's CoInitialize succeeded, so that ReleaseSpeech
     // balances exactly that call and no other.
     BOOL m_bComInitialized = FALSE;
@@ -185,17 +194,14 @@ class CTrainController {
     // come only after it.
     BOOL m_bInitStarted = FALSE;
     BOOL m_bShutDown = FALSE;
-    // The angles of STOP, FORWARD, BACKWARD as last read.
-    int m_anAngles[3] = {0, 0, 0};
     HWND m_hWndPhraseTester = nullptr;
-    // Voice: the rules, the switch, what the status line says, and where
-    // and how start-up failed (for the status's reason).
+    // Voice: the rules, the switch and what the status line says.  The
+    // switch is not the paused status: a status of trouble with the input
+    // (VoiceStatus.h) hides it, and it must still hold when the input is
+    // back.
     VoiceRules m_voiceRules;
     BOOL m_bListening = TRUE;
     VoiceStatus m_nVoiceStatus = VOICE_START_ERROR;
-    SpeechStartStep m_nSpeechStartStep = SPEECH_STEP_COM;
-    HRESULT m_hrSpeechStart = E_FAIL;
-    BOOL m_bSpeechAudio = FALSE;
     ServoMark m_lastPosition;
     // [CONTROL] EXIT=HOLD: the program's end takes the torque off where
     // the servo stands instead of sending STOP first.
@@ -250,20 +256,19 @@ class CTrainController {
     // The ending's bytes: STOP and the wait (when `bStopFirst`), then the
     // torque off; TRUE when that went out.
     BOOL StopThenTorqueOff(BOOL bStopFirst);
-    // 停止 checked and STOP sent: the command in force becomes STOP.
-    void SendStopShown();
     // The crash guard's copy of STOP's packet, of the last position sent
     // and of the exit rule, kept where a dying process can reach them.
     void KeepLastWords() const;
     // Asks the system to stay awake while a moving command is in force,
     // and lets go otherwise (ControllerPower.cpp).
     void FollowCommandForSleep() const;
-    HRESULT StartDictation();
+    HRESULT StartDictation(SpeechStart* pStart);
     void HandlePhrase(ISpRecoResult* pResult);
     void LoadVoiceRules();
-    // The result box, the switch and the status once StartSpeech returned hr.
-    void ShowSpeechStart(HRESULT hr);
-    void ShowVoiceStatus(VoiceStatus nStatus);
+    // The result box, the switch and the status once StartSpeech is done.
+    void ShowSpeechStart(const SpeechStart& start);
+    // `hrStart`: the failed start's code, for VOICE_START_ERROR alone.
+    void ShowVoiceStatus(VoiceStatus nStatus, HRESULT hrStart = S_OK);
     // nDetail: what the event carries for the status (VoiceStatusAfterEvent).
     void FollowSpeechEvent(int nEventId, uint32_t nDetail);
 };

@@ -24,7 +24,6 @@ CDialog::~CDialog() {
 }
 
 BOOL CDialog::OnInitDialog() {
-    DoDataExchange();
     return TRUE;
 }
 

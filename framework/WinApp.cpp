@@ -1,8 +1,6 @@
 // The application object and the lookups that go with it.
 #include "framework/WinApp.h"
 
-#include <commctrl.h>
-
 #include "framework/Wnd.h"
 
 static CWinApp* g_pApp = nullptr;
@@ -29,15 +27,6 @@ CWinApp::CWinApp(const WCHAR* pszAppName)
 CWinApp::~CWinApp() {
     if (g_pApp == this)
         g_pApp = nullptr;
-}
-
-BOOL CWinApp::OnCmdMsg(UINT, WPARAM, LPARAM, LRESULT*) {
-    return FALSE;
-}
-
-BOOL CWinApp::Enable3dControlsStatic() {
-    InitCommonControls();
-    return TRUE;
 }
 
 HICON CWinApp::LoadIcon(UINT nIDResource) const {

@@ -22,17 +22,7 @@ class CWinApp {
     // The program's start-up hook.  FALSE ends the program at once: there is
     // no message pump of the application's own.
     virtual BOOL InitInstance() { return FALSE; }
-    // Runs as the program ends; its result is the process's exit code.
-    virtual int ExitInstance() { return 0; }
 
-    // Commands that no window handled come here (WM_COMMAND's parameters);
-    // a class with a message map dispatches it as a window does.
-    virtual BOOL OnCmdMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-
-    // The three-dimensional look of dialog controls, which every Win32
-    // dialog has by itself; all that is left is to register the common
-    // control classes.
-    BOOL Enable3dControlsStatic();
     HICON LoadIcon(UINT nIDResource) const;
 
     const WCHAR* m_pszAppName;

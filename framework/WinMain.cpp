@@ -14,5 +14,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // application that returned TRUE would want a message pump of its own;
     // this one has none, so either way the program ends here.
     pApp->InitInstance();
-    return pApp->ExitInstance();
+    return 0;
 }

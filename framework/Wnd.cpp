@@ -1,8 +1,6 @@
 // The base of our windows: destruction and the end of the message chain.
 #include "framework/Wnd.h"
 
-#include "framework/WinApp.h"
-
 BOOL CWnd::DestroyWindow() {
     if (!m_hWnd)
         return FALSE;
@@ -10,11 +8,9 @@ BOOL CWnd::DestroyWindow() {
     return ::DestroyWindow(m_hWnd);
 }
 
-BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-    // A command that no window's map names goes on to the application, the
-    // way a help command reaches the application object.
-    if (message == WM_COMMAND && AfxGetApp())
-        return AfxGetApp()->OnCmdMsg(message, wParam, lParam, pResult);
+BOOL CWnd::OnWndMsg(UINT, WPARAM, LPARAM, LRESULT*) {
+    // The end of every message map's chain: what no map named gets the
+    // platform's own handling.
     return FALSE;
 }
 

@@ -20,9 +20,6 @@ class CWnd {
     // hangs on its controls first, while they still exist.
     virtual BOOL DestroyWindow();
 
-    // Moves data between the window's controls and its fields; nothing here.
-    virtual void DoDataExchange() {}
-
     // Centres the window on its owner when it has one that shows, else on
     // the work area of its monitor; either way kept within that work area.
     void CenterWindow();

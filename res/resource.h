@@ -35,7 +35,7 @@
 #define IDS_VOICE_NO_RECOGNIZER 145
 #define IDS_VOICE_NO_AUDIO 146
 #define IDS_VOICE_START_ERROR 147
-#define IDS_VOICE_LISTEN_WRITE_FAILED 148 // %1 why, in the system's words
+#define IDS_VOICE_LISTEN_WRITE_FAILED 148 // the switch: the reason follows
 // More of the voice status (250 to 259): the microphone's input gone while
 // dictation runs, and a code page that is not Japanese.
 #define IDS_VOICE_INPUT_ENDED 250
@@ -43,7 +43,6 @@
 #define IDS_VOICE_NO_SIGNAL 252
 #define IDS_VOICE_NO_CODE_PAGE 253
 // More of the settings dialog's messages (150 to 169).
-#define IDS_SETTINGS_READ_ONLY 150       // 保存 refused: dired.ini is read-only
 #define IDS_SETTINGS_CONFLICT 151        // %1 the fields changed in the file meanwhile
 #define IDS_SETTINGS_FIELD_KEYWORDS 152  // %1 the command
 #define IDS_SETTINGS_FIELD_ANGLE 153     // %1 the command
@@ -56,13 +55,12 @@
 // What went wrong with dired.ini or the servo outside the settings dialog
 // (180 to 189).
 #define IDS_SETTINGS_HELD_AT_START 180 // dired.ini held by another program at start-up
-#define IDS_COM_NO_NOT_STORED 181      // %1 the system's reason, %2 its number
-#define IDS_COM_NO_READ_ONLY 182       // dired.ini has the read-only attribute
+#define IDS_COM_NO_NOT_STORED 181      // the port's number: the reason follows
 #define IDS_TORQUE_OFF_FAILED 183      // the torque-off packet did not go out at exit
 // Started in the Windows folder, where no settings are read or stored
 // (240 to 249); %1 the folder.
 #define IDS_WINDOWS_FOLDER_AT_START 240  // said at start-up
-#define IDS_WINDOWS_FOLDER_NOT_SAVED 241 // 保存 of the settings dialog refused
+#define IDS_WINDOWS_FOLDER_NOT_SAVED 241 // a store refused, as its reason
 // The main dialog's port status (210 to 219): why the port does not work,
 // %1 the port ("COM1"), then the COM ports this PC has.
 #define IDS_PORT_OPEN_FAILED 210
@@ -119,3 +117,10 @@
 #define IDC_SETTINGS_WHOLE 1140       // "語全体で一致": checked, [VOICE] MATCH=WHOLE
 #define IDC_SETTINGS_CALL 1141        // "呼びかけ語": [VOICE] CALL
 #define IDC_SETTINGS_RECOMMENDED 1142 // "おすすめ": fill in the recommended set
+// Why a store in dired.ini failed (270 to 279), the reason every box of a
+// failed store gives after what was not stored (control/StoreFailure.h).
+#define IDS_STORE_READ_ONLY 270        // the file is read-only
+#define IDS_STORE_HELD 271             // another program holds the file
+#define IDS_STORE_DISK_FULL 272        // the disk is full
+#define IDS_STORE_FAILED 273           // %1 the system's reason, %2 its number
+#define IDS_STORE_FAILED_NO_REASON 274 // %1 the number, which the system has no words for

@@ -11,7 +11,6 @@
 #include "settings/AnsiText.h"
 #include "settings/ProfileEdit.h"
 #include "settings/SettingsFile.h"
-#include "settings/SettingsFolder.h"
 #include "settings/TextEncoding.h"
 
 // Relative on purpose: the file of the current directory, not the one
@@ -34,13 +33,13 @@ static const DWORD kHeldPollMs = 50;
 // lies in the Windows folder (settings/SettingsFolder.h), which is looked
 // at anew each time, as the file itself is.
 static bool ReadsGiveDefaults() {
-    return g_bStartupDefaults || SettingsFileInWindowsFolder();
+    return g_bStartupDefaults || IsInWindowsFolder(kSettingsFile, nullptr);
 }
 
 SettingsAvailability BeginSettingsRead() {
     assert(g_hStartupHold == INVALID_HANDLE_VALUE && !g_bStartupDefaults);
     // Not even opened there: a file in the Windows folder is nobody's.
-    if (SettingsFileInWindowsFolder())
+    if (IsInWindowsFolder(kSettingsFile, nullptr))
         return SETTINGS_FILE_IN_WINDOWS_FOLDER;
     const std::wstring name = AnsiToWide(kSettingsFile);
     const DWORD dwStart = GetTickCount();

@@ -74,6 +74,20 @@ BOOL ResolveSettingsPath(const char* pszFile, std::wstring* pPath);
 // key whatever their case, as the file system compares them.
 std::wstring SettingsPathKey(const std::wstring& path);
 
+// Whether the full path `path` is the folder `folder` or lies inside it, as
+// the file system compares names: whatever their case, and only at a
+// boundary between names (C:\windows2 is not inside C:\windows).  Both are
+// full paths in the same form; a trailing backslash on either is allowed.
+bool IsPathInFolder(const std::wstring& path, const std::wstring& folder);
+
+// Whether the file `pszFile` names (relative names from the current
+// folder) lies in the Windows folder (GetWindowsDirectoryW, and the
+// system's own one, GetSystemWindowsDirectoryW) or in a folder of either,
+// each compared as the system resolves it (links followed, short names
+// made long).  If so, the folder the file is in, as the user would type it,
+// in `*pFolder`.
+BOOL IsInWindowsFolder(const char* pszFile, std::wstring* pFolder);
+
 // The name of a session-wide object (Local\) of kind `pszKind` for the
 // file at full path `path`: the same for every name of one file.
 std::wstring SettingsObjectName(const wchar_t* pszKind, const std::wstring& path);

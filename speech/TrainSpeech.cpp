@@ -50,13 +50,12 @@ static const WCHAR kUnrecognizedText[] = L"<Unrecognized>";
 // match the last word.
 static const WCHAR kPhraseSuffix[] = L" ";
 
-HRESULT CTrainController::StartSpeech() {
-    // Where a failure stops start-up, and whether an input was found, tell
-    // the status line why voice does not work (VoiceStatus.h).
-    m_nSpeechStartStep = SPEECH_STEP_CODE_PAGE;
-    m_bSpeechAudio = FALSE;
-    m_hrSpeechStart = StartDictation();
-    return m_hrSpeechStart;
+HRESULT CTrainController::StartSpeech(SpeechStart* pStart) {
+    SpeechStart start;
+    start.hr = StartDictation(&start);
+    if (pStart)
+        *pStart = start;
+    return start.hr;
 }
 
 // What an event carries for the status line (VoiceStatusAfterEvent):
@@ -73,44 +72,45 @@ static uint32_t EventDetail(const SPEVENT& event) {
     }
 }
 
-HRESULT CTrainController::StartDictation() {
+HRESULT CTrainController::StartDictation(SpeechStart* pStart) {
     // Under another code page (another "Language for non-Unicode programs",
     // or the UTF-8 one) a phrase could never match: dictation is not even
     // started, so that the status says why instead of "ready", and no
     // phrase of bytes unlike the keywords' is ever matched.
-    m_nSpeechStartStep = SPEECH_STEP_CODE_PAGE;
+    pStart->nStep = SPEECH_STEP_CODE_PAGE;
     if (!IsVoiceCodePage(GetACP()))
         return kNoJapaneseCodePage;
 
-    m_nSpeechStartStep = SPEECH_STEP_COM;
+    pStart->nStep = SPEECH_STEP_COM;
     HRESULT hr = CoInitialize(nullptr);
     if (FAILED(hr))
         return hr;
     // S_FALSE (already initialised on this thread) needs balancing too.
     m_bComInitialized = TRUE;
 
-    m_nSpeechStartStep = SPEECH_STEP_RUNTIME;
-    hr =
-        CoCreateInstance(__uuidof(SpInprocRecognizer), nullptr, kSpeechClassContext,
-                         __uuidof(ISpRecognizer), reinterpret_cast<void**>(&m_cpStartupRecognizer));
+    // Held only here: the context keeps the recogniser alive once made.
+    pStart->nStep = SPEECH_STEP_RUNTIME;
+    CComPtr<ISpRecognizer> cpRecognizer;
+    hr = CoCreateInstance(__uuidof(SpInprocRecognizer), nullptr, kSpeechClassContext,
+                          __uuidof(ISpRecognizer), reinterpret_cast<void**>(&cpRecognizer));
     if (FAILED(hr))
         return hr;
 
     // Left to itself the recogniser loads the default engine, whatever its
     // language: with an English one every phrase would come in English and
     // nothing would ever match, while the status said "ready".
-    m_nSpeechStartStep = SPEECH_STEP_LANGUAGE;
+    pStart->nStep = SPEECH_STEP_LANGUAGE;
     CComPtr<ISpObjectToken> cpEngine;
     hr = FindRecognizerToken(kRecognizerLanguage, &cpEngine);
     if (FAILED(hr))
         return hr;
 
-    m_nSpeechStartStep = SPEECH_STEP_CONTEXT;
-    hr = m_cpStartupRecognizer->SetRecognizer(cpEngine);
+    pStart->nStep = SPEECH_STEP_CONTEXT;
+    hr = cpRecognizer->SetRecognizer(cpEngine);
     cpEngine.Release();
     if (FAILED(hr))
         return hr;
-    hr = m_cpStartupRecognizer->CreateRecoContext(&m_cpRecoCtxt);
+    hr = cpRecognizer->CreateRecoContext(&m_cpRecoCtxt);
     if (FAILED(hr))
         return hr;
 
@@ -121,18 +121,18 @@ HRESULT CTrainController::StartDictation() {
     // The default audio input.  When there is none the recogniser is given
     // null, which leaves the choice of input to it.  An input it refuses
     // leaves nothing to listen on: start-up stops there.
-    m_nSpeechStartStep = SPEECH_STEP_INPUT;
+    pStart->nStep = SPEECH_STEP_INPUT;
     CComPtr<ISpAudio> cpAudio;
     CreateDefaultObjectFromCategory(SPCAT_AUDIOIN, __uuidof(ISpAudio),
                                     reinterpret_cast<void**>(&cpAudio));
-    m_bSpeechAudio = cpAudio ? TRUE : FALSE;
-    hr = m_cpStartupRecognizer->SetInput(cpAudio, TRUE);
+    pStart->bAudio = cpAudio ? TRUE : FALSE;
+    hr = cpRecognizer->SetInput(cpAudio, TRUE);
     cpAudio.Release();
     if (FAILED(hr))
         return hr;
 
-    m_nSpeechStartStep = SPEECH_STEP_DICTATION;
-    hr = m_cpStartupRecognizer->SetRecoState(SPRST_ACTIVE);
+    pStart->nStep = SPEECH_STEP_DICTATION;
+    hr = cpRecognizer->SetRecoState(SPRST_ACTIVE);
     if (SUCCEEDED(hr))
         hr = m_cpRecoCtxt->CreateGrammar(0, &m_cpGrammar);
     if (SUCCEEDED(hr))
@@ -140,9 +140,9 @@ HRESULT CTrainController::StartDictation() {
     if (SUCCEEDED(hr))
         hr = m_cpGrammar->SetDictationState(SPRS_ACTIVE);
 
-    // The recogniser keeps its own reference to the input (let go above);
-    // the recogniser itself is let go once start-up is over (Init), the
-    // context holding it from then on.
+    // The recogniser keeps its own reference to the input (let go above),
+    // and the context its own to the recogniser (let go on return, before
+    // any CoUninitialize).
     return hr;
 }
 
@@ -201,9 +201,6 @@ void CTrainController::HandlePhrase(ISpRecoResult* pResult) {
 void CTrainController::ReleaseSpeech() {
     m_cpRecoCtxt.Release();
     m_cpGrammar.Release();
-    // Normally gone already (Init lets it go); not when start-up stopped
-    // early or never reached the end of Init.  It must go before COM does.
-    m_cpStartupRecognizer.Release();
 
     // Only a successful CoInitialize is balanced: after a failed one there
     // is nothing of ours to undo, and a second call finds nothing to do.

@@ -207,7 +207,7 @@ TEST_F(Resources, StringsHoldTheirJapaneseText) {
     EXPECT_NE(String(IDS_VOICE_LISTEN_WRITE_FAILED).find(L"dired.ini"), std::wstring::npos);
     // The boxes about dired.ini and the torque off, each its own text.
     EXPECT_EQ(String(IDS_SETTINGS_HELD_AT_START).rfind(L"dired.ini をほかのプログラムが", 0), 0u);
-    EXPECT_EQ(String(IDS_COM_NO_READ_ONLY).rfind(L"dired.ini は読み取り専用", 0), 0u);
+    EXPECT_EQ(String(IDS_STORE_READ_ONLY).rfind(L"dired.ini は読み取り専用", 0), 0u);
     EXPECT_NE(String(IDS_TORQUE_OFF_FAILED).find(L"トルク"), std::wstring::npos);
     // The port status names the port in each reason.
     EXPECT_EQ(String(IDS_PORT_WRITE_FAILED), L"%1 のサーボに送れませんでした");
@@ -442,18 +442,19 @@ TEST_F(Resources, EveryResourceIsJapanese) {
     };
     EnumResourceTypesW(s_hModule, Walk::Type, reinterpret_cast<LONG_PTR>(&languages));
 
-    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 17
+    // RT_ICON 1 and 2, RT_DIALOG 100, 102 and 104, RT_STRING blocks 7 to 18
     // (strings 96 to 127, the voice texts and further messages from 140 to
     // 207, the port status from 208 to 223, the settings file's restored and
-    // mixed texts from 224 to 239, from 240, and the port's further texts
-    // from 256), RT_GROUP_ICON 128,
+    // mixed texts from 224 to 239, from 240, the port's further texts from
+    // 256, and why a store failed from 270), RT_GROUP_ICON 128,
     // RT_VERSION 1, the port list data and RT_MANIFEST 1.
     std::map<std::wstring, std::vector<WORD>> expected = {
-        {L"3/1", {0x0411}},    {L"3/2", {0x0411}},  {L"5/100", {0x0411}},   {L"5/102", {0x0411}},
-        {L"5/104", {0x0411}},  {L"6/7", {0x0411}},  {L"6/8", {0x0411}},     {L"6/9", {0x0411}},
-        {L"6/10", {0x0411}},   {L"6/11", {0x0411}}, {L"6/12", {0x0411}},    {L"6/13", {0x0411}},
-        {L"6/14", {0x0411}},   {L"6/15", {0x0411}}, {L"6/16", {0x0411}},    {L"6/17", {0x0411}},
-        {L"14/128", {0x0411}}, {L"16/1", {0x0411}}, {L"240/102", {0x0411}}, {L"24/1", {0x0411}},
+        {L"3/1", {0x0411}},   {L"3/2", {0x0411}},    {L"5/100", {0x0411}}, {L"5/102", {0x0411}},
+        {L"5/104", {0x0411}}, {L"6/7", {0x0411}},    {L"6/8", {0x0411}},   {L"6/9", {0x0411}},
+        {L"6/10", {0x0411}},  {L"6/11", {0x0411}},   {L"6/12", {0x0411}},  {L"6/13", {0x0411}},
+        {L"6/14", {0x0411}},  {L"6/15", {0x0411}},   {L"6/16", {0x0411}},  {L"6/17", {0x0411}},
+        {L"6/18", {0x0411}},  {L"14/128", {0x0411}}, {L"16/1", {0x0411}},  {L"240/102", {0x0411}},
+        {L"24/1", {0x0411}},
     };
     EXPECT_EQ(languages, expected);
 }

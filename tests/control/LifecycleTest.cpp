@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/StoreFailure.h"
 #include "framework/WinApp.h"
 #include "framework/Wnd.h"
 #include "settings/ProfileWrite.h"
@@ -363,7 +364,7 @@ TEST_F(Lifecycle, FileHeldThroughoutGivesOneBoxAndTheDefaultsAndKeepsTheFile) {
     // The defaults, every one of them: COM1, STOP at 0.
     EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
-    EXPECT_EQ(m_pController->GetAngle(CMD_STOP), 0);
+    EXPECT_EQ(HexOf(m_pController->m_StopPacket, kPositionPacketSize), PositionHex(0));
 
     // A port change now stores its number and nothing of the defaults.
     EXPECT_TRUE(m_pController->ChangePort(2));
@@ -450,16 +451,12 @@ TEST_P(LifecycleStoreFault, PortMovesAndTheBoxSaysWhy) {
     EXPECT_EQ(Got(m_hub, 1, old), old);
     EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
     ASSERT_EQ(texts.size(), 1u);
-    if (fault == STORE_READ_ONLY) {
-        EXPECT_TRUE(StartsWith(texts[0],
-                               "dired.ini は読み取り専用なので、ポート番号を保存しませんでした。"));
-    } else {
-        EXPECT_TRUE(StartsWith(texts[0], "ポート番号を dired.ini に保存できませんでした。"));
-        const DWORD kErrors[] = {0, ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED, ERROR_DISK_FULL};
-        const std::wstring code = L"\xFF08\x30A8\x30E9\x30FC " + std::to_wstring(kErrors[fault]) +
-                                  L"\xFF09"; // （エラー N）
-        EXPECT_NE(texts[0].find(code), std::wstring::npos);
-    }
+    // What was not stored, then the one text of why (a folder in the way is
+    // refused access).
+    EXPECT_TRUE(StartsWith(texts[0], "ポート番号を dired.ini に保存できませんでした。"));
+    const DWORD kErrors[] = {ERROR_FILE_READ_ONLY, ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED,
+                             ERROR_DISK_FULL};
+    EXPECT_EQ(texts[0], StoreFailureMessage(IDS_COM_NO_NOT_STORED, kErrors[fault]));
     if (fault == STORE_FOLDER) {
         EXPECT_TRUE(RemoveDirectoryA("dired.ini"));
     } else {

@@ -35,9 +35,10 @@ TEST_F(Reload, TakesTheFilesNewKeywordsAndAngles) {
     m_dir.WriteFile("dired.ini", kSaved);
     pController->ReloadSettings();
     EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
-    EXPECT_EQ(pController->GetAngle(CMD_STOP), 15);
-    EXPECT_EQ(pController->GetAngle(CMD_FORWARD), -90);
-    EXPECT_EQ(pController->GetAngle(CMD_BACKWARD), 150);
+    // The packets, built from the new angles, are what the commands send.
+    EXPECT_EQ(HexOf(pController->m_StopPacket, kPositionPacketSize), PositionHex(15));
+    EXPECT_EQ(HexOf(pController->m_ForwardPacket, kPositionPacketSize), PositionHex(-90));
+    EXPECT_EQ(HexOf(pController->m_BackwardPacket, kPositionPacketSize), PositionHex(150));
 
     // The default keyword has gone with the old list; the new one selects.
     pController->SelectFromText(kOldForwardPhrase);

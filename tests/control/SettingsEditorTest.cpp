@@ -7,7 +7,10 @@
 
 #include <string>
 
+#include "control/StoreFailure.h"
+#include "framework/MessageBox.h"
 #include "framework/WinApp.h"
+#include "settings/SettingsFolder.h"
 #include "res/resource.h"
 #include "settings/ProfileWrite.h"
 #include "tests/testbed/Fixtures.h"
@@ -147,17 +150,57 @@ TEST(SettingsEditor, AFailedStoreSaysWhy) {
     }
     g_settingsFileCalls = saved;
 
-    const std::wstring readOnly = WriteFailureMessage(ERROR_FILE_READ_ONLY);
-    EXPECT_EQ(readOnly, AfxLoadString(IDS_SETTINGS_READ_ONLY));
-    EXPECT_NE(Utf8(readOnly).find("読み取り専用"), std::string::npos);
+    // The dialog's own sentence, then the one text of why.
     const std::wstring failed = AfxLoadString(IDS_SETTINGS_WRITE_FAILED);
     ASSERT_FALSE(failed.empty());
-    const std::wstring full = WriteFailureMessage(ERROR_DISK_FULL);
-    EXPECT_EQ(full.compare(0, failed.size(), failed), 0);
-    EXPECT_GT(full.size(), failed.size() + 2) << "no reason given";
-    EXPECT_EQ(full.find(L"\r"), std::wstring::npos);
-    EXPECT_NE(full, readOnly);
+    for (DWORD dwError : {DWORD(ERROR_FILE_READ_ONLY), DWORD(ERROR_DISK_FULL)})
+        EXPECT_EQ(WriteFailureMessage(dwError), failed + L"\n\n" + StoreFailureText(dwError));
+    EXPECT_NE(Utf8(WriteFailureMessage(ERROR_FILE_READ_ONLY)).find("読み取り専用"),
+              std::string::npos);
     EXPECT_EQ(WriteFailureMessage(ERROR_SUCCESS), failed);
+}
+
+// The reason every box of a failed store gives, for each kind of failure.
+TEST(StoreFailure, EachCodeGivesItsReason) {
+    const std::wstring held = AfxLoadString(IDS_STORE_HELD);
+    const std::wstring full = AfxLoadString(IDS_STORE_DISK_FULL);
+    // Not in the Windows folder here: the folder named is empty.
+    const std::wstring folder = AfxFormatString2(IDS_WINDOWS_FOLDER_NOT_SAVED, L"", nullptr);
+    // A code the system has no words for (bit 29: the program's own kind).
+    const DWORD kUnknown = 0x2000ABCD;
+    struct Case {
+        DWORD dwError;
+        std::wstring expected;
+    } cases[] = {
+        {ERROR_SUCCESS, L""},
+        {ERROR_FILE_READ_ONLY, AfxLoadString(IDS_STORE_READ_ONLY)},
+        {ERROR_SHARING_VIOLATION, held},
+        {ERROR_LOCK_VIOLATION, held},
+        {ERROR_DISK_FULL, full},
+        {ERROR_HANDLE_DISK_FULL, full},
+        {kErrorSettingsInWindowsFolder, folder},
+        {ERROR_ACCESS_DENIED,
+         AfxFormatString2(IDS_STORE_FAILED, AfxSystemErrorText(ERROR_ACCESS_DENIED).c_str(), L"5")},
+        {ERROR_PATH_NOT_FOUND,
+         AfxFormatString2(IDS_STORE_FAILED, AfxSystemErrorText(ERROR_PATH_NOT_FOUND).c_str(),
+                          L"3")},
+        {kUnknown, AfxFormatString2(IDS_STORE_FAILED_NO_REASON, L"536914893", nullptr)},
+    };
+    for (const Case& c : cases) {
+        const std::wstring text = StoreFailureText(c.dwError);
+        EXPECT_EQ(text, c.expected) << c.dwError;
+        EXPECT_EQ(text.find(L"%"), std::wstring::npos) << c.dwError;
+        if (c.dwError != ERROR_SUCCESS) {
+            EXPECT_FALSE(text.empty()) << c.dwError;
+        }
+        EXPECT_EQ(StoreFailureMessage(IDS_COM_NO_NOT_STORED, c.dwError),
+                  AfxLoadString(IDS_COM_NO_NOT_STORED) + (text.empty() ? L"" : L"\n\n" + text))
+            << c.dwError;
+    }
+    // The system's words, where it has them, are in the text with the number.
+    ASSERT_FALSE(AfxSystemErrorText(ERROR_ACCESS_DENIED).empty());
+    EXPECT_NE(StoreFailureText(ERROR_ACCESS_DENIED).find(L"\xFF08\x30A8\x30E9\x30FC 5\xFF09"),
+              std::wstring::npos); // （エラー 5）
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/StoreFailure.h"
 #include "framework/WinApp.h"
 #include "tests/testbed/ControllerFixture.h"
 #include "tests/testbed/ServoWire.h"
@@ -192,8 +193,10 @@ TEST_F(VoiceControl, FailedStoreIsToldAndTheSwitchStillActs) {
         std::vector<std::wstring> texts = watcher.Texts();
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_NE(texts[0].find(L"dired.ini"), std::wstring::npos) << texts[0].size();
-        // The reason comes from the system, not a bare failure.
-        EXPECT_EQ(texts[0].find(L"%1"), std::wstring::npos);
+        // The one text of a failed store: the switch's own sentence, then
+        // the reason (a folder in the way is refused access).
+        EXPECT_EQ(texts[0],
+                  StoreFailureMessage(IDS_VOICE_LISTEN_WRITE_FAILED, ERROR_ACCESS_DENIED));
     }
     EXPECT_FALSE(m_pController->IsListening());
     EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_PAUSED));

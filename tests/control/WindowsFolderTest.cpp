@@ -108,7 +108,7 @@ TEST_P(WindowsFolderStart, SaysSoOnceUsesTheDefaultsAndStoresNothing) {
 
     // The defaults: COM1, STOP at 0; the planted COM2 hears nothing.
     EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
-    EXPECT_EQ(m_pController->GetAngle(CMD_STOP), 0);
+    EXPECT_EQ(HexOf(m_pController->m_StopPacket, kPositionPacketSize), PositionHex(0));
 
     // A port change moves the servo, with no further box.
     EXPECT_TRUE(m_pController->ChangePort(3));

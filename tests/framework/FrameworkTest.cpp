@@ -26,7 +26,6 @@ namespace {
 
 constexpr UINT kStepMessage = WM_APP + 1;
 constexpr int kTimedOut = -2;
-constexpr UINT kHelpCommand = 57670;
 
 // "COMポートの初期化に失敗しました", spelt out so as not to depend on how
 // this file's own text is read.
@@ -143,26 +142,11 @@ BOOL CProbeDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pR
            CDialog::OnWndMsg(message, wParam, lParam, pResult);
 }
 
-// An application object with a help command of its own.
+// An application object, for the main window and the boxes' title.
 class CProbeApp : public CWinApp {
   public:
     explicit CProbeApp(const WCHAR* pszName = nullptr) : CWinApp(pszName) {}
-    BOOL OnCmdMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-    int m_nHelp = 0;
-
-  private:
-    void OnHelpCommand() { m_nHelp++; }
-    static const CMsgMapEntry<CProbeApp> kMessageMap[];
 };
-
-const CMsgMapEntry<CProbeApp> CProbeApp::kMessageMap[] = {
-    {WM_COMMAND, 0, kHelpCommand, &CProbeApp::OnHelpCommand},
-};
-
-BOOL CProbeApp::OnCmdMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-    return DispatchMessageMap(this, kMessageMap, message, wParam, lParam, pResult) ||
-           CWinApp::OnCmdMsg(message, wParam, lParam, pResult);
-}
 
 // --- Initialisation data ---------------------------------------------------
 
@@ -222,7 +206,6 @@ TEST(DlgInit, TakesWholeEntriesOnly) {
 // --- Message maps ----------------------------------------------------------
 
 TEST(MessageMap, RoutesEachMessageToItsHandlerAndTheRestToTheDefault) {
-    CProbeApp app;
     CProbeDlg dlg;
     LRESULT lApp = 0, lDragIcon = 0;
     int nForwardAfterOthers = -1;
@@ -239,8 +222,6 @@ TEST(MessageMap, RoutesEachMessageToItsHandlerAndTheRestToTheDefault) {
             command(IDC_FORWARD, BN_DOUBLECLICKED);
             command(IDC_BACKWARD, BN_CLICKED);
             nForwardAfterOthers = d.m_nForward;
-            // A command no window handles reaches the application.
-            command(kHelpCommand, 0);
             lApp = SendMessageW(d.m_hWnd, WM_APP, 7, 9);
             lDragIcon = SendMessageW(d.m_hWnd, WM_QUERYDRAGICON, 0, 0);
             // Unmapped: the platform's own handling stores and returns text.
@@ -253,7 +234,6 @@ TEST(MessageMap, RoutesEachMessageToItsHandlerAndTheRestToTheDefault) {
     };
     ASSERT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(nForwardAfterOthers, 1);
-    EXPECT_EQ(app.m_nHelp, 1);
     EXPECT_EQ(lApp, 42);
     ASSERT_EQ(dlg.m_appCalls.size(), 1u);
     EXPECT_EQ(dlg.m_appCalls[0], std::make_pair(WPARAM(7), LPARAM(9)));

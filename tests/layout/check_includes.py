@@ -25,6 +25,10 @@ walls with the compiler, and this check keeps the list honest:
        (those it must link PUBLIC, for the build to let its consumers
        compile), and every dependency listed is included or reached, so
        that the list holds no edge the code has dropped.
+    4. the files include one another in no circle.  A header and the
+       source of the same name are one unit (framework/Wnd.h and Wnd.cpp
+       are framework/Wnd): a unit whose code includes a second whose code
+       includes the first cannot be understood, built or tested alone.
   An include that climbs out of its folder ("../") or names no folder for a
   header of another folder fails too: the compiler would find it beside the
   file whatever the include roots say.
@@ -122,6 +126,55 @@ def resolve(source, header):
     return os.path.dirname(source.path) + "/" + header
 
 
+def unit_of(path):
+    """The unit a file belongs to: its path without the ending."""
+    return os.path.splitext(path)[0]
+
+
+def circles(sources):
+    """Circles of includes between units, each as (its units from the
+    smallest round to it again, [file:line of the include of each edge]).
+    A graph with any circle gives at least one; a clear one gives none."""
+    edges = {}  # unit -> {unit: "file:line"}, the first include that makes the edge
+    for source in sources.values():
+        for number, header in source.includes:
+            target = resolve(source, header)
+            if target not in sources:
+                continue  # a system header, or one the build makes
+            a, b = unit_of(source.path), unit_of(target)
+            if a != b:
+                edges.setdefault(a, {}).setdefault(b, f"{source.path}:{number}")
+    found = []
+    seen = set()
+    # Depth first from each unit in order; a unit on the path met again
+    # closes a circle.  Each circle is told once, rotated to start at its
+    # smallest unit, so that the report does not depend on the walk.
+    state = {}  # unit -> 1 on the path, 2 done
+
+    def walk(unit, path):
+        state[unit] = 1
+        path.append(unit)
+        for target in sorted(edges.get(unit, {})):
+            if state.get(target) == 1:
+                ring = path[path.index(target):]
+                start = ring.index(min(ring))
+                ring = ring[start:] + ring[:start]
+                if tuple(ring) not in seen:
+                    seen.add(tuple(ring))
+                    wheres = [edges[ring[i]][ring[(i + 1) % len(ring)]]
+                              for i in range(len(ring))]
+                    found.append((ring + [ring[0]], wheres))
+            elif state.get(target) is None:
+                walk(target, path)
+        path.pop()
+        state[unit] = 2
+
+    for unit in sorted(edges):
+        if unit not in state:
+            walk(unit, [])
+    return found
+
+
 def check(repo, rules):
     """Every fault of the walls, one line each."""
     sources = read_sources(repo)
@@ -211,6 +264,10 @@ def check(repo, rules):
         for target in sorted(rules.deps[module] - used[module]):
             found.append(f"{module}: {target} is listed, but nothing in {module} "
                          "includes or reaches it")
+
+    # 4. No circle between units.
+    for ring, wheres in circles(sources):
+        found.append(f"include circle: {' -> '.join(ring)} ({', '.join(wheres)})")
     return sorted(set(found), key=found.index)
 
 

@@ -41,6 +41,13 @@ CASES = [
     ("an include climbs out of its folder", "tools/servo-sim/ServoSim.cpp",
      '#include "../../ui/NGaugeDlg.h"',
      'tools/servo-sim/ServoSim.cpp:{line}: #include "../../ui/NGaugeDlg.h" climbs out'),
+    ("the window includes the application object, which includes the window",
+     "framework/Wnd.cpp", '#include "framework/WinApp.h"',
+     "include circle: framework/WinApp -> framework/Wnd -> framework/WinApp "
+     "(framework/WinApp.cpp:4, framework/Wnd.cpp:{line})"),
+    ("the file's real path includes the Windows folder's rule, which includes it", "settings/SettingsFile.cpp",
+     '#include "settings/SettingsFolder.h"',
+     "include circle: settings/SettingsFile -> settings/SettingsFolder -> settings/SettingsFile"),
 ]
 
 

@@ -144,7 +144,7 @@ class SettingsFileTest(systest.SystemTestCase):
         self.choose_port(3)
         self.assertEqual(self.sim(3).wait_count(2), [TORQUE_ON, STOP])
         text = self.answer_box(COM_NO_NOT_STORED)
-        self.assertIn("32）", text)  # ERROR_SHARING_VIOLATION
+        self.assertIn(systest.RES.string("IDS_STORE_HELD"), text)  # ERROR_SHARING_VIOLATION
         holder.release()
         self.assertEqual(self.read(), before)
         self.assertEqual(sorted(os.listdir(self.dir)), sorted(

@@ -36,12 +36,14 @@ class ThisTreeTest(unittest.TestCase):
         self.assertEqual(res.control("IDD_MAIN", "IDC_RESULT").window_class, "Edit")
 
     def test_escapes_and_placeholders(self):
-        text = self.res.string("IDS_COM_NO_NOT_STORED")
-        self.assertIn("使います。\n\n理由: %1（エラー %2）", text)
+        text = self.res.string("IDS_WINDOWS_FOLDER_AT_START")
+        self.assertIn("起動されました。", text)
+        self.assertIn("\n\n設定を使うには", text)
         self.assertNotIn("\\n", text)
-        self.assertTrue(fill(text, "アクセスが拒否されました。", 5).endswith(
-            "\n\n理由: アクセスが拒否されました。（エラー 5）"))
-        self.assertTrue(fixed_part(text).endswith("\n\n理由: "))
+        text = self.res.string("IDS_STORE_FAILED")
+        self.assertEqual(fill(text, "アクセスが拒否されました。", 5),
+                         "理由: アクセスが拒否されました。（エラー 5）")
+        self.assertEqual(fixed_part(text), "理由: ")
         self.assertEqual(fill(self.res.string("IDS_SETTINGS_VERDICT"), "前進", "前"),
                          "→ 前進（キーワード「前」）")
         with self.assertRaises(ValueError):
