@@ -18,13 +18,6 @@
 #include "settings/Settings.h"
 #include "settings/SettingsFolder.h"
 
-// A call word no phrase can begin with: a recognised phrase never holds a
-// line end, and a value read from the file cannot either.  Used when the
-// file's call word has no form in the ANSI code page, so that a word the
-// user asked for is never silently dropped (which would let every phrase
-// act).
-static const char kUnmatchableCallWord = '\n';
-
 // One text per status, in the statuses' order.
 static const UINT kVoiceStatusText[] = {
     IDS_VOICE_READY,         IDS_VOICE_PAUSED,      IDS_VOICE_HEARING,      IDS_VOICE_NOT_HEARD,
@@ -38,7 +31,7 @@ void CTrainController::LoadVoiceRules() {
     // cannot hold must still read as the stricter rule.
     m_voiceRules.nMatch = ParseVoiceMatch(ReadSettingsUnicodeText("VOICE", "MATCH", "ANY").c_str());
     if (!ReadSettingsText("VOICE", "CALL", "", &m_voiceRules.callWord))
-        m_voiceRules.callWord.assign(1, kUnmatchableCallWord);
+        m_voiceRules.callWord = kUnmatchableCallWord;
 }
 
 void CTrainController::ShowVoiceStatus(VoiceStatus nStatus) {
