@@ -31,7 +31,7 @@ void CTrainController::LoadVoiceRules() {
     // cannot hold must still read as the stricter rule.
     m_voiceRules.nMatch = ParseVoiceMatch(ReadSettingsUnicodeText("VOICE", "MATCH", "ANY").c_str());
     if (!ReadSettingsText("VOICE", "CALL", "", &m_voiceRules.callWord))
-        m_voiceRules.callWord = kUnmatchableCallWord;
+        m_voiceRules.callWord.assign(1, kUnmatchableCallWord);
 }
 
 void CTrainController::ShowVoiceStatus(VoiceStatus nStatus) {

@@ -138,6 +138,6 @@ PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring&
     // As the controller reads such a word from the file: no moving phrase
     // is called, and STOP's keywords act as ever.
     if (!TextToAnsi(call.data(), call.size(), &rules.callWord))
-        rules.callWord = kUnmatchableCallWord;
+        rules.callWord.assign(1, kUnmatchableCallWord);
     return JudgePhraseByRules(lists, rules, szAnsi, CharToAnsi, nullptr, IsAnsiLeadByte);
 }

@@ -36,9 +36,8 @@ struct VoiceRules {
 // phrase can begin with it, since a recognised phrase never holds a line
 // end and a value read from the file cannot either.  A word the user asked
 // for is so never silently dropped, which would let every phrase act;
-// STOP's keywords act without it, as without any call word they are not
-// at the start of.
-constexpr char kUnmatchableCallWord[] = "\n";
+// STOP's keywords act without it, as they act without any call word.
+constexpr char kUnmatchableCallWord = '\n';
 
 // The rule a [VOICE] MATCH value (UTF-16, as the file holds it) names.
 // The value counts up to its first blank (space, tab, full-width space) or
