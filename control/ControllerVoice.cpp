@@ -19,13 +19,6 @@
 #include "settings/Settings.h"
 #include "settings/SettingsFolder.h"
 
-// A call word no phrase can begin with: a recognised phrase never holds a
-// line end, and a value read from the file cannot either.  Used when the
-// file's call word has no form in the ANSI code page, so that a word the
-// user asked for is never silently dropped (which would let every phrase
-// act).
-static const char kUnmatchableCallWord = '\n';
-
 // One text per status, in the statuses' order.
 static const UINT kVoiceStatusText[] = {
     IDS_VOICE_READY,         IDS_VOICE_PAUSED,      IDS_VOICE_HEARING,      IDS_VOICE_NOT_HEARD,

@@ -124,7 +124,9 @@ PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring&
     VoiceRules rules;
     rules.nMatch = bWhole ? VOICE_MATCH_WHOLE : VOICE_MATCH_ANY;
     const std::u16string call = U16(callWord);
+    // As the controller reads such a word from the file: no moving phrase
+    // is called, and STOP's keywords act as ever.
     if (!TextToAnsi(call.data(), call.size(), &rules.callWord))
-        return PhraseVerdict();
+        rules.callWord.assign(1, kUnmatchableCallWord);
     return JudgePhraseByRules(lists, rules, szAnsi, CharToAnsi, nullptr, IsAnsiLeadByte);
 }

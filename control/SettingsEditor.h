@@ -73,6 +73,7 @@ KeywordReport CheckKeywords(const std::wstring& value);
 // the [VOICE] rules as they stand in the dialog: whole phrases only when
 // `bWhole`, and `callWord` (as typed; empty for none).  The phrase goes
 // into the ANSI code page as a recognised phrase does.  A call word with
-// no form in the ANSI code page lets no phrase act.
+// no form in the ANSI code page calls no phrase (kUnmatchableCallWord), as
+// in the program: no moving phrase acts, and STOP's keywords still do.
 PhraseVerdict JudgeTypedPhrase(const std::wstring values[3], const std::wstring& phrase,
                                bool bWhole, const std::wstring& callWord);

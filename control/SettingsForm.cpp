@@ -92,6 +92,10 @@ KeywordReport CheckKeywordValue(const std::u16string& value, AnsiCharConverter c
     return report;
 }
 
+bool AsksAboutEmptyKeyword(const KeywordReport& report, TrainCommand nCommand) {
+    return report.bHasEmptyKeyword && EmptyWordMatches(nCommand);
+}
+
 const char16_t* const kRecommendedKeywords[3] = {
     u"止まれ,ストップ,停止",
     u"前進,すすめ",

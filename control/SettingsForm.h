@@ -55,6 +55,12 @@ struct KeywordReport {
 KeywordReport CheckKeywordValue(const std::u16string& value, AnsiCharConverter convert,
                                 void* pContext);
 
+// Whether 保存 asks before it stores the value `report` is of as the
+// keywords of `nCommand`: only where an empty keyword does something.  In
+// STOP's list it stops on every phrase; in the others it matches nothing,
+// and a question there would only teach the user to answer yes unread.
+bool AsksAboutEmptyKeyword(const KeywordReport& report, TrainCommand nCommand);
+
 struct PhraseVerdict {
     bool bMatched = false;
     // VOICE_HELD_BY_CALL_WORD, not matched: the phrase holds a keyword of

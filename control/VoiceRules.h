@@ -32,6 +32,13 @@ struct VoiceRules {
     std::string callWord;                // [VOICE] CALL, ANSI bytes; empty = none
 };
 
+// The call word that stands for one with no form in the ANSI code page: no
+// phrase can begin with it, since a recognised phrase never holds a line
+// end and a value read from the file cannot either.  A word the user asked
+// for is so never silently dropped, which would let every phrase act;
+// STOP's keywords act without it, as they act without any call word.
+constexpr char kUnmatchableCallWord = '\n';
+
 // The rule a [VOICE] MATCH value (UTF-16, as the file holds it) names.
 // The value counts up to its first blank (space, tab, full-width space) or
 // ';', so that a comment after it changes nothing; full-width letters are

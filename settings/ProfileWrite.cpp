@@ -467,13 +467,17 @@ static BOOL StoreValues(const SettingsTarget& target, const std::vector<EncodedV
 // file aside, then the new one in) leaves no file under the name.
 static const DWORD kSaveLockWaitMs = 5000;
 
+std::wstring SaveLockName(const std::wstring& path) {
+    return SettingsObjectName(L"save", path);
+}
+
 class CSaveLock {
   public:
     explicit CSaveLock(const char* pszFile) {
         std::wstring path;
         if (!ResolveSettingsPath(pszFile, &path))
             return; // the open that follows fails and tells why
-        m_hMutex = CreateMutexW(nullptr, FALSE, SettingsObjectName(L"save", path).c_str());
+        m_hMutex = CreateMutexW(nullptr, FALSE, SaveLockName(path).c_str());
         if (!m_hMutex)
             return;
         DWORD dwWait = WaitForSingleObject(m_hMutex, kSaveLockWaitMs);

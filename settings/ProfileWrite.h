@@ -83,6 +83,10 @@ struct ProfileSetting {
 BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
                                const char* pszFile);
 
+// The name of the lock that lets the saves of the file at full path `path`
+// go one at a time, in every thread and copy of the program.
+std::wstring SaveLockName(const std::wstring& path);
+
 // Start-up's rescue of a settings file a save left missing: under the
 // lock of the saves (so that no save of any copy is half-way), the newest
 // whole temporary file takes the file's name (settings/SettingsFile.h,

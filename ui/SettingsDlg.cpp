@@ -7,7 +7,6 @@
 
 #include "control/SettingsEditor.h"
 #include "control/TrainController.h"
-#include "control/WordMatch.h"
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "res/resource.h"
@@ -239,9 +238,7 @@ BOOL CSettingsDlg::CheckRowKeywords(int nRow) {
         Refuse(kWordsIDs[nRow], Format(IDS_SETTINGS_KEYWORD_EDGE, name));
         return FALSE;
     }
-    // Only where an empty keyword does something: in STOP's list it stops
-    // on every phrase; elsewhere it matches nothing.
-    if (report.bHasEmptyKeyword && EmptyWordMatches(nRow)) {
+    if (AsksAboutEmptyKeyword(report, nRow)) {
         int nAnswer = MessageBoxW(m_hWnd, Format(IDS_SETTINGS_KEYWORD_EMPTY, name).c_str(),
                                   AfxLoadString(IDS_SETTINGS_CAPTION).c_str(),
                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);

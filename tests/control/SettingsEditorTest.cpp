@@ -203,6 +203,41 @@ TEST(StoreFailure, EachCodeGivesItsReason) {
               std::wstring::npos); // （エラー 5）
 }
 
+// A call word the code page has no form of (🚃) calls no phrase, as the
+// program reads it from the file: the tester never lets a moving phrase
+// act behind it, and STOP's keywords act without it as they always do.
+TEST(SettingsEditor, TesterCallWordWithNoAnsiFormCallsNoPhrase) {
+    const std::wstring values[3] = {L"止まれ,停止", L"前進", L"後進"};
+    const std::wstring tram = L"\xD83D\xDE83";
+    const struct {
+        std::wstring phrase;
+        bool bWhole; // 語全体で一致
+        bool bMatched;
+        VoiceHold nHold;
+        TrainCommand nCommand;
+    } kCases[] = {
+        {L"前進", false, false, VOICE_HELD_BY_CALL_WORD, CMD_FORWARD},
+        {L"前進", true, false, VOICE_HELD_BY_CALL_WORD, CMD_FORWARD},
+        // The call word itself as typed: it has no form, so the phrase
+        // does not begin with it either.
+        {tram + L"前進", false, false, VOICE_HELD_BY_CALL_WORD, CMD_FORWARD},
+        {tram + L"、後進", false, false, VOICE_HELD_BY_CALL_WORD, CMD_BACKWARD},
+        {L"止まれ", false, true, VOICE_NOT_HELD, CMD_STOP},
+        {L"停止。", true, true, VOICE_NOT_HELD, CMD_STOP},
+        {tram + L"停止", false, true, VOICE_NOT_HELD, CMD_STOP},
+    };
+    for (const auto& c : kCases) {
+        const PhraseVerdict verdict = JudgeTypedPhrase(values, c.phrase, c.bWhole, tram);
+        EXPECT_EQ(verdict.bMatched, c.bMatched) << Utf8(c.phrase) << " whole " << c.bWhole;
+        EXPECT_EQ(verdict.nHold, c.nHold) << Utf8(c.phrase) << " whole " << c.bWhole;
+        EXPECT_EQ(verdict.nCommand, c.nCommand) << Utf8(c.phrase) << " whole " << c.bWhole;
+    }
+    // The same phrases with a call word the code page holds: a called one acts.
+    const PhraseVerdict called = JudgeTypedPhrase(values, L"電車前進", false, L"電車");
+    EXPECT_TRUE(called.bMatched);
+    EXPECT_EQ(called.nCommand, CMD_FORWARD);
+}
+
 } // namespace
 
 namespace {

@@ -136,6 +136,29 @@ TEST(SettingsForm, KeywordListsThatCanBeStored) {
     }
 }
 
+// 保存 asks about an empty keyword in STOP's row alone, where it stops on
+// every phrase; in the moving rows it matches nothing and is stored
+// without a question.  Every row, with and without an empty keyword.
+TEST(SettingsForm, EmptyKeywordQuestionOnlyWhereItMatters) {
+    const struct {
+        std::u16string value;
+        bool abAsked[3]; // STOP, FORWARD, BACKWARD
+    } kCases[] = {
+        {u"止,", {true, false, false}},  {u"", {true, false, false}},
+        {u"、止", {true, false, false}}, {u"止,,前", {true, false, false}},
+        {u"止", {false, false, false}},  {u"止、前，後", {false, false, false}},
+    };
+    for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; i++) {
+        const auto& c = kCases[i];
+        const KeywordReport report = CheckKeywordValue(c.value, TestToAnsi, nullptr);
+        ASSERT_EQ(report.check, KEYWORDS_OK) << "case " << i;
+        for (TrainCommand nRow : {CMD_STOP, CMD_FORWARD, CMD_BACKWARD}) {
+            EXPECT_EQ(AsksAboutEmptyKeyword(report, nRow), c.abAsked[nRow])
+                << "case " << i << ", row " << nRow;
+        }
+    }
+}
+
 // The limit is on the converted bytes, commas included, not on characters.
 TEST(SettingsForm, KeywordListsUpTo511AnsiBytes) {
     std::u16string value(255, u'止'); // 510 bytes

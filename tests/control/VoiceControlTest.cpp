@@ -259,6 +259,22 @@ TEST_F(VoiceControl, AnsiFileCallWordAndReloadTakeNewRules) {
     EXPECT_EQ(Sent(kBackward), kBackward);
 }
 
+// A call word the ANSI code page has no form of (🚃, in a UTF-8 file) is
+// never dropped, which would let every phrase act: no phrase is called, so
+// no moving keyword acts, while STOP's act without it as they always do.
+TEST_F(VoiceControl, CallWordWithNoAnsiFormLetsNoMovingPhraseAct) {
+    m_dir.WriteFile("dired.ini", std::string("\xEF\xBB\xBF[VOICE]\r\nCALL=🚃\r\n") + kAngles);
+    StartAndClearPort();
+    EXPECT_FALSE(m_pController->GetVoiceRules().callWord.empty());
+    for (const char* pszPhrase : {"前進", "後ろ", "🚃前進", "電車の名前"}) {
+        Say({std::string("phrase ") + pszPhrase});
+        EXPECT_EQ(Sent(), "") << pszPhrase;
+    }
+    EXPECT_EQ(m_pController->m_nCommand, CMD_STOP);
+    Say({"phrase 止まれ"});
+    EXPECT_EQ(Sent(kStop), kStop);
+}
+
 struct MatchFileCase {
     const char* name;
     std::string file; // dired.ini's bytes

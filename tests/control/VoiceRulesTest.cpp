@@ -115,6 +115,18 @@ const RulesCase kRulesCases[] = {
     // character of 電車前進 ends, so the phrase is not called.
     {"CallWordEndsInsideCharacter", false, ANY, "\x93\x64\x8E", "\x93\x64\x8E\xD4\x91\x4F\x90\x69 ",
      -1},
+    // A phrase that begins with all of the call word but its last byte
+    // (電子: 93 64 8E 71 against 電車's 93 64 8E D4), or with its first
+    // character alone (電気), is not called: every byte of the word counts.
+    {"CallAllButTheLastByte", false, ANY, kDensha, "\x93\x64\x8E\x71\x91\x4F\x90\x69 ",
+     -1}, // 電子前進
+    {"CallAllButTheLastByteWhole", true, WHOLE, kDensha,
+     "\x93\x64\x8E\x71\x81\x41\x82\xB7\x82\xB7\x82\xDF ", -1}, // 電子、すすめ
+    {"CallFirstCharacterOnly", false, ANY, kDensha, "\x93\x64\x8B\x43\x8C\xE3\x90\x69 ",
+     -1}, // 電気後進
+    // The same for a call word of single bytes: "go" is not "gx".
+    {"CallAsciiAllButTheLastByte", false, ANY, "go", "gx\x91\x4F\x90\x69 ", -1},
+    {"CallAsciiWhole", false, ANY, "go", "go \x91\x4F\x90\x69 ", CMD_FORWARD},
     // The listening switch off: STOP's words alone act, by the same rules.
     {"PausedStop", true, WHOLE, "", "\x8E\x7E\x82\xDC\x82\xEA ", CMD_STOP, STOP_ONLY},
     {"PausedForward", true, WHOLE, "", "\x91\x4F\x90\x69 ", -1, STOP_ONLY},

@@ -74,6 +74,81 @@ TEST(SettingsFile, HeldFileIsNotWrittenAndSaysSharingViolation) {
     }
 }
 
+// Another program's hold that ends while the save waits it out: an editor
+// or a scanner has the file for a moment.  The test lets go of the file
+// once the writer has been refused it, as seen through the file calls, so
+// the save succeeds only if the writer tries again.
+enum HoldKind {
+    HOLD_READ,    // opened with no sharing: the writer cannot even read it
+    HOLD_REPLACE, // opened without delete sharing: read, but not replaced
+};
+
+HANDLE g_hBriefHold = INVALID_HANDLE_VALUE;
+DWORD g_dwRefusedWith = NO_ERROR; // the error of the writer's first refused call
+
+// Lets go of the hold after the writer's first refused call, keeping that
+// call's error for the writer to see.
+void ReleaseBriefHold() {
+    const DWORD dwError = GetLastError();
+    if (g_hBriefHold != INVALID_HANDLE_VALUE) {
+        g_dwRefusedWith = dwError;
+        CloseHandle(g_hBriefHold);
+        g_hBriefHold = INVALID_HANDLE_VALUE;
+    }
+    SetLastError(dwError);
+}
+
+HANDLE WINAPI BriefHoldCreateFileW(LPCWSTR path, DWORD access, DWORD share,
+                                   LPSECURITY_ATTRIBUTES sa, DWORD disposition, DWORD flags,
+                                   HANDLE hTemplate) {
+    HANDLE h = CreateFileW(path, access, share, sa, disposition, flags, hTemplate);
+    if (h == INVALID_HANDLE_VALUE)
+        ReleaseBriefHold();
+    return h;
+}
+
+BOOL WINAPI BriefHoldReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup,
+                                  DWORD flags, LPVOID exclude, LPVOID reserved) {
+    const BOOL bReplaced = ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+    if (!bReplaced)
+        ReleaseBriefHold();
+    return bReplaced;
+}
+
+TEST(SettingsFile, BriefHoldIsWaitedOut) {
+    const struct {
+        const char* name;
+        HoldKind kind;
+    } kCases[] = {{"HeldFromReading", HOLD_READ}, {"HeldFromReplacing", HOLD_REPLACE}};
+    CTempCurrentDir dir;
+    const SettingsFileCalls saved = g_settingsFileCalls;
+    g_settingsFileCalls.pCreateFileW = BriefHoldCreateFileW;
+    g_settingsFileCalls.pReplaceFileW = BriefHoldReplaceFileW;
+    for (const auto& c : kCases) {
+        for (BOOL (*store)() : {StoreSeven, StoreSix}) {
+            dir.WriteFile("dired.ini", kBefore);
+            const DWORD dwShare = c.kind == HOLD_READ ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+            g_hBriefHold =
+                CreateFileA("dired.ini", GENERIC_READ, dwShare, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(g_hBriefHold, INVALID_HANDLE_VALUE) << c.name;
+            g_dwRefusedWith = NO_ERROR;
+            const BOOL bStored = store();
+            const DWORD dwError = GetLastError();
+            const bool bStillHeld = g_hBriefHold != INVALID_HANDLE_VALUE;
+            if (bStillHeld)
+                CloseHandle(g_hBriefHold);
+            g_hBriefHold = INVALID_HANDLE_VALUE;
+            ASSERT_FALSE(bStillHeld) << c.name << ": the hold never refused the writer";
+            EXPECT_TRUE(IsTransientHold(g_dwRefusedWith)) << c.name << " " << g_dwRefusedWith;
+            EXPECT_TRUE(bStored) << c.name << " error " << dwError;
+            const std::string after = dir.ReadFile("dired.ini");
+            EXPECT_EQ(after.substr(0, sizeof kAfter - 1), kAfter) << c.name;
+            EXPECT_EQ(NamesIn(dir.Path()), Names{"dired.ini"}) << c.name;
+        }
+    }
+    g_settingsFileCalls = saved;
+}
+
 // A folder under the file's name: the system's reason, nothing made.
 TEST(SettingsFile, FolderInTheWayIsTold) {
     CTempCurrentDir dir;
@@ -253,8 +328,15 @@ TEST(SettingsFile, LeftoversOfEndedRunsAreRemovedAndNothingElse) {
         "dired.ini." + own + "-1.ngauge-tmp",  // this very process
         "notes.txt." + gone + "-1.ngauge-tmp", // another file's
     };
+    // A number no process has at all, as after a restart: the system
+    // cannot open it, rather than finding it ended.
+    const DWORD dwNone = 4294967290u;
+    ASSERT_EQ(OpenProcess(SYNCHRONIZE, FALSE, dwNone), nullptr);
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    const std::string none = std::to_string(dwNone);
     const Names removed = {"dired.ini." + gone + "-1.ngauge-tmp",
-                           "DIRED.INI." + gone + "-12.ngauge-tmp"};
+                           "DIRED.INI." + gone + "-12.ngauge-tmp",
+                           "dired.ini." + none + "-3.ngauge-tmp"};
     for (const std::string& name : kept)
         if (name != "dired.ini")
             dir.WriteFile(name.c_str(), "x");
@@ -264,7 +346,7 @@ TEST(SettingsFile, LeftoversOfEndedRunsAreRemovedAndNothingElse) {
     const std::string folder = "dired.ini." + gone + "-2.ngauge-tmp";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
 
-    EXPECT_EQ(RemoveStaleTempFiles(".\\dired.ini"), 2);
+    EXPECT_EQ(RemoveStaleTempFiles(".\\dired.ini"), 3);
     Names expected = kept;
     expected.push_back(folder);
     std::sort(expected.begin(), expected.end());
@@ -323,6 +405,73 @@ TEST(SettingsFile, TwoSaversAtOnceBothFinishAndLeaveOneWholeFile) {
     EXPECT_EQ(ReadSettingsInt("COM", "COM_NO", -1), static_cast<unsigned>(kSaves)) << after;
     EXPECT_EQ(ReadSettingsInt("CONTROL", "STOP", -1), static_cast<unsigned>(kSaves)) << after;
     EXPECT_EQ(NamesIn(dir.Path()), Names{"dired.ini"});
+}
+
+// One save after another, each from a thread of its own, while the thread
+// of the first lives on: the second is never left waiting on the first
+// one's lock, whether the first stored or failed (a read-only file).  The
+// test keeps a handle of the lock open all along, as a copy of the
+// program about to save does: the lock then lives on between the saves,
+// and one the first save never gave back would still be that thread's.
+struct SaveInThread {
+    const char* pszKey;
+    const char* pszValue;
+    HANDLE hDone;   // set once the save has returned
+    HANDLE hMayEnd; // the thread ends only once this is set
+    BOOL bStored = FALSE;
+    DWORD dwError = NO_ERROR;
+};
+
+DWORD WINAPI SaveThenWait(LPVOID pv) {
+    SaveInThread* p = static_cast<SaveInThread*>(pv);
+    p->bStored = WriteProfileValueInPlace("COM", p->pszKey, p->pszValue, ".\\dired.ini");
+    p->dwError = GetLastError();
+    SetEvent(p->hDone);
+    if (p->hMayEnd)
+        WaitForSingleObject(p->hMayEnd, INFINITE);
+    return 0;
+}
+
+TEST(SettingsFile, ASecondThreadsSaveIsNotKeptWaitingByTheFirst) {
+    // Far beyond what two saves take on a loaded machine, and short of
+    // hanging the run when a lock is never given back.
+    const DWORD kBoundMs = 120000;
+    for (bool bFirstFails : {false, true}) {
+        CTempCurrentDir dir;
+        dir.WriteFile("dired.ini", "[COM]\r\nCOM_NO=1\r\n");
+        if (bFirstFails) {
+            ASSERT_TRUE(SetFileAttributesA("dired.ini", FILE_ATTRIBUTE_READONLY));
+        }
+        std::wstring path;
+        ASSERT_TRUE(ResolveSettingsPath(".\\dired.ini", &path));
+        HANDLE hLock = CreateMutexW(nullptr, FALSE, SaveLockName(path).c_str());
+        ASSERT_NE(hLock, nullptr);
+        HANDLE hMayEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        SaveInThread first = {"COM_NO", "7", CreateEventW(nullptr, TRUE, FALSE, nullptr), hMayEnd};
+        SaveInThread second = {"SPEED", "3", CreateEventW(nullptr, TRUE, FALSE, nullptr), nullptr};
+        HANDLE hFirst = CreateThread(nullptr, 0, SaveThenWait, &first, 0, nullptr);
+        ASSERT_NE(hFirst, nullptr);
+        EXPECT_EQ(WaitForSingleObject(first.hDone, kBoundMs), WAIT_OBJECT_0);
+        if (bFirstFails) {
+            EXPECT_TRUE(SetFileAttributesA("dired.ini", FILE_ATTRIBUTE_NORMAL));
+        }
+        HANDLE hSecond = CreateThread(nullptr, 0, SaveThenWait, &second, 0, nullptr);
+        ASSERT_NE(hSecond, nullptr);
+        EXPECT_EQ(WaitForSingleObject(hSecond, kBoundMs), WAIT_OBJECT_0);
+        SetEvent(hMayEnd);
+        EXPECT_EQ(WaitForSingleObject(hFirst, kBoundMs), WAIT_OBJECT_0);
+
+        EXPECT_EQ(first.bStored, !bFirstFails) << "error " << first.dwError;
+        if (bFirstFails) {
+            EXPECT_EQ(first.dwError, static_cast<DWORD>(ERROR_FILE_READ_ONLY));
+        }
+        EXPECT_TRUE(second.bStored)
+            << "first fails " << bFirstFails << ", error " << second.dwError;
+        EXPECT_EQ(dir.ReadFile("dired.ini"), bFirstFails ? "[COM]\r\nCOM_NO=1\r\nSPEED=3\r\n"
+                                                         : "[COM]\r\nCOM_NO=7\r\nSPEED=3\r\n");
+        for (HANDLE h : {hFirst, hSecond, hMayEnd, first.hDone, second.hDone, hLock})
+            CloseHandle(h);
+    }
 }
 
 // --- the replacement's failures, each leaving the files as Windows does ------------------
@@ -766,6 +915,33 @@ TEST(SettingsFile, ClaimNamesAgreeForOneFileWhateverItsCase) {
     EXPECT_NE(a, CSettingsOwner::ClaimName(L"C:\\Trains2\\dired.ini"));
     EXPECT_EQ(a.rfind(L"Local\\NGauge.settings.", 0), 0u);
     EXPECT_EQ(a.find(L'\\', 6), std::wstring::npos);
+}
+
+// Two claims on one file, by any of its names, in the Windows trees: the
+// second is refused and names the owner; a file in another folder is free;
+// once the owner lets go (as when it ends), the file can be claimed again.
+TEST(SettingsFile, OneClaimPerFileUntilItsOwnerLetsGo) {
+    CTempCurrentDir dir;
+    dir.WriteFile("dired.ini", kBefore);
+    ASSERT_TRUE(CreateDirectoryA("other", nullptr));
+    dir.WriteFile("other\\dired.ini", kBefore);
+    {
+        CSettingsOwner first;
+        ASSERT_TRUE(first.Claim(".\\dired.ini"));
+        EXPECT_EQ(first.OwnerProcessId(), GetCurrentProcessId());
+        for (const char* pszName : {".\\dired.ini", "DIRED.INI", "other\\..\\Dired.ini"}) {
+            CSettingsOwner second;
+            EXPECT_FALSE(second.Claim(pszName)) << pszName;
+            EXPECT_EQ(second.OwnerProcessId(), GetCurrentProcessId()) << pszName;
+        }
+        CSettingsOwner elsewhere;
+        EXPECT_TRUE(elsewhere.Claim("other\\dired.ini"));
+    }
+    CSettingsOwner again;
+    EXPECT_TRUE(again.Claim("dired.ini"));
+    EXPECT_EQ(again.OwnerProcessId(), GetCurrentProcessId());
+    DeleteFileA("other\\dired.ini");
+    RemoveDirectoryA("other");
 }
 
 } // namespace

@@ -345,7 +345,9 @@ class SettingsTest(systest.SystemTestCase):
         self.assertEqual(self.sim().settle()[seen:], [], "a refusal sent something")
         self.assertEqual(self.file_bytes(), original)
         # Yes stores it; the longest value there is room for is stored too.
+        # An empty keyword in a moving row matches nothing: no question there.
         self.set_text(d, WORDS[1], "前" * 255 + "a")
+        self.set_text(d, WORDS[2], "後,")
         self.refusal(d, lambda: self.click(d, IDOK),
                      message("IDS_SETTINGS_KEYWORD_EMPTY", STOP_NAME))
         self.screen.key("alt+y")
@@ -353,6 +355,7 @@ class SettingsTest(systest.SystemTestCase):
         data = self.file_bytes().decode("cp932")
         self.assertIn("\r\nSTOP=止,\r\n", data)
         self.assertIn("\r\nFORWARD=" + "前" * 255 + "a\r\n", data)
+        self.assertIn("\r\nBACKWARD=後,\r\n", data)
         self.assertEqual(self.sim().settle()[seen:], [])
 
     def test_a_failed_write_keeps_the_file_and_the_dialog(self):
