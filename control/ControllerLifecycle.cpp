@@ -27,9 +27,6 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsFolder.h"
 
-static const UINT kDefaultPort = 1;
-static const UINT kDefaultBaudRate = 115200;
-
 // A fault anywhere, or an exception that nothing caught, ends the process
 // at once, with no destructor run: the servo would be left under torque.
 // These last-ditch handlers send STOP's position (unless EXIT=HOLD), wait
@@ -179,11 +176,11 @@ void CTrainController::AssertState() const {
     assert(m_nPort >= -1);
 }
 
-// Start-up's order of reads: STOP, FORWARD, BACKWARD.
-void CTrainController::LoadWordLists() {
-    LoadWordList(&m_ppStopWords, "STOP", kDefaultStopWord);
-    LoadWordList(&m_ppForwardWords, "FORWARD", kDefaultForwardWord);
-    LoadWordList(&m_ppBackwardWords, "BACKWARD", kDefaultBackwardWord);
+// STOP, FORWARD, BACKWARD.
+void CTrainController::LoadWordLists(const CSettingsSnapshot& settings) {
+    m_ppStopWords = settings.Words(SETTING_WORD_STOP);
+    m_ppForwardWords = settings.Words(SETTING_WORD_FORWARD);
+    m_ppBackwardWords = settings.Words(SETTING_WORD_BACKWARD);
 }
 
 void CTrainController::FreeWordLists() {
@@ -194,10 +191,9 @@ void CTrainController::FreeWordLists() {
 }
 
 // The same order for the angles, each kept beside its packet.
-void CTrainController::BuildPackets() {
-    m_anAngles[CMD_STOP] = ReadControlAngle("STOP");
-    m_anAngles[CMD_FORWARD] = ReadControlAngle("FORWARD");
-    m_anAngles[CMD_BACKWARD] = ReadControlAngle("BACKWARD");
+void CTrainController::BuildPackets(const CSettingsSnapshot& settings) {
+    for (int n = CMD_STOP; n <= CMD_BACKWARD; n++)
+        m_anAngles[n] = settings.Angle(AngleSettingOf(n).id);
     BuildPositionPacket(m_StopPacket, m_anAngles[CMD_STOP]);
     BuildPositionPacket(m_ForwardPacket, m_anAngles[CMD_FORWARD]);
     BuildPositionPacket(m_BackwardPacket, m_anAngles[CMD_BACKWARD]);
@@ -209,16 +205,17 @@ void CTrainController::BuildPackets() {
 // HOLD, in any case of its letters, keeps the servo where it stands at the
 // program's end; anything else, a missing key, a typing slip or a comment
 // on the line included, stops the train.
-void CTrainController::LoadExitRule() {
-    std::string value;
-    ReadSettingsText("CONTROL", "EXIT", "STOP", &value);
-    static const char kHold[] = "HOLD";
-    BOOL bHold = value.size() == sizeof kHold - 1;
+void CTrainController::LoadExitRule(const CSettingsSnapshot& settings) {
+    // As text of its own: a character the code page has no form of is no
+    // letter of HOLD either.
+    const std::u16string value = settings.Text(SETTING_EXIT);
+    const std::u16string hold = kExitHoldText;
+    BOOL bHold = value.size() == hold.size();
     for (size_t i = 0; bHold && i < value.size(); i++) {
-        char c = value[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        bHold = c == kHold[i];
+        char16_t c = value[i];
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+        bHold = c == hold[i];
     }
     m_bExitHold = bHold;
     KeepLastWords();
@@ -257,20 +254,22 @@ BOOL CTrainController::Init(CWnd* pDlg) {
             return FALSE;
     }
 
-    LoadWordLists();
-    LoadVoiceRules();
+    // Every key from one reading of the file.
+    const CSettingsSnapshot settings = TakeSettingsSnapshot();
+    LoadWordLists(settings);
+    LoadVoiceRules(settings);
 
     HRESULT hr = StartSpeech();
 
-    BuildPackets();
-    LoadExitRule();
+    BuildPackets(settings);
+    LoadExitRule(settings);
 
-    ShowSpeechStart(hr);
+    ShowSpeechStart(hr, settings);
 
-    int port = static_cast<int>(ReadSettingsInt("COM", "COM_NO", kDefaultPort));
+    int port = static_cast<int>(settings.Int(SETTING_COM_NO));
     SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
 
-    if (!OpenPort(port)) {
+    if (!OpenPort(port, &settings)) {
         m_cpStartupRecognizer.Release();
         return FALSE;
     }
@@ -282,8 +281,12 @@ BOOL CTrainController::Init(CWnd* pDlg) {
 }
 
 void CTrainController::ReloadSettings() {
-    // Read back from the file rather than taken from the dialog, so that
-    // what the program uses now is what the next start will use.
+    ReloadSettings(TakeSettingsSnapshot());
+}
+
+void CTrainController::ReloadSettings(const CSettingsSnapshot& settings) {
+    // What the file holds rather than what the dialog shows, so that what
+    // the program uses now is what the next start will use.
     if (m_bShutDown)
         return;
     // Only the settings dialog asks, and it opens from the running dialog:
@@ -292,15 +295,15 @@ void CTrainController::ReloadSettings() {
     AssertState();
     assert(m_bInitStarted && !m_bInLifecycle);
     FreeWordLists();
-    LoadWordLists();
-    LoadVoiceRules();
-    BuildPackets();
-    LoadExitRule();
+    LoadWordLists(settings);
+    LoadVoiceRules(settings);
+    BuildPackets(settings);
+    LoadExitRule(settings);
 }
 
-BOOL CTrainController::OpenPort(int port) {
+BOOL CTrainController::OpenPort(int port, const CSettingsSnapshot* pSettings) {
     SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
-    if (OpenServoPort(port) == SERVO_PORT_NOT_OPENED) {
+    if (OpenServoPort(port, pSettings) == SERVO_PORT_NOT_OPENED) {
         // What the status says, and the ports this PC has: most PCs have
         // no COM1, so at a first start this box is the usual first sight.
         // At start-up its owner, the dialog, is not shown yet: the box has
@@ -329,16 +332,19 @@ static UINT OpenFailureReason(int code, DWORD dwError) {
     return IDS_PORT_OPEN_FAILED;
 }
 
-CTrainController::ServoPortResult CTrainController::OpenServoPort(int port) {
+CTrainController::ServoPortResult
+CTrainController::OpenServoPort(int port, const CSettingsSnapshot* pSettings) {
     // Whatever the last port's servo was sent, this one's was not.
     m_lastPosition.bSent = FALSE;
     m_lastPosition.nPortOpening = ++m_nPortOpenings;
     KeepLastWords();
     m_nPort = port;
 
-    // Read at every opening, so an edited line speed takes effect at the
-    // next change of port without a restart.
-    DWORD dwBaudRate = ReadSettingsInt("COM", "BAUD_RATE", kDefaultBaudRate);
+    // Read at every opening (or taken from the reading the caller just
+    // made), so an edited line speed takes effect at the next change of
+    // port without a restart.
+    const DWORD dwBaudRate = pSettings ? pSettings->Int(SETTING_BAUD_RATE)
+                                       : TakeSettingsSnapshot().Int(SETTING_BAUD_RATE);
 
     int code = OpenComPort(static_cast<unsigned int>(port), dwBaudRate, 8, NOPARITY, ONESTOPBIT);
     if (code != COMPORT_OK) {
@@ -400,7 +406,10 @@ BOOL CTrainController::ChangePort(int port) {
     // Written in place, so the rest of the user's file stays byte for byte.
     char szPort[16];
     std::snprintf(szPort, sizeof szPort, "%d", port);
-    BOOL bStored = WriteProfileValueInPlace("COM", "COM_NO", szPort, kSettingsFile);
+    const SettingKey& key = SettingKeyOf(SETTING_COM_NO);
+    CSettingsSnapshot stored(AnsiSettingsCode());
+    BOOL bStored =
+        WriteProfileValueInPlace(key.pszSection, key.pszKey, szPort, kSettingsFile, &stored);
     DWORD dwError = bStored ? NO_ERROR : GetLastError();
 
     // The servo first, whatever became of the number: the user asked for
@@ -409,7 +418,9 @@ BOOL CTrainController::ChangePort(int port) {
     // port in use, and a resume has nothing left to reopen.
     m_bSuspended = FALSE;
     ClosePort();
-    BOOL bOpened = OpenPort(port);
+    // The line speed of the file the store checked; read anew when
+    // nothing was stored.
+    BOOL bOpened = OpenPort(port, bStored ? &stored : nullptr);
     if (bOpened)
         SendStopShown();
     if (!bStored)

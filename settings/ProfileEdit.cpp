@@ -323,6 +323,12 @@ bool ReadProfileValue(const char* pFile, size_t cbFile, const char* pszSection, 
     return ReadUnits<char16_t>(units, 1, pszSection, pszKey, pValue);
 }
 
+bool ReadProfileUnits(const char16_t* pUnits, size_t cUnits, const char* pszSection,
+                      const char* pszKey, std::u16string* pValue) {
+    pValue->clear();
+    return ReadUnits<char16_t>(std::u16string(pUnits, cUnits), 0, pszSection, pszKey, pValue);
+}
+
 unsigned int ParseProfileInt(const std::u16string& value, int nDefault) {
     if (value.empty())
         return static_cast<unsigned int>(nDefault);

@@ -16,11 +16,10 @@ SettingsFileCalls g_settingsFileCalls = {
     CreateFileW, WriteFile,   FlushFileBuffers, CloseHandle,
     MoveFileExW, DeleteFileW, ReplaceFileW,     GetFinalPathNameByHandleW};
 
-BOOL ReadProfileFile(const char* pszFile, std::string* pBytes) {
+BOOL ReadOpenProfileFile(HANDLE hFile, std::string* pBytes) {
     pBytes->clear();
-    HANDLE hFile = CreateFileA(pszFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    if (SetFilePointer(hFile, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR)
         return FALSE;
     DWORD dwHigh = 0;
     DWORD dwSize = GetFileSize(hFile, &dwHigh);
@@ -34,9 +33,20 @@ BOOL ReadProfileFile(const char* pszFile, std::string* pBytes) {
         bOk = ReadFile(hFile, &(*pBytes)[dwDone], dwSize - dwDone, &dwRead, nullptr) && dwRead > 0;
         dwDone += dwRead;
     }
-    CloseHandle(hFile);
     if (!bOk)
         pBytes->clear();
+    return bOk;
+}
+
+BOOL ReadProfileFile(const char* pszFile, std::string* pBytes) {
+    pBytes->clear();
+    HANDLE hFile = g_settingsFileCalls.pCreateFileW(AnsiToWide(pszFile).c_str(), GENERIC_READ,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return FALSE;
+    BOOL bOk = ReadOpenProfileFile(hFile, pBytes);
+    g_settingsFileCalls.pCloseHandle(hFile);
     return bOk;
 }
 

@@ -35,8 +35,13 @@
 constexpr DWORD kMaxSettingsFileSize = 8u << 20;
 
 // The whole file in `pBytes`; FALSE when it is missing, cannot be read, or
-// is too large to be a settings file (kMaxSettingsFileSize).
+// is too large to be a settings file (kMaxSettingsFileSize).  Opened
+// through g_settingsFileCalls, so that a test's double counts the opening.
 BOOL ReadProfileFile(const char* pszFile, std::string* pBytes);
+
+// The same for a file open for reading (from its start, whatever was read
+// of it before); the handle stays open.
+BOOL ReadOpenProfileFile(HANDLE hFile, std::string* pBytes);
 
 // The file calls of the writer, so that a test can make one of them fail
 // part-way (a full disk, a pulled stick, a replacement refused) and see the

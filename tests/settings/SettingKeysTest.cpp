@@ -46,8 +46,9 @@ TEST(SettingKeys, EachKindHasTheDefaultItNeeds) {
     for (const SettingKey& key : kSettingKeys) {
         const bool bInteger = key.kind == SETTING_INT || key.kind == SETTING_ANGLE;
         EXPECT_EQ(key.pszDefault == nullptr, bInteger) << key.pszSection << " " << key.pszKey;
-        if (!bInteger)
+        if (!bInteger) {
             EXPECT_EQ(key.nDefault, 0) << key.pszKey;
+        }
     }
 }
 
@@ -84,8 +85,9 @@ TEST(SettingKeys, TheDefaultsOfEveryKey) {
         EXPECT_STREQ(key.pszKey, c.key);
         EXPECT_EQ(key.kind, c.kind) << c.key;
         EXPECT_EQ(key.nDefault, c.nDefault) << c.key;
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(std::u16string(key.pszDefault), std::u16string(c.text)) << c.key;
+        }
     }
 }
 
