@@ -57,7 +57,9 @@ bool ReadProfileValue(const char* pFile, size_t cbFile, const char* pszSection, 
 
 // The same read on a file already turned into UTF-16 units (`pUnits`,
 // `cUnits`, no byte-order mark): how a file in the ANSI code page is read,
-// once the platform has converted it whole, as its own reader does.
+// once the platform has converted it whole, as its own reader does.  As
+// that reader takes such a file, section and key names and the value end
+// at a NUL: "[COM\0x]" is [COM].
 bool ReadProfileUnits(const char16_t* pUnits, size_t cUnits, const char* pszSection,
                       const char* pszKey, std::u16string* pValue);
 
