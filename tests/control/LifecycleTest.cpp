@@ -515,11 +515,12 @@ TEST_F(Lifecycle, SettingsFileOpenedOnceForAllReads) {
                                  "CALL=go\r\nLISTEN=0\r\n[WORD]\r\nSTOP=a\r\n");
     ASSERT_TRUE(m_hub.Map(3));
     {
-        // The path's one look, and the start-up hold every key is read
-        // through.
+        // The path's looks (the leftover rescue's lock, the rescue, the
+        // clean-up of stale temporary files) and the start-up hold, which
+        // every key is read through.
         CSettingsOpenCounter counter;
         ASSERT_TRUE(Start());
-        EXPECT_LE(counter.Opens(), 2);
+        EXPECT_LE(counter.Opens(), 4);
     }
     EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({TorqueOnHex(), PositionHex(15)}));
     EXPECT_EQ(m_pController->GetVoiceRules().nMatch, VOICE_MATCH_WHOLE);
