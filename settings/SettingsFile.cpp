@@ -24,7 +24,7 @@ BOOL ReadOpenProfileFile(HANDLE hFile, std::string* pBytes) {
     DWORD dwHigh = 0;
     DWORD dwSize = GetFileSize(hFile, &dwHigh);
     BOOL bOk = !(dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) && dwHigh == 0 &&
-               dwSize <= kMaxSettingsFileSize;
+               dwSize <= kMaxReadSettingsFileSize;
     if (bOk)
         pBytes->resize(dwSize);
     DWORD dwDone = 0;
@@ -383,13 +383,12 @@ static bool IsNewer(const FoundTemp& a, const FoundTemp& b) {
 // How long a rename of a leftover waits out another program's hold on it.
 static const DWORD kRestoreRetryMs = 2000;
 
-SettingsRecovery RestoreFromLeftover(const char* pszFile, std::wstring* pLeftover) {
+SettingsRecovery RestoreFromLeftover(const char* pszFile, const std::wstring& target,
+                                     std::wstring* pLeftover) {
+    assert(!target.empty());
     pLeftover->clear();
     // Nothing of ours is ever written in the Windows folder, nor put there.
-    if (IsInWindowsFolder(pszFile, nullptr))
-        return RECOVERY_NONE;
-    std::wstring target;
-    if (!ResolveSettingsPath(pszFile, &target) || !IsMissing(target))
+    if (IsInWindowsFolder(pszFile, nullptr) || !IsMissing(target))
         return RECOVERY_NONE;
     std::wstring dir, fileName;
     SplitPath(target, &dir, &fileName);
@@ -421,13 +420,11 @@ SettingsRecovery RestoreFromLeftover(const char* pszFile, std::wstring* pLeftove
     }
 }
 
-int RemoveStaleTempFiles(const char* pszFile) {
+int RemoveStaleTempFiles(const char* pszFile, const std::wstring& target) {
+    assert(!target.empty());
     // Nothing of ours is ever written in the Windows folder, and nothing
     // there is touched.
     if (IsInWindowsFolder(pszFile, nullptr))
-        return 0;
-    std::wstring target;
-    if (!ResolveSettingsPath(pszFile, &target))
         return 0;
     std::wstring dir, fileName;
     SplitPath(target, &dir, &fileName);
