@@ -140,9 +140,9 @@ static void TellPortNotStored(DWORD dwError) {
 
 // A dired.ini that a save cut short left missing: put back from the whole
 // copy that save left, before anything reads the file, and said.
-static void RecoverSettingsAtStart() {
+static void RecoverSettingsAtStart(const std::wstring& settingsPath) {
     std::wstring leftover;
-    const SettingsRecovery recovery = RecoverSettingsFile(kSettingsFile, &leftover);
+    const SettingsRecovery recovery = RecoverSettingsFile(kSettingsFile, settingsPath, &leftover);
     const DWORD dwError = GetLastError();
     switch (recovery) {
     case RECOVERY_NONE:
@@ -221,7 +221,7 @@ void CTrainController::LoadExitRule(const CSettingsSnapshot& settings) {
     KeepLastWords();
 }
 
-BOOL CTrainController::Init(CWnd* pDlg) {
+BOOL CTrainController::Init(CWnd* pDlg, const std::wstring* pSettingsPath) {
     // Once, on a fresh controller: nothing read, nothing started.
     AssertState();
     assert(!m_bInitStarted && !m_bShutDown && !m_bInLifecycle);
@@ -232,13 +232,26 @@ BOOL CTrainController::Init(CWnd* pDlg) {
     InstallFaultGuard();
     m_hWndDlg = pDlg ? pDlg->GetSafeHwnd() : nullptr;
 
-    // What a save of an earlier run left when it was cut short: the new
-    // settings, if they are all there is, else nothing; a copy still
-    // running keeps its own.
-    RecoverSettingsAtStart();
-    if (m_bShutDown)
-        return FALSE;
-    RemoveStaleTempFiles(kSettingsFile);
+    // Where the file is, looked up once for the rescue and the clean-up
+    // (each would otherwise open the file to ask): the path the program's
+    // claim resolved, else resolved here.  One the system cannot make out
+    // has no leftovers one could find either.
+    std::wstring settingsPath;
+    BOOL bPathKnown = TRUE;
+    if (pSettingsPath)
+        settingsPath = *pSettingsPath;
+    else
+        bPathKnown = ResolveSettingsPath(kSettingsFile, &settingsPath);
+    if (bPathKnown) {
+        // What a save of an earlier run left when it was cut short: the
+        // new settings, if they are all there is, else nothing; a copy
+        // still running keeps its own.
+        RecoverSettingsAtStart(settingsPath);
+        if (m_bShutDown)
+            return FALSE;
+        RemoveStaleTempFiles(kSettingsFile, settingsPath);
+    }
+    // The one opening every key is then read through.
     CStartupReadScope reads;
     if (reads.m_availability == SETTINGS_FILE_IN_WINDOWS_FOLDER) {
         TellWindowsFolderAtStart();

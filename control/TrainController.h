@@ -42,8 +42,11 @@ class CTrainController {
     CTrainController(const CTrainController&) = delete;
     CTrainController& operator=(const CTrainController&) = delete;
 
-    // Start-up, port switching (ControllerLifecycle.cpp).
-    BOOL Init(CWnd* pDlg);
+    // Start-up, port switching (ControllerLifecycle.cpp).  Init is given
+    // the settings file's full path where the program has resolved it
+    // already (settings/SettingsOwner.h), so that start-up looks it up
+    // once; without one, it resolves the path itself.
+    BOOL Init(CWnd* pDlg, const std::wstring* pSettingsPath = nullptr);
     BOOL OpenPort(int port, const CSettingsSnapshot* pSettings = nullptr);
     // STOP's position first (unless `bStopFirst` is FALSE), the wait for
     // the servo to get there, then torque off as the last bytes.  TRUE when

@@ -36,10 +36,27 @@ static BOOL Fail(DWORD dwError) {
     return FALSE;
 }
 
-// Reads the file `pszFile` names, through a link to its target.  FALSE,
-// with the reason, for a file held by another program, a read-only file
-// (which is never written), a folder under its name, one too large.
-static BOOL OpenTarget(const char* pszFile, SettingsTarget* pTarget) {
+// The path of the file a save is of, resolved once for the save's lock and
+// its reading (settings/SettingsFile.h, ResolveSettingsPath).
+struct SavePath {
+    BOOL bResolved = FALSE;
+    std::wstring path;
+    DWORD dwError = NO_ERROR; // why it could not be resolved
+};
+
+static SavePath ResolveSavePath(const char* pszFile) {
+    SavePath resolved;
+    resolved.bResolved = ResolveSettingsPath(pszFile, &resolved.path);
+    if (!resolved.bResolved)
+        resolved.dwError = GetLastError();
+    return resolved;
+}
+
+// Reads the file `pszFile` names, at `resolved`, through a link to its
+// target.  FALSE, with the reason, for a file held by another program, a
+// read-only file (which is never written), a folder under its name, one
+// too large, and for a missing one whose path could not be resolved.
+static BOOL OpenTarget(const char* pszFile, const SavePath& resolved, SettingsTarget* pTarget) {
     const SettingsFileCalls& calls = g_settingsFileCalls;
     HANDLE hFile =
         calls.pCreateFileW(AnsiToWide(pszFile).c_str(), GENERIC_READ,
@@ -50,12 +67,15 @@ static BOOL OpenTarget(const char* pszFile, SettingsTarget* pTarget) {
         // Gone, and perhaps only because a save of ours was cut short
         // between the old file going and the new one taking its name: that
         // whole new file is the user's settings, not a blank file.
+        if (!resolved.bResolved)
+            return Fail(resolved.dwError);
         std::wstring leftover;
-        if (RestoreFromLeftover(pszFile, &leftover) == RECOVERY_RESTORED)
-            return OpenTarget(pszFile, pTarget);
+        if (RestoreFromLeftover(pszFile, resolved.path, &leftover) == RECOVERY_RESTORED)
+            return OpenTarget(pszFile, resolved, pTarget);
         pTarget->bExists = false;
         pTarget->bytes.clear();
-        return ResolveSettingsPath(pszFile, &pTarget->path);
+        pTarget->path = resolved.path;
+        return TRUE;
     }
     pTarget->bExists = true;
     BY_HANDLE_FILE_INFORMATION info = {};
@@ -447,11 +467,10 @@ static const DWORD kSaveLockWaitMs = 5000;
 
 class CSaveLock {
   public:
-    explicit CSaveLock(const char* pszFile) {
-        std::wstring path;
-        if (!ResolveSettingsPath(pszFile, &path))
+    explicit CSaveLock(const SavePath& resolved) {
+        if (!resolved.bResolved)
             return; // the open that follows fails and tells why
-        m_hMutex = CreateMutexW(nullptr, FALSE, SettingsObjectName(L"save", path).c_str());
+        m_hMutex = CreateMutexW(nullptr, FALSE, SettingsObjectName(L"save", resolved.path).c_str());
         if (!m_hMutex)
             return;
         DWORD dwWait = WaitForSingleObject(m_hMutex, kSaveLockWaitMs);
@@ -488,9 +507,11 @@ template <typename Store> static BOOL SaveWithRetries(const char* pszFile, Store
     for (;;) {
         BOOL bOk;
         {
-            CSaveLock lock(pszFile);
+            // One look at the path for the lock and the reading both.
+            const SavePath resolved = ResolveSavePath(pszFile);
+            CSaveLock lock(resolved);
             SettingsTarget target;
-            bOk = lock.Acquired() ? OpenTarget(pszFile, &target) && store(target)
+            bOk = lock.Acquired() ? OpenTarget(pszFile, resolved, &target) && store(target)
                                   : Fail(ERROR_SHARING_VIOLATION);
         }
         if (bOk)
@@ -549,16 +570,19 @@ BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings
     return bStored;
 }
 
-SettingsRecovery RecoverSettingsFile(const char* pszFile, std::wstring* pLeftover) {
+SettingsRecovery RecoverSettingsFile(const char* pszFile, const std::wstring& target,
+                                     std::wstring* pLeftover) {
+    assert(!target.empty());
     // No save of any copy is half-way while the lock is held: every whole
     // temporary file there is one that a save left.
     SettingsRecovery recovery = RECOVERY_NONE;
     DWORD dwError = NO_ERROR;
     pLeftover->clear();
     {
-        CSaveLock lock(pszFile);
+        const SavePath resolved = {TRUE, target, NO_ERROR};
+        CSaveLock lock(resolved);
         if (lock.Acquired()) {
-            recovery = RestoreFromLeftover(pszFile, pLeftover);
+            recovery = RestoreFromLeftover(pszFile, target, pLeftover);
             dwError = GetLastError();
         }
     }

@@ -92,5 +92,8 @@ BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings
 // whole temporary file takes the file's name (settings/SettingsFile.h,
 // RestoreFromLeftover, which says what is returned).  To be called before
 // RemoveStaleTempFiles, which then keeps whatever whole copy could not be
-// put in place.
-SettingsRecovery RecoverSettingsFile(const char* pszFile, std::wstring* pLeftover);
+// put in place.  `target` is the file's path as ResolveSettingsPath gave
+// it for `pszFile`: start-up resolves the name once for the rescue and the
+// clean-up both.
+SettingsRecovery RecoverSettingsFile(const char* pszFile, const std::wstring& target,
+                                     std::wstring* pLeftover);

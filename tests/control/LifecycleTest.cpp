@@ -14,6 +14,7 @@
 #include "control/SettingsEditor.h"
 #include "settings/Settings.h"
 #include "settings/ProfileWrite.h"
+#include "settings/SettingsOwner.h"
 #include "tests/testbed/ControllerFixture.h"
 #include "tests/testbed/ServoWire.h"
 
@@ -515,12 +516,12 @@ TEST_F(Lifecycle, SettingsFileOpenedOnceForAllReads) {
                                  "CALL=go\r\nLISTEN=0\r\n[WORD]\r\nSTOP=a\r\n");
     ASSERT_TRUE(m_hub.Map(3));
     {
-        // The path's looks (the leftover rescue's lock, the rescue, the
-        // clean-up of stale temporary files) and the start-up hold, which
-        // every key is read through.
+        // The path's one look, which the leftover rescue, its lock and the
+        // clean-up of stale temporary files share, and the start-up hold,
+        // which every key is read through.
         CSettingsOpenCounter counter;
         ASSERT_TRUE(Start());
-        EXPECT_LE(counter.Opens(), 4);
+        EXPECT_LE(counter.Opens(), 2);
     }
     EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({TorqueOnHex(), PositionHex(15)}));
     EXPECT_EQ(m_pController->GetVoiceRules().nMatch, VOICE_MATCH_WHOLE);
@@ -556,6 +557,23 @@ TEST_F(Lifecycle, SettingsFileOpenedOnceForAllReads) {
         EXPECT_LE(counter.Opens(), 2);
     }
     EXPECT_EQ(HexBytes(m_hub.Wait(4, 19)), JoinHex({TorqueOnHex(), PositionHex(15)}));
+}
+
+// The program's own start-up: the claim on the file looks up its path, and
+// the controller's start-up uses that path rather than its own look, so
+// that the whole of it opens the file twice, the hold included.
+TEST_F(Lifecycle, ClaimedPathServesTheRestOfStartUp) {
+    m_dir.WriteFile("dired.ini", "[COM]\r\nCOM_NO=3\r\n[CONTROL]\r\nSTOP=15\r\n");
+    ASSERT_TRUE(m_hub.Map(3));
+    CSettingsOwner owner;
+    {
+        CSettingsOpenCounter counter;
+        ASSERT_TRUE(owner.Claim(kSettingsFile));
+        ASSERT_NE(owner.ResolvedPath(), nullptr);
+        ASSERT_TRUE(Start(owner.ResolvedPath()));
+        EXPECT_LE(counter.Opens(), 2);
+    }
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({TorqueOnHex(), PositionHex(15)}));
 }
 
 } // namespace
