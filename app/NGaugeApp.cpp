@@ -43,7 +43,8 @@ BOOL CNGaugeApp::InitInstance() {
     // registered: the dialogs' templates name them.
     InitCommonControls();
 
-    CNGaugeDlg dlg;
+    // The claim's look at where the file is serves the rest of start-up.
+    CNGaugeDlg dlg(s_owner.ResolvedPath());
     m_pMainWnd = &dlg;
     dlg.DoModal(); // OK or Cancel: either way the program ends
     // The dialog object goes with this scope; nothing may reach it after.

@@ -28,9 +28,6 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsFolder.h"
 
-static const UINT kDefaultPort = 1;
-static const UINT kDefaultBaudRate = 115200;
-
 // A fault anywhere, or an exception that nothing caught, ends the process
 // at once, with no destructor run: the servo would be left under torque.
 // These last-ditch handlers send STOP's position (unless EXIT=HOLD), wait
@@ -136,9 +133,9 @@ static void TellPortNotStored(DWORD dwError) {
 
 // A dired.ini that a save cut short left missing: put back from the whole
 // copy that save left, before anything reads the file, and said.
-static void RecoverSettingsAtStart() {
+static void RecoverSettingsAtStart(const std::wstring& settingsPath) {
     std::wstring leftover;
-    const SettingsRecovery recovery = RecoverSettingsFile(kSettingsFile, &leftover);
+    const SettingsRecovery recovery = RecoverSettingsFile(kSettingsFile, settingsPath, &leftover);
     const DWORD dwError = GetLastError();
     switch (recovery) {
     case RECOVERY_NONE:
@@ -172,11 +169,11 @@ void CTrainController::AssertState() const {
     assert(m_nPort >= -1);
 }
 
-// Start-up's order of reads: STOP, FORWARD, BACKWARD.
-void CTrainController::LoadWordLists() {
-    LoadWordList(&m_ppStopWords, "STOP", kDefaultStopWord);
-    LoadWordList(&m_ppForwardWords, "FORWARD", kDefaultForwardWord);
-    LoadWordList(&m_ppBackwardWords, "BACKWARD", kDefaultBackwardWord);
+// STOP, FORWARD, BACKWARD.
+void CTrainController::LoadWordLists(const CSettingsSnapshot& settings) {
+    m_ppStopWords = settings.Words(SETTING_WORD_STOP);
+    m_ppForwardWords = settings.Words(SETTING_WORD_FORWARD);
+    m_ppBackwardWords = settings.Words(SETTING_WORD_BACKWARD);
 }
 
 void CTrainController::FreeWordLists() {
@@ -187,10 +184,10 @@ void CTrainController::FreeWordLists() {
 }
 
 // The same order for the angles; the packets are their one copy.
-void CTrainController::BuildPackets() {
-    BuildPositionPacket(m_StopPacket, ReadControlAngle("STOP"));
-    BuildPositionPacket(m_ForwardPacket, ReadControlAngle("FORWARD"));
-    BuildPositionPacket(m_BackwardPacket, ReadControlAngle("BACKWARD"));
+void CTrainController::BuildPackets(const CSettingsSnapshot& settings) {
+    BuildPositionPacket(m_StopPacket, settings.Angle(AngleSettingOf(CMD_STOP).id));
+    BuildPositionPacket(m_ForwardPacket, settings.Angle(AngleSettingOf(CMD_FORWARD).id));
+    BuildPositionPacket(m_BackwardPacket, settings.Angle(AngleSettingOf(CMD_BACKWARD).id));
     // What the guard sends should this process be ended from outside.
     ServoGuardSetStopPacket(m_StopPacket);
     KeepLastWords();
@@ -199,22 +196,23 @@ void CTrainController::BuildPackets() {
 // HOLD, in any case of its letters, keeps the servo where it stands at the
 // program's end; anything else, a missing key, a typing slip or a comment
 // on the line included, stops the train.
-void CTrainController::LoadExitRule() {
-    std::string value;
-    ReadSettingsText("CONTROL", "EXIT", "STOP", &value);
-    static const char kHold[] = "HOLD";
-    BOOL bHold = value.size() == sizeof kHold - 1;
+void CTrainController::LoadExitRule(const CSettingsSnapshot& settings) {
+    // As text of its own: a character the code page has no form of is no
+    // letter of HOLD either.
+    const std::u16string value = settings.Text(SETTING_EXIT);
+    const std::u16string hold = kExitHoldText;
+    BOOL bHold = value.size() == hold.size();
     for (size_t i = 0; bHold && i < value.size(); i++) {
-        char c = value[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        bHold = c == kHold[i];
+        char16_t c = value[i];
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+        bHold = c == hold[i];
     }
     m_bExitHold = bHold;
     KeepLastWords();
 }
 
-BOOL CTrainController::Init(CWnd* pDlg) {
+BOOL CTrainController::Init(CWnd* pDlg, const std::wstring* pSettingsPath) {
     // Once, on a fresh controller: nothing read, nothing started.
     AssertState();
     assert(!m_bInitStarted && !m_bShutDown && !m_bInLifecycle);
@@ -225,13 +223,26 @@ BOOL CTrainController::Init(CWnd* pDlg) {
     InstallFaultGuard();
     m_hWndDlg = pDlg ? pDlg->GetSafeHwnd() : nullptr;
 
-    // What a save of an earlier run left when it was cut short: the new
-    // settings, if they are all there is, else nothing; a copy still
-    // running keeps its own.
-    RecoverSettingsAtStart();
-    if (m_bShutDown)
-        return FALSE;
-    RemoveStaleTempFiles(kSettingsFile);
+    // Where the file is, looked up once for the rescue and the clean-up
+    // (each would otherwise open the file to ask): the path the program's
+    // claim resolved, else resolved here.  One the system cannot make out
+    // has no leftovers one could find either.
+    std::wstring settingsPath;
+    BOOL bPathKnown = TRUE;
+    if (pSettingsPath)
+        settingsPath = *pSettingsPath;
+    else
+        bPathKnown = ResolveSettingsPath(kSettingsFile, &settingsPath);
+    if (bPathKnown) {
+        // What a save of an earlier run left when it was cut short: the
+        // new settings, if they are all there is, else nothing; a copy
+        // still running keeps its own.
+        RecoverSettingsAtStart(settingsPath);
+        if (m_bShutDown)
+            return FALSE;
+        RemoveStaleTempFiles(kSettingsFile, settingsPath);
+    }
+    // The one opening every key is then read through.
     CStartupReadScope reads;
     if (reads.m_availability == SETTINGS_FILE_IN_WINDOWS_FOLDER) {
         TellWindowsFolderAtStart();
@@ -247,21 +258,23 @@ BOOL CTrainController::Init(CWnd* pDlg) {
             return FALSE;
     }
 
-    LoadWordLists();
-    LoadVoiceRules();
+    // Every key from one reading of the file.
+    const CSettingsSnapshot settings = TakeSettingsSnapshot();
+    LoadWordLists(settings);
+    LoadVoiceRules(settings);
 
     SpeechStart speechStart;
     StartSpeech(&speechStart);
 
-    BuildPackets();
-    LoadExitRule();
+    BuildPackets(settings);
+    LoadExitRule(settings);
 
-    ShowSpeechStart(speechStart);
+    ShowSpeechStart(speechStart, settings);
 
-    int port = static_cast<int>(ReadSettingsInt("COM", "COM_NO", kDefaultPort));
+    int port = static_cast<int>(settings.Int(SETTING_COM_NO));
     SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
 
-    if (!OpenPort(port))
+    if (!OpenPort(port, &settings))
         return FALSE;
 
     SendCommand(CMD_STOP);
@@ -269,8 +282,12 @@ BOOL CTrainController::Init(CWnd* pDlg) {
 }
 
 void CTrainController::ReloadSettings() {
-    // Read back from the file rather than taken from the dialog, so that
-    // what the program uses now is what the next start will use.
+    ReloadSettings(TakeSettingsSnapshot());
+}
+
+void CTrainController::ReloadSettings(const CSettingsSnapshot& settings) {
+    // What the file holds rather than what the dialog shows, so that what
+    // the program uses now is what the next start will use.
     if (m_bShutDown)
         return;
     // Only the settings dialog asks, and it opens from the running dialog:
@@ -279,15 +296,15 @@ void CTrainController::ReloadSettings() {
     AssertState();
     assert(m_bInitStarted && !m_bInLifecycle);
     FreeWordLists();
-    LoadWordLists();
-    LoadVoiceRules();
-    BuildPackets();
-    LoadExitRule();
+    LoadWordLists(settings);
+    LoadVoiceRules(settings);
+    BuildPackets(settings);
+    LoadExitRule(settings);
 }
 
-BOOL CTrainController::OpenPort(int port) {
+BOOL CTrainController::OpenPort(int port, const CSettingsSnapshot* pSettings) {
     SendDlgItemMessageA(m_hWndDlg, IDC_COMPORT, CB_SETCURSEL, static_cast<WPARAM>(port), 0);
-    if (OpenServoPort(port) == SERVO_PORT_NOT_OPENED) {
+    if (OpenServoPort(port, pSettings) == SERVO_PORT_NOT_OPENED) {
         // What the status says, and the ports this PC has: most PCs have
         // no COM1, so at a first start this box is the usual first sight.
         // At start-up its owner, the dialog, is not shown yet: the box has
@@ -316,16 +333,19 @@ static UINT OpenFailureReason(int code, DWORD dwError) {
     return IDS_PORT_OPEN_FAILED;
 }
 
-CTrainController::ServoPortResult CTrainController::OpenServoPort(int port) {
+CTrainController::ServoPortResult
+CTrainController::OpenServoPort(int port, const CSettingsSnapshot* pSettings) {
     // Whatever the last port's servo was sent, this one's was not.
     m_lastPosition.bSent = FALSE;
     m_lastPosition.nPortOpening = ++m_nPortOpenings;
     KeepLastWords();
     m_nPort = port;
 
-    // Read at every opening, so an edited line speed takes effect at the
-    // next change of port without a restart.
-    DWORD dwBaudRate = ReadSettingsInt("COM", "BAUD_RATE", kDefaultBaudRate);
+    // Read at every opening (or taken from the reading the caller just
+    // made), so an edited line speed takes effect at the next change of
+    // port without a restart.
+    const DWORD dwBaudRate = pSettings ? pSettings->Int(SETTING_BAUD_RATE)
+                                       : TakeSettingsSnapshot().Int(SETTING_BAUD_RATE);
 
     int code = OpenComPort(static_cast<unsigned int>(port), dwBaudRate, 8, NOPARITY, ONESTOPBIT);
     if (code != COMPORT_OK) {
@@ -384,7 +404,10 @@ BOOL CTrainController::ChangePort(int port) {
     // Written in place, so the rest of the user's file stays byte for byte.
     char szPort[16];
     std::snprintf(szPort, sizeof szPort, "%d", port);
-    BOOL bStored = WriteProfileValueInPlace("COM", "COM_NO", szPort, kSettingsFile);
+    const SettingKey& key = SettingKeyOf(SETTING_COM_NO);
+    CSettingsSnapshot stored(AnsiSettingsCode());
+    BOOL bStored =
+        WriteProfileValueInPlace(key.pszSection, key.pszKey, szPort, kSettingsFile, &stored);
     DWORD dwError = bStored ? NO_ERROR : GetLastError();
 
     // The servo first, whatever became of the number: the user asked for
@@ -393,7 +416,9 @@ BOOL CTrainController::ChangePort(int port) {
     // port in use, and a resume has nothing left to reopen.
     m_bSuspended = FALSE;
     ClosePort();
-    BOOL bOpened = OpenPort(port);
+    // The line speed of the file the store checked; read anew when
+    // nothing was stored.
+    BOOL bOpened = OpenPort(port, bStored ? &stored : nullptr);
     if (bOpened)
         SendCommand(CMD_STOP);
     if (!bStored)

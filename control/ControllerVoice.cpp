@@ -27,11 +27,11 @@ static const UINT kVoiceStatusText[] = {
 };
 static_assert(sizeof kVoiceStatusText / sizeof kVoiceStatusText[0] == VOICE_STATUS_COUNT);
 
-void CTrainController::LoadVoiceRules() {
+void CTrainController::LoadVoiceRules(const CSettingsSnapshot& settings) {
     // Read as text of its own, not as ANSI bytes: a value the code page
     // cannot hold must still read as the stricter rule.
-    m_voiceRules.nMatch = ParseVoiceMatch(ReadSettingsUnicodeText("VOICE", "MATCH", "ANY").c_str());
-    if (!ReadSettingsText("VOICE", "CALL", "", &m_voiceRules.callWord))
+    m_voiceRules.nMatch = ParseVoiceMatch(settings.Text(SETTING_VOICE_MATCH).c_str());
+    if (!settings.AnsiText(SETTING_VOICE_CALL, &m_voiceRules.callWord))
         m_voiceRules.callWord.assign(1, kUnmatchableCallWord);
 }
 
@@ -64,12 +64,12 @@ static void WidenStatus(HWND hWndDlg) {
                  rcStatus.bottom - rcStatus.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void CTrainController::ShowSpeechStart(const SpeechStart& start) {
+void CTrainController::ShowSpeechStart(const SpeechStart& start, const CSettingsSnapshot& settings) {
     // The template creates the result box and the switch disabled and the
     // status hidden.  The status shows either way from now on: when voice
     // cannot work, it says why.
     if (SUCCEEDED(start.hr)) {
-        m_bListening = ReadSettingsInt("VOICE", "LISTEN", 1) != 0;
+        m_bListening = settings.Int(SETTING_VOICE_LISTEN) != 0;
         EnableWindow(GetDlgItem(m_hWndDlg, IDC_RESULT), TRUE);
         SendDlgItemMessageW(m_hWndDlg, IDC_LISTEN, BM_SETCHECK,
                             m_bListening ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -100,7 +100,9 @@ BOOL CTrainController::SetListening(BOOL bListening) {
 
     // The switch acts at once either way; only the next start would not
     // know of it when the store fails.
-    if (WriteProfileValueInPlace("VOICE", "LISTEN", m_bListening ? "1" : "0", kSettingsFile))
+    const SettingKey& key = SettingKeyOf(SETTING_VOICE_LISTEN);
+    if (WriteProfileValueInPlace(key.pszSection, key.pszKey, m_bListening ? "1" : "0",
+                                 kSettingsFile))
         return TRUE;
     DWORD dwError = GetLastError();
     if (dwError == kErrorSettingsInWindowsFolder)

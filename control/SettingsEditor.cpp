@@ -16,20 +16,6 @@
 #include "settings/TextEncoding.h"
 #include "speech/SpeechHelpers.h"
 
-const SettingKey kKeywordSettings[3] = {
-    {"WORD", "STOP", SETTING_KEYWORDS, kDefaultStopWord},
-    {"WORD", "FORWARD", SETTING_KEYWORDS, kDefaultForwardWord},
-    {"WORD", "BACKWARD", SETTING_KEYWORDS, kDefaultBackwardWord},
-};
-
-const SettingKey kAngleSettings[3] = {
-    {"CONTROL", "STOP", SETTING_ANGLE, nullptr},
-    {"CONTROL", "FORWARD", SETTING_ANGLE, nullptr},
-    {"CONTROL", "BACKWARD", SETTING_ANGLE, nullptr},
-};
-
-const SettingKey kMatchSetting = {"VOICE", "MATCH", SETTING_MATCH, "ANY"};
-const SettingKey kCallSetting = {"VOICE", "CALL", SETTING_TEXT, ""};
 const wchar_t kMatchWhole[] = L"WHOLE";
 const wchar_t kMatchAny[] = L"ANY";
 
@@ -37,32 +23,37 @@ static std::u16string U16(const std::wstring& text) {
     return std::u16string(text.begin(), text.end());
 }
 
-std::wstring ReadSettingText(const SettingKey& key, bool* pbShortened) {
+static std::wstring Wide(const std::u16string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+std::wstring ReadSettingText(const CSettingsSnapshot& settings, const SettingKey& key,
+                             bool* pbShortened) {
     if (pbShortened)
         *pbShortened = false;
     switch (key.kind) {
     case SETTING_KEYWORDS: {
-        assert(key.pszDefault);
-        WordSetting setting;
-        FreeWordList(ReadWordSetting(key.pszKey, key.pszDefault, &setting));
+        std::u16string text;
+        bool bShortened = false;
+        FreeWordList(settings.Words(key.id, &text, &bShortened));
         if (pbShortened)
-            *pbShortened = setting.bShortened;
-        return setting.text;
+            *pbShortened = bShortened;
+        return Wide(text);
     }
+    case SETTING_INT:
     case SETTING_ANGLE:
-        // The number the program turns the servo to, however the file
-        // spells it: a field left alone is never written back.
-        return std::to_wstring(static_cast<int>(ReadSettingsInt(key.pszSection, key.pszKey, 0)));
-    case SETTING_MATCH: {
+        // The number the program uses, however the file spells it: a
+        // field left alone is never written back.
+        return std::to_wstring(static_cast<int>(settings.Int(key.id)));
+    case SETTING_MATCH:
         // As the controller takes it, so that the dialog shows the rule in
         // force: ANY (or nothing) is ANY, anything else WHOLE.
-        const std::u16string text =
-            ReadSettingsUnicodeText(key.pszSection, key.pszKey, key.pszDefault);
-        return ParseVoiceMatch(text.c_str()) == VOICE_MATCH_WHOLE ? kMatchWhole : kMatchAny;
-    }
+        return ParseVoiceMatch(settings.Text(key.id).c_str()) == VOICE_MATCH_WHOLE ? kMatchWhole
+                                                                                   : kMatchAny;
     case SETTING_TEXT: {
+        // As the program reads it: ANSI text, empty when it has none.
         std::string text;
-        ReadSettingsText(key.pszSection, key.pszKey, key.pszDefault, &text);
+        settings.AnsiText(key.id, &text);
         return AnsiToWide(text);
     }
     }
@@ -70,13 +61,17 @@ std::wstring ReadSettingText(const SettingKey& key, bool* pbShortened) {
     return std::wstring();
 }
 
+std::wstring ReadSettingText(const SettingKey& key, bool* pbShortened) {
+    return ReadSettingText(TakeSettingsSnapshot(), key, pbShortened);
+}
+
 BOOL WriteSettingTexts(const SettingKey* const* ppKeys, const std::wstring* pTexts, size_t cKeys,
-                       DWORD* pdwError) {
+                       DWORD* pdwError, CSettingsSnapshot* pStored) {
     std::vector<ProfileSetting> settings;
     for (size_t i = 0; i < cKeys; i++)
         settings.push_back({ppKeys[i]->pszSection, ppKeys[i]->pszKey, pTexts[i]});
     SetLastError(ERROR_SUCCESS);
-    if (WriteProfileValuesInPlace(settings.data(), settings.size(), kSettingsFile))
+    if (WriteProfileValuesInPlace(settings.data(), settings.size(), kSettingsFile, pStored))
         return TRUE;
     *pdwError = GetLastError();
     return FALSE;
@@ -90,10 +85,12 @@ std::wstring WriteFailureMessage(DWORD dwError) {
 static const size_t kNamedLines = 5;
 
 std::wstring NonUtf8Notice() {
-    std::string bytes;
-    if (!ReadProfileFile(kSettingsFile, &bytes))
-        return std::wstring();
-    const SettingsEncoding encoding = DetectSettingsEncoding(bytes.data(), bytes.size());
+    return NonUtf8Notice(TakeSettingsSnapshot());
+}
+
+std::wstring NonUtf8Notice(const CSettingsSnapshot& settings) {
+    const std::string& bytes = settings.FileBytes();
+    const SettingsEncoding encoding = settings.Encoding();
     if (encoding != SETTINGS_UTF8 && encoding != SETTINGS_UTF8_MARK)
         return std::wstring();
     const std::vector<size_t> lines = NonUtf8Lines(bytes.data(), bytes.size());

@@ -16,45 +16,27 @@
 // AnsiToWide, for the dialog's fields.
 #include "settings/Settings.h"
 
-// How a key's value is read and shown.
-enum SettingKind {
-    SETTING_KEYWORDS, // a keyword list, shown whole as the file holds it
-    SETTING_ANGLE,    // an integer, shown as the number the program reads
-    SETTING_MATCH,    // [VOICE] MATCH: "WHOLE" or "ANY", as the program takes it
-    SETTING_TEXT      // a text in the ANSI code page, as the program reads it
-};
-
-// One key of the file that a field of the dialog edits.
-struct SettingKey {
-    const char* pszSection;
-    const char* pszKey;
-    SettingKind kind;
-    const char* pszDefault; // SETTING_KEYWORDS: the list when the key is missing
-};
-
-// The keys of the three commands' keywords and angles, STOP, FORWARD,
-// BACKWARD.
-extern const SettingKey kKeywordSettings[3];
-extern const SettingKey kAngleSettings[3];
-// [VOICE] MATCH and CALL: the whole-phrase rule and the call word.
-extern const SettingKey kMatchSetting;
-extern const SettingKey kCallSetting;
-// The values of kMatchSetting.
+// Each field edits one key of the table (settings/SettingKeys.h): the
+// three commands' keywords and angles, [VOICE] MATCH and CALL.
+// The values of the MATCH field.
 extern const wchar_t kMatchWhole[];
 extern const wchar_t kMatchAny[];
 
-// The value of `key` as its field shows it, read from the file now.  For a
-// keyword list, `pbShortened` (when given) says whether the list the
-// program builds from it lost keywords to the 511-byte cut.
+// The value of `key` as its field shows it, as `settings` holds it (or the
+// file now).  For a keyword list, `pbShortened` (when given) says whether
+// the list the program builds from it lost keywords to the 511-byte cut.
+std::wstring ReadSettingText(const CSettingsSnapshot& settings, const SettingKey& key,
+                             bool* pbShortened = nullptr);
 std::wstring ReadSettingText(const SettingKey& key, bool* pbShortened = nullptr);
 
 // Stores `cKeys` values (texts as the file should hold them) in one
 // replacement of the file (settings/ProfileWrite.h): every other byte
-// stays.  TRUE when all were stored; on FALSE the file is as it was and
-// `*pdwError` holds the writer's reason (ERROR_FILE_READ_ONLY when the
-// file is read-only).
+// stays.  TRUE when all were stored, with the snapshot the writer checked
+// the new file with in `*pStored` (when given); on FALSE the file is as it
+// was and `*pdwError` holds the writer's reason (ERROR_FILE_READ_ONLY when
+// the file is read-only).
 BOOL WriteSettingTexts(const SettingKey* const* ppKeys, const std::wstring* pTexts, size_t cKeys,
-                       DWORD* pdwError);
+                       DWORD* pdwError, CSettingsSnapshot* pStored = nullptr);
 
 // The message for a failed save: that nothing was saved, then why
 // (StoreFailureText, control/StoreFailure.h).
@@ -62,8 +44,10 @@ std::wstring WriteFailureMessage(DWORD dwError);
 
 // For a dired.ini read as UTF-8 that holds bytes that are not UTF-8 (a
 // stray byte; settings/TextEncoding.h), the sentence that names their
-// lines; empty for any other file.  What those bytes spoil is left out
+// lines; empty for any other file.  Of the file as `settings` holds it,
+// or as it is now.  What those bytes spoil is left out
 // of what the program reads: a keyword they are in, for one.
+std::wstring NonUtf8Notice(const CSettingsSnapshot& settings);
 std::wstring NonUtf8Notice();
 
 // CheckKeywordValue with the ANSI code page the program reads keywords in.

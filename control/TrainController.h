@@ -23,6 +23,9 @@
 #include "speech/ComPtr.h"
 #include "speech/SpeechHelpers.h"
 
+// One reading of the settings file (settings/SettingsSnapshot.h).
+class CSettingsSnapshot;
+
 class CWnd;
 
 // How dictation's start went: where it stopped and whether an audio input
@@ -52,9 +55,12 @@ class CTrainController {
     CTrainController(const CTrainController&) = delete;
     CTrainController& operator=(const CTrainController&) = delete;
 
-    // Start-up, port switching (ControllerLifecycle.cpp).
-    BOOL Init(CWnd* pDlg);
-    BOOL OpenPort(int port);
+    // Start-up, port switching (ControllerLifecycle.cpp).  Init is given
+    // the settings file's full path where the program has resolved it
+    // already (settings/SettingsOwner.h), so that start-up looks it up
+    // once; without one, it resolves the path itself.
+    BOOL Init(CWnd* pDlg, const std::wstring* pSettingsPath = nullptr);
+    BOOL OpenPort(int port, const CSettingsSnapshot* pSettings = nullptr);
     // STOP's position first (unless `bStopFirst` is FALSE), the wait for
     // the servo to get there, then torque off as the last bytes.  TRUE when
     // the torque-off packet went out and the port closed after it had left
@@ -152,7 +158,9 @@ class CTrainController {
     int CommandToReturnTo(const ServoMark& mark) const;
     // Builds the keyword lists and position packets again from the
     // settings file, as start-up builds them; the command in force, the
-    // buttons and the port stay.  Nothing is sent.
+    // buttons and the port stay.  Nothing is sent.  The file as `settings`
+    // holds it (the snapshot a save checked), or read anew.
+    void ReloadSettings(const CSettingsSnapshot& settings);
     void ReloadSettings();
     // While a dialog is given here, a recognised phrase is not acted on: it
     // goes into that dialog's phrase box (IDC_SETTINGS_PHRASE) instead of
@@ -234,7 +242,9 @@ class CTrainController {
     // Opens `port` for the servo and sends torque on; the status follows
     // (ControllerLifecycle.cpp, beside OpenPort).
     enum ServoPortResult { SERVO_PORT_NOT_OPENED, SERVO_PORT_NO_TORQUE, SERVO_PORT_READY };
-    ServoPortResult OpenServoPort(int port);
+    // The line speed is the one `pSettings` holds, or the file's now when
+    // null: an edited BAUD_RATE counts at the next opening.
+    ServoPortResult OpenServoPort(int port, const CSettingsSnapshot* pSettings = nullptr);
     // ControllerPort.cpp.
     void ReportPortFailure(UINT nReason);
     void ShowPortStatus();
@@ -249,10 +259,11 @@ class CTrainController {
     const unsigned char* PacketOf(TrainCommand nCommand) const;
     int SendPosition(const unsigned char* pPacket, int nCommand);
     // Start-up's pieces, also run when the settings dialog saves.
-    void LoadWordLists();
+    // Each from one snapshot of the file, read once for them all.
+    void LoadWordLists(const CSettingsSnapshot& settings);
     void FreeWordLists();
-    void BuildPackets();
-    void LoadExitRule();
+    void BuildPackets(const CSettingsSnapshot& settings);
+    void LoadExitRule(const CSettingsSnapshot& settings);
     // The ending's bytes: STOP and the wait (when `bStopFirst`), then the
     // torque off; TRUE when that went out.
     BOOL StopThenTorqueOff(BOOL bStopFirst);
@@ -264,9 +275,9 @@ class CTrainController {
     void FollowCommandForSleep() const;
     HRESULT StartDictation(SpeechStart* pStart);
     void HandlePhrase(ISpRecoResult* pResult);
-    void LoadVoiceRules();
+    void LoadVoiceRules(const CSettingsSnapshot& settings);
     // The result box, the switch and the status once StartSpeech is done.
-    void ShowSpeechStart(const SpeechStart& start);
+    void ShowSpeechStart(const SpeechStart& start, const CSettingsSnapshot& settings);
     // `hrStart`: the failed start's code, for VOICE_START_ERROR alone.
     void ShowVoiceStatus(VoiceStatus nStatus, HRESULT hrStart = S_OK);
     // nDetail: what the event carries for the status (VoiceStatusAfterEvent).

@@ -437,6 +437,60 @@ def footprint(build):
     return {"exe_bytes": os.path.getsize(exe), "stripped_bytes": os.path.getsize(stripped)}
 
 
+# --- openings of dired.ini --------------------------------------------------
+
+# The goals, and what the program did before its settings were read through
+# one snapshot (strace on the program: openings of dired.ini, and of its
+# temporary files at the save).
+OPENS_STEPS = [("startup", "Start-up", 2, "23"),
+               ("dialog", "Opening the settings dialog", 1, "16"),
+               ("save", "One 保存 (one angle changed)", 3, "21 + 5 of the temporary file")]
+
+
+def settings_opens(bed, build):
+    """bench_settings_opens.exe in a folder of its own with the run's
+    settings and COM1 on a pty: {step: (openings of dired.ini, of its
+    temporary files)}, counted through the program's file calls."""
+    exe = os.path.join(build, "win32", "bench", "bench_settings_opens.exe")
+    work = os.path.join(build, "bench", "opens")
+    os.makedirs(work, exist_ok=True)
+    with open(os.path.join(work, "dired.ini"), "w", newline="") as f:
+        f.write(SETTINGS)
+    port = winebed.ComPty(winebed.com_link(bed.prefix, 1), raw=True)
+    try:
+        run = subprocess.run(["wine", exe], cwd=work, env=bed.env, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, timeout=300)
+    finally:
+        port.close()
+    lines = run.stdout.split("\n")
+    if run.returncode != 0 or "done" not in lines:
+        raise RuntimeError("bench_settings_opens failed (%d): %s"
+                           % (run.returncode, run.stderr[-2000:]))
+    steps = {step[0] for step in OPENS_STEPS}
+    opens = {}
+    for line in lines:
+        parts = line.split()
+        if len(parts) == 3 and parts[0] in steps:
+            opens[parts[0]] = (int(parts[1]), int(parts[2]))
+    return opens
+
+
+def opens_part(opens):
+    """The openings of dired.ini, with their goals and the figures before."""
+    out = []
+    out.append("**Openings of dired.ini** (counted through the program's file calls; "
+               "not a timing)")
+    out.append("")
+    out.append("| Step | Openings of dired.ini | Of its temporary files | Goal | Before |")
+    out.append("|---|---:|---:|---:|---:|")
+    for key, label, goal, before in OPENS_STEPS:
+        n, t = opens.get(key, (None, None))
+        out.append("| %s | %s | %s | at most %d | %s |"
+                   % (label, "—" if n is None else n, "—" if t is None else t, goal, before))
+    out.append("")
+    return out
+
+
 # --- the table ------------------------------------------------------------
 
 def ratio(a, b):
@@ -458,6 +512,8 @@ def table(r):
     out += native_part(r["native"])
     out += latency_part(r["latency"], r["clock"]["clock"])
     out += startup_part(r["startup"], r["footprint"])
+    out.append("")
+    out += opens_part(r["opens"])
     return "\n".join(out)
 
 
@@ -592,6 +648,8 @@ def main():
         r["latency"] = latency(bed, build, args.rounds, clock)
         say("start-up (%d runs each) and %d s idle ..." % (args.runs, args.idle))
         r["startup"] = startup_and_idle(bed, build, args.runs, args.idle, clock)
+        say("openings of dired.ini ...")
+        r["opens"] = settings_opens(bed, build)
 
     text = table(r)
     with open(os.path.join(build, "bench", "results.json"), "w") as f:

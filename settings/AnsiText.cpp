@@ -50,6 +50,33 @@ std::wstring AnsiToWide(const std::string& text) {
     return out;
 }
 
+void AnsiBytesToUtf16(const char* p, size_t cb, std::u16string* pOut) {
+    pOut->clear();
+    if (cb == 0)
+        return;
+    int c = MultiByteToWideChar(CP_ACP, 0, p, static_cast<int>(cb), nullptr, 0);
+    if (c <= 0)
+        return;
+    pOut->resize(static_cast<size_t>(c));
+    MultiByteToWideChar(CP_ACP, 0, p, static_cast<int>(cb), reinterpret_cast<LPWSTR>(&(*pOut)[0]),
+                        c);
+}
+
+void Utf16ToAnsiBytes(const std::u16string& text, std::string* pOut) {
+    pOut->clear();
+    if (text.empty())
+        return;
+    const DWORD dwFlags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    LPCWCH pszWide = reinterpret_cast<LPCWCH>(text.data());
+    int cb = WideCharToMultiByte(CP_ACP, dwFlags, pszWide, static_cast<int>(text.size()), nullptr,
+                                 0, nullptr, nullptr);
+    if (cb <= 0)
+        return;
+    pOut->resize(static_cast<size_t>(cb));
+    WideCharToMultiByte(CP_ACP, dwFlags, pszWide, static_cast<int>(text.size()), &(*pOut)[0], cb,
+                        nullptr, nullptr);
+}
+
 int ConvertToAnsi(const WCHAR* pszWide, char* pszAnsi, int cbAnsi) {
     if (cbAnsi <= 0)
         return 0;

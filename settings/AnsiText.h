@@ -31,6 +31,16 @@ bool IsAnsiLeadByte(unsigned char byte);
 // ANSI text (a keyword list, a file name) in UTF-16.
 std::wstring AnsiToWide(const std::string& text);
 
+// The `cb` bytes at `p` in the ANSI code page as UTF-16, NULs and all: a
+// file in the code page turned whole, as the platform's profile reader
+// turns it before it parses.
+void AnsiBytesToUtf16(const char* p, size_t cb, std::u16string* pOut);
+
+// UTF-16 into the code page as that reader's narrow form hands a value
+// out: a character without a form becomes the default character (never a
+// best-fit look-alike).
+void Utf16ToAnsiBytes(const std::u16string& text, std::string* pOut);
+
 // Converts pszWide (null counts as empty) to the ANSI code page into the
 // cbAnsi bytes at pszAnsi, always NUL-terminated.  Text whose ANSI form does
 // not fit is cut after the last whole character that does: a double-byte

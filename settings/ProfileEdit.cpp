@@ -31,7 +31,18 @@ template <typename Unit> Unit LowerAscii(Unit c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<Unit>(c - 'A' + 'a') : c;
 }
 
-template <typename Unit> bool SameName(const Unit* p, size_t cb, const char* pszName) {
+// `bNulEnds`: the name ends at its first NUL, as the platform's reader
+// takes the names of a file in the ANSI code page.
+template <typename Unit>
+bool SameName(const Unit* p, size_t cb, const char* pszName, bool bNulEnds = false) {
+    if (bNulEnds) {
+        for (size_t i = 0; i < cb; i++) {
+            if (p[i] == 0) {
+                cb = i;
+                break;
+            }
+        }
+    }
     if (cb != strlen(pszName))
         return false;
     for (size_t i = 0; i < cb; i++) {
@@ -122,13 +133,14 @@ bool IsSectionHeader(const Unit* p, size_t b, size_t e, size_t* pNameBegin, size
 // runs to the first '=', or is the whole line when it has none.  If so,
 // where the key's line and value are goes into `*pScan`.
 template <typename Unit>
-bool IsKeyLine(const Unit* p, size_t b, size_t e, const char* pszKey, KeyScan<Unit>* pScan) {
+bool IsKeyLine(const Unit* p, size_t b, size_t e, const char* pszKey, KeyScan<Unit>* pScan,
+               bool bNulEnds) {
     size_t eq = b;
     while (eq < e && p[eq] != '=')
         eq++;
     size_t nb = b, ne = eq;
     Trim(p, &nb, &ne);
-    if (!SameName(p + nb, ne - nb, pszKey))
+    if (!SameName(p + nb, ne - nb, pszKey, bNulEnds))
         return false;
     pScan->bFoundKey = true;
     pScan->keyEnd = e;
@@ -148,7 +160,7 @@ bool IsKeyLine(const Unit* p, size_t b, size_t e, const char* pszKey, KeyScan<Un
 // the first line of the key ends the scan.
 template <typename Unit>
 KeyScan<Unit> ScanForKey(const std::basic_string<Unit>& file, size_t cMark, const char* pszSection,
-                         const char* pszKey) {
+                         const char* pszKey, bool bNulEnds = false) {
     const Unit* p = file.data();
     const size_t cb = file.size();
     KeyScan<Unit> scan;
@@ -171,7 +183,7 @@ KeyScan<Unit> ScanForKey(const std::basic_string<Unit>& file, size_t cMark, cons
         if (IsSectionHeader(p, b, e, &nb, &ne)) {
             if (bInSection)
                 break; // only the first section of the name counts
-            if (SameName(p + nb, ne - nb, pszSection)) {
+            if (SameName(p + nb, ne - nb, pszSection, bNulEnds)) {
                 bInSection = true;
                 scan.bFoundSection = true;
                 scan.last = line;
@@ -181,7 +193,7 @@ KeyScan<Unit> ScanForKey(const std::basic_string<Unit>& file, size_t cMark, cons
         if (!bInSection)
             continue;
         scan.last = line;
-        if (IsKeyLine(p, b, e, pszKey, &scan))
+        if (IsKeyLine(p, b, e, pszKey, &scan, bNulEnds))
             break;
     }
     return scan;
@@ -242,8 +254,8 @@ ProfileEditResult EditUnits(const std::basic_string<Unit>& file, size_t cMark,
 // loses them, as the platform's reader has it.
 template <typename Unit>
 bool ReadUnits(const std::basic_string<Unit>& file, size_t cMark, const char* pszSection,
-               const char* pszKey, std::basic_string<Unit>* pValue) {
-    const KeyScan<Unit> scan = ScanForKey(file, cMark, pszSection, pszKey);
+               const char* pszKey, std::basic_string<Unit>* pValue, bool bNulEnds = false) {
+    const KeyScan<Unit> scan = ScanForKey(file, cMark, pszSection, pszKey, bNulEnds);
     if (!scan.bFoundKey || !scan.bHasEquals)
         return false;
     size_t vb = scan.valueBegin, ve = scan.valueEnd;
@@ -321,6 +333,16 @@ bool ReadProfileValue(const char* pFile, size_t cbFile, const char* pszSection, 
     std::u16string units;
     Utf16Units(pFile, cbFile & ~static_cast<size_t>(1), bLittle, &units);
     return ReadUnits<char16_t>(units, 1, pszSection, pszKey, pValue);
+}
+
+bool ReadProfileUnits(const char16_t* pUnits, size_t cUnits, const char* pszSection,
+                      const char* pszKey, std::u16string* pValue) {
+    pValue->clear();
+    if (!ReadUnits<char16_t>(std::u16string(pUnits, cUnits), 0, pszSection, pszKey, pValue, true))
+        return false;
+    // The value too ends at a NUL, as the reader hands it out.
+    pValue->resize(std::char_traits<char16_t>::length(pValue->c_str()));
+    return true;
 }
 
 unsigned int ParseProfileInt(const std::u16string& value, int nDefault) {

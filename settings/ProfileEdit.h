@@ -55,6 +55,14 @@ ProfileEditResult EditProfileValue(const char* pFile, size_t cbFile, const char*
 bool ReadProfileValue(const char* pFile, size_t cbFile, const char* pszSection, const char* pszKey,
                       std::u16string* pValue);
 
+// The same read on a file already turned into UTF-16 units (`pUnits`,
+// `cUnits`, no byte-order mark): how a file in the ANSI code page is read,
+// once the platform has converted it whole, as its own reader does.  As
+// that reader takes such a file, section and key names and the value end
+// at a NUL: "[COM\0x]" is [COM].
+bool ReadProfileUnits(const char16_t* pUnits, size_t cUnits, const char* pszSection,
+                      const char* pszKey, std::u16string* pValue);
+
 // An integer value as GetPrivateProfileIntA makes it: `nDefault` for an
 // empty value; otherwise blanks and control characters skipped, an
 // optional sign, a base prefix 0x, 0o or 0b (lower case, else decimal),

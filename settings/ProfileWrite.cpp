@@ -10,6 +10,7 @@
 
 #include "settings/AnsiText.h"
 #include "settings/ProfileEdit.h"
+#include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsFolder.h"
 #include "settings/TextEncoding.h"
@@ -35,10 +36,27 @@ static BOOL Fail(DWORD dwError) {
     return FALSE;
 }
 
-// Reads the file `pszFile` names, through a link to its target.  FALSE,
-// with the reason, for a file held by another program, a read-only file
-// (which is never written), a folder under its name, one too large.
-static BOOL OpenTarget(const char* pszFile, SettingsTarget* pTarget) {
+// The path of the file a save is of, resolved once for the save's lock and
+// its reading (settings/SettingsFile.h, ResolveSettingsPath).
+struct SavePath {
+    BOOL bResolved = FALSE;
+    std::wstring path;
+    DWORD dwError = NO_ERROR; // why it could not be resolved
+};
+
+static SavePath ResolveSavePath(const char* pszFile) {
+    SavePath resolved;
+    resolved.bResolved = ResolveSettingsPath(pszFile, &resolved.path);
+    if (!resolved.bResolved)
+        resolved.dwError = GetLastError();
+    return resolved;
+}
+
+// Reads the file `pszFile` names, at `resolved`, through a link to its
+// target.  FALSE, with the reason, for a file held by another program, a
+// read-only file (which is never written), a folder under its name, one
+// too large, and for a missing one whose path could not be resolved.
+static BOOL OpenTarget(const char* pszFile, const SavePath& resolved, SettingsTarget* pTarget) {
     const SettingsFileCalls& calls = g_settingsFileCalls;
     HANDLE hFile =
         calls.pCreateFileW(AnsiToWide(pszFile).c_str(), GENERIC_READ,
@@ -49,12 +67,15 @@ static BOOL OpenTarget(const char* pszFile, SettingsTarget* pTarget) {
         // Gone, and perhaps only because a save of ours was cut short
         // between the old file going and the new one taking its name: that
         // whole new file is the user's settings, not a blank file.
+        if (!resolved.bResolved)
+            return Fail(resolved.dwError);
         std::wstring leftover;
-        if (RestoreFromLeftover(pszFile, &leftover) == RECOVERY_RESTORED)
-            return OpenTarget(pszFile, pTarget);
+        if (RestoreFromLeftover(pszFile, resolved.path, &leftover) == RECOVERY_RESTORED)
+            return OpenTarget(pszFile, resolved, pTarget);
         pTarget->bExists = false;
         pTarget->bytes.clear();
-        return ResolveSettingsPath(pszFile, &pTarget->path);
+        pTarget->path = resolved.path;
+        return TRUE;
     }
     pTarget->bExists = true;
     BY_HANDLE_FILE_INFORMATION info = {};
@@ -237,39 +258,17 @@ static bool IsUtfFile(const std::string& bytes) {
     return DetectSettingsEncoding(bytes.data(), bytes.size()) != SETTINGS_ANSI;
 }
 
-// How long a check of a fresh file waits out another program's hold on it.
-static const DWORD kCheckHoldWaitMs = 2000;
-
-// Whether the program, reading the file at `path` holding `bytes`, finds
-// exactly the text `expected` for the key: through the platform's reader
-// for a file in the ANSI code page, through its own parser for a UTF file;
-// which of them is the one the program will take for these very bytes.
-// So a value written in one encoding into a file that reads as another
-// (ANSI bytes that happen to form UTF-8, say) is not seen.
-static BOOL ProgramSees(const std::string& bytes, const char* pszSection, const char* pszKey,
-                        const std::u16string& expected, const std::wstring& path) {
-    if (IsUtfFile(bytes)) {
-        std::u16string value;
-        return ReadProfileValue(bytes.data(), bytes.size(), pszSection, pszKey, &value) &&
-               value == expected;
-    }
-    // The platform's reader says "missing" when it cannot open the file: a
-    // scanner's hold on the fresh file must not pass for a value not seen.
-    // Held open with every sharing meanwhile, so that no such hold can
-    // begin during the read.
-    CSharedHold hold(path, kCheckHoldWaitMs);
-    if (!hold.Opened())
-        return FALSE;
-    // The wide reader is the narrow one's own (the narrow one converts
-    // around it), and takes a path of any characters.  Room for one unit
-    // more than the value, so that a longer value read back is told apart
-    // from a cut one.
-    std::wstring buffer(expected.size() + 2, L'\0');
-    // A default the caller's value cannot be: it holds a line end.
-    GetPrivateProfileStringW(AnsiToWide(pszSection).c_str(), AnsiToWide(pszKey).c_str(), L"\n",
-                             &buffer[0], static_cast<DWORD>(buffer.size()), path.c_str());
-    buffer.resize(wcslen(buffer.c_str()));
-    return std::u16string(buffer.begin(), buffer.end()) == expected;
+// Whether the program, reading a file that holds `bytes`, finds exactly
+// the text `expected` for the key: read as the program reads that file, by
+// its own reader (settings/SettingsSnapshot.h), in whichever encoding it
+// will take these very bytes for.  So a value written in one encoding into
+// a file that reads as another (ANSI bytes that happen to form UTF-8, say)
+// is not seen.  The bytes checked are the bytes that go to the disk: the
+// same bytes give the same answer.
+static BOOL ProgramSees(const CSettingsSnapshot& snapshot, const char* pszSection,
+                        const char* pszKey, const std::u16string& expected) {
+    std::u16string value;
+    return snapshot.FindValue(pszSection, pszKey, &value) && value == expected;
 }
 
 // One value in the form the edit takes for the file (ANSI bytes or
@@ -281,10 +280,13 @@ struct EncodedValue {
     std::u16string text;
 };
 
+// Whether every value reads back from `bytes`; the snapshot of them, which
+// the program then uses, in `*pSeen`.
 static BOOL AllSeen(const std::string& bytes, const std::vector<EncodedValue>& values,
-                    const std::wstring& path) {
+                    CSettingsSnapshot* pSeen) {
+    pSeen->TakeFile(bytes.data(), bytes.size());
     for (const EncodedValue& v : values) {
-        if (!ProgramSees(bytes, v.pszSection, v.pszKey, v.text, path))
+        if (!ProgramSees(*pSeen, v.pszSection, v.pszKey, v.text))
             return FALSE;
     }
     return TRUE;
@@ -342,31 +344,23 @@ enum EditStore {
 };
 
 // The values set in the target's bytes and the result put in its place in
-// one step, every value read back first as the program will read it: a
-// UTF file in memory, an ANSI one (which only the platform's reader can
-// check) on the temporary file before it replaces the original.
-static EditStore StoreByEdit(const SettingsTarget& target,
-                             const std::vector<EncodedValue>& values) {
+// one step, every value read back first, in memory, as the program will
+// read it; `*pSeen` is what it read.
+static EditStore StoreByEdit(const SettingsTarget& target, const std::vector<EncodedValue>& values,
+                             CSettingsSnapshot* pSeen) {
     std::string edited;
     const EditOutcome outcome = EditAll(target.bytes, values, &edited);
     if (outcome == EDIT_UNSUPPORTED)
         return EDIT_STORE_NOT_SEEN;
-    if (outcome == EDIT_UNCHANGED && target.bExists && AllSeen(target.bytes, values, target.path))
+    if (outcome == EDIT_UNCHANGED && target.bExists && AllSeen(target.bytes, values, pSeen))
         return EDIT_STORE_DONE;
     if (!KeepsItsEncoding(target.bytes, &edited))
         return EDIT_STORE_MIXED;
-    if (IsUtfFile(edited) && !AllSeen(edited, values, target.path))
+    if (!AllSeen(edited, values, pSeen))
         return EDIT_STORE_NOT_SEEN;
     std::wstring temp;
     if (!WriteNewTemp(target.path, edited, true, &temp))
         return EDIT_STORE_FAILED;
-    // A UTF file was checked in memory above: its reader is the program's
-    // own, the same bytes give the same answer.  An ANSI file only the
-    // platform's reader can check, on the file itself.
-    if (!IsUtfFile(edited) && !AllSeen(edited, values, temp)) {
-        g_settingsFileCalls.pDeleteFileW(temp.c_str());
-        return EDIT_STORE_NOT_SEEN;
-    }
     return PutInPlace(temp, target) ? EDIT_STORE_DONE : EDIT_STORE_FAILED;
 }
 
@@ -399,12 +393,17 @@ static BOOL ReadWhole(const std::wstring& path, std::string* pBytes) {
     return dwError == NO_ERROR ? TRUE : Fail(dwError);
 }
 
+// How long the platform's writer waits out another program's hold on its
+// scratch copy.
+static const DWORD kCheckHoldWaitMs = 2000;
+
 // The platform's writer puts the values where its reader will find them,
 // on a scratch copy of the file; the result is checked as any new content
 // is and goes in place through a sealed temporary file of its own.  For
 // an ANSI file only: the writer would not keep a UTF file's text.
 static BOOL StoreByPlatformWriter(const SettingsTarget& target,
-                                  const std::vector<EncodedValue>& values) {
+                                  const std::vector<EncodedValue>& values,
+                                  CSettingsSnapshot* pSeen) {
     assert(!IsUtfFile(target.bytes));
     std::wstring scratch;
     if (!WriteNewTemp(target.path, target.bytes, false, &scratch))
@@ -429,13 +428,11 @@ static BOOL StoreByPlatformWriter(const SettingsTarget& target,
         return Fail(dwError);
     if (!KeepsItsEncoding(target.bytes, &written))
         return Fail(ERROR_INVALID_DATA);
+    if (!AllSeen(written, values, pSeen))
+        return Fail(ERROR_INVALID_DATA);
     std::wstring temp;
     if (!WriteNewTemp(target.path, written, true, &temp))
         return FALSE;
-    if (!AllSeen(written, values, temp)) {
-        g_settingsFileCalls.pDeleteFileW(temp.c_str());
-        return Fail(ERROR_INVALID_DATA);
-    }
     return PutInPlace(temp, target);
 }
 
@@ -444,8 +441,9 @@ static BOOL StoreByPlatformWriter(const SettingsTarget& target,
 // the platform's writer for an ANSI file, and a refusal for a UTF one.
 // Never a file whose new bytes would read in another encoding than the
 // values were written in.
-static BOOL StoreValues(const SettingsTarget& target, const std::vector<EncodedValue>& values) {
-    switch (StoreByEdit(target, values)) {
+static BOOL StoreValues(const SettingsTarget& target, const std::vector<EncodedValue>& values,
+                        CSettingsSnapshot* pSeen) {
+    switch (StoreByEdit(target, values, pSeen)) {
     case EDIT_STORE_DONE:
         return TRUE;
     case EDIT_STORE_FAILED:
@@ -457,7 +455,7 @@ static BOOL StoreValues(const SettingsTarget& target, const std::vector<EncodedV
     }
     if (IsUtfFile(target.bytes))
         return Fail(ERROR_INVALID_DATA);
-    return StoreByPlatformWriter(target, values);
+    return StoreByPlatformWriter(target, values, pSeen);
 }
 
 // Saves of this program to one file, in any of its processes and threads,
@@ -473,11 +471,10 @@ std::wstring SaveLockName(const std::wstring& path) {
 
 class CSaveLock {
   public:
-    explicit CSaveLock(const char* pszFile) {
-        std::wstring path;
-        if (!ResolveSettingsPath(pszFile, &path))
+    explicit CSaveLock(const SavePath& resolved) {
+        if (!resolved.bResolved)
             return; // the open that follows fails and tells why
-        m_hMutex = CreateMutexW(nullptr, FALSE, SaveLockName(path).c_str());
+        m_hMutex = CreateMutexW(nullptr, FALSE, SaveLockName(resolved.path).c_str());
         if (!m_hMutex)
             return;
         DWORD dwWait = WaitForSingleObject(m_hMutex, kSaveLockWaitMs);
@@ -514,9 +511,11 @@ template <typename Store> static BOOL SaveWithRetries(const char* pszFile, Store
     for (;;) {
         BOOL bOk;
         {
-            CSaveLock lock(pszFile);
+            // One look at the path for the lock and the reading both.
+            const SavePath resolved = ResolveSavePath(pszFile);
+            CSaveLock lock(resolved);
             SettingsTarget target;
-            bOk = lock.Acquired() ? OpenTarget(pszFile, &target) && store(target)
+            bOk = lock.Acquired() ? OpenTarget(pszFile, resolved, &target) && store(target)
                                   : Fail(ERROR_SHARING_VIOLATION);
         }
         if (bOk)
@@ -538,20 +537,21 @@ static BOOL RefusedInWindowsFolder(const char* pszFile) {
 }
 
 BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const char* pszValue,
-                              const char* pszFile) {
+                              const char* pszFile, CSettingsSnapshot* pVerified) {
     if (RefusedInWindowsFolder(pszFile))
         return FALSE;
     // As text, so that it goes into a UTF file as UTF-8 or UTF-16, never
     // as the ANSI bytes it came in.
     const ProfileSetting setting = {pszSection, pszKey, AnsiToWide(pszValue)};
-    return WriteProfileValuesInPlace(&setting, 1, pszFile);
+    return WriteProfileValuesInPlace(&setting, 1, pszFile, pVerified);
 }
 
 BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
-                               const char* pszFile) {
+                               const char* pszFile, CSettingsSnapshot* pVerified) {
     if (RefusedInWindowsFolder(pszFile))
         return FALSE;
-    return SaveWithRetries(pszFile, [&](const SettingsTarget& target) -> BOOL {
+    CSettingsSnapshot seen(AnsiSettingsCode());
+    const BOOL bStored = SaveWithRetries(pszFile, [&](const SettingsTarget& target) -> BOOL {
         const bool bUnicode = IsUtfFile(target.bytes);
         std::vector<EncodedValue> values;
         for (size_t i = 0; i < cSettings; i++) {
@@ -567,20 +567,26 @@ BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings
                 return Fail(ERROR_NO_UNICODE_TRANSLATION);
             values.push_back(v);
         }
-        return StoreValues(target, values);
+        return StoreValues(target, values, &seen);
     });
+    if (bStored && pVerified)
+        *pVerified = seen;
+    return bStored;
 }
 
-SettingsRecovery RecoverSettingsFile(const char* pszFile, std::wstring* pLeftover) {
+SettingsRecovery RecoverSettingsFile(const char* pszFile, const std::wstring& target,
+                                     std::wstring* pLeftover) {
+    assert(!target.empty());
     // No save of any copy is half-way while the lock is held: every whole
     // temporary file there is one that a save left.
     SettingsRecovery recovery = RECOVERY_NONE;
     DWORD dwError = NO_ERROR;
     pLeftover->clear();
     {
-        CSaveLock lock(pszFile);
+        const SavePath resolved = {TRUE, target, NO_ERROR};
+        CSaveLock lock(resolved);
         if (lock.Acquired()) {
-            recovery = RestoreFromLeftover(pszFile, pLeftover);
+            recovery = RestoreFromLeftover(pszFile, target, pLeftover);
             dwError = GetLastError();
         }
     }

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "settings/SettingsFile.h" // the file calls a test may make fail, kMaxSettingsFileSize
+#include "settings/SettingsSnapshot.h"
 
 // Stands in for WritePrivateProfileStringA(pszSection, pszKey, pszValue,
 // pszFile) with a non-null key and value.  The value is set in the file's
 // bytes (settings/ProfileEdit.h), in the file's own encoding and line ends;
-// the new content goes to a fresh temporary file beside the file
-// (settings/SettingsFile.h), is read back there the way the program reads
-// that file (the platform's reader for a file in the ANSI code page, the
-// program's own for a UTF file), and only then takes the old file's place
-// in one step, with ReplaceFileW, which keeps its attributes, owner and
+// the new content is read back the way the program reads that file (a
+// snapshot of it, settings/SettingsSnapshot.h), goes to a fresh temporary
+// file beside the file (settings/SettingsFile.h), and only then takes the
+// old file's place in one step, with ReplaceFileW, which keeps its attributes, owner and
 // permissions.  Where `pszFile` is a symbolic link, its target is what is
 // read and replaced: the link stays.  Where an ANSI file's reader would
 // not see the value so (it parses some odd file otherwise than the edit
@@ -59,8 +59,12 @@
 //                             no permission), ERROR_ALREADY_EXISTS (a file
 //                             made under the name while a new one was
 //                             being written), ...
+//
+// When `pVerified` is given, a store that succeeded leaves there the
+// snapshot of the new file it was checked with, which the caller uses
+// rather than reading the file again.
 BOOL WriteProfileValueInPlace(const char* pszSection, const char* pszKey, const char* pszValue,
-                              const char* pszFile);
+                              const char* pszFile, CSettingsSnapshot* pVerified = nullptr);
 
 // One value of several stored together: section and key in ASCII, the
 // value as text (UTF-16), without line ends.
@@ -81,7 +85,7 @@ struct ProfileSetting {
 // TRUE when every value was stored; on FALSE the file is as it was, with
 // the reasons of WriteProfileValueInPlace in GetLastError().
 BOOL WriteProfileValuesInPlace(const ProfileSetting* pSettings, size_t cSettings,
-                               const char* pszFile);
+                               const char* pszFile, CSettingsSnapshot* pVerified = nullptr);
 
 // The name of the lock that lets the saves of the file at full path `path`
 // go one at a time, in every thread and copy of the program.
@@ -92,5 +96,8 @@ std::wstring SaveLockName(const std::wstring& path);
 // whole temporary file takes the file's name (settings/SettingsFile.h,
 // RestoreFromLeftover, which says what is returned).  To be called before
 // RemoveStaleTempFiles, which then keeps whatever whole copy could not be
-// put in place.
-SettingsRecovery RecoverSettingsFile(const char* pszFile, std::wstring* pLeftover);
+// put in place.  `target` is the file's path as ResolveSettingsPath gave
+// it for `pszFile`: start-up resolves the name once for the rescue and the
+// clean-up both.
+SettingsRecovery RecoverSettingsFile(const char* pszFile, const std::wstring& target,
+                                     std::wstring* pLeftover);

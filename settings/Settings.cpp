@@ -1,5 +1,5 @@
-// dired.ini through the platform's private-profile functions, or for a UTF
-// file through the program's own parser.
+// dired.ini read once into a snapshot, start-up's hold on it, and the
+// platform's code page as the snapshot's reader needs it.
 #include "settings/Settings.h"
 
 #include <windows.h>
@@ -16,10 +16,6 @@
 // Relative on purpose: the file of the current directory, not the one
 // beside the executable.
 const char kSettingsFile[] = ".\\dired.ini";
-
-const char kDefaultStopWord[] = "\x8E\x7E";
-const char kDefaultForwardWord[] = "\x91\x4F";
-const char kDefaultBackwardWord[] = "\x8C\xE3";
 
 // Between BeginSettingsRead and EndSettingsRead: the program's own handle
 // on the file, or the word that the file stayed held and every read gives
@@ -72,17 +68,6 @@ void EndSettingsRead() {
     g_bStartupDefaults = FALSE;
 }
 
-// The file's bytes when it is one the program reads itself (UTF-8 or
-// UTF-16); FALSE for a file in the ANSI code page, and when there is no
-// file or it cannot be read: the platform's functions take those, and give
-// the defaults where they must.  Read anew at every call, as the
-// platform's functions do, so that an edit of BAUD_RATE counts at the next
-// opening of a port.
-static BOOL ReadUnicodeSettings(std::string* pBytes) {
-    return ReadProfileFile(kSettingsFile, pBytes) &&
-           DetectSettingsEncoding(pBytes->data(), pBytes->size()) != SETTINGS_ANSI;
-}
-
 // The separators of keywords as the ANSI code page spells them, asked of
 // the platform once: 、 and ， are 81 41 and 81 43 in Shift_JIS, other
 // bytes in another code page, and absent from a code page without them.
@@ -101,50 +86,42 @@ static const WordSyntax* AnsiWordSyntax() {
     return &s_syntax;
 }
 
-// The whole value of `pszKey` in section WORD of a file in the ANSI code
-// page, or `pszDefault`, however long: the buffer grows until the value
-// fits, since the cut to whole keywords needs to see past the first 511
-// bytes.  Each buffer is cleared first: when the platform's cut falls
-// inside a double-byte character, Wine stores one character less but puts
-// the terminator at the very end, leaving a byte it never wrote in the
-// middle; such a read is never the one used.
-static std::string ReadAnsiValue(const char* pszSection, const char* pszKey,
-                                 const char* pszDefault) {
-    std::string buffer;
-    for (DWORD cb = 1024;; cb *= 2) {
-        buffer.assign(cb, '\0');
-        DWORD n =
-            GetPrivateProfileStringA(pszSection, pszKey, pszDefault, &buffer[0], cb, kSettingsFile);
-        if (n + 2 < cb || cb >= kMaxSettingsFileSize)
-            break;
-    }
-    buffer.resize(strlen(buffer.c_str()));
-    return buffer;
+const SettingsCodePage* AnsiSettingsCode() {
+    static SettingsCodePage s_code = {AnsiBytesToUtf16, Utf16ToAnsiBytes, CharToAnsi, nullptr};
+    if (!s_code.pSyntax)
+        s_code.pSyntax = AnsiWordSyntax();
+    return &s_code;
+}
+
+CSettingsSnapshot TakeSettingsSnapshot() {
+    CSettingsSnapshot snapshot(AnsiSettingsCode());
+    if (ReadsGiveDefaults())
+        return snapshot;
+    std::string bytes;
+    // Through start-up's own handle when it holds one: the file it checked
+    // is the file read, and nobody's lock can come between.
+    const BOOL bRead = g_hStartupHold != INVALID_HANDLE_VALUE
+                           ? ReadOpenProfileFile(g_hStartupHold, &bytes)
+                           : ReadProfileFile(kSettingsFile, &bytes);
+    if (bRead)
+        snapshot.TakeFile(bytes.data(), bytes.size());
+    return snapshot;
+}
+
+static std::u16string AnsiToUtf16(const char* pszText) {
+    const std::wstring wide = AnsiToWide(pszText);
+    return std::u16string(wide.begin(), wide.end());
 }
 
 char** ReadWordSetting(const char* pszKey, const char* pszDefault, WordSetting* pSetting) {
-    std::string file;
-    std::u16string value;
+    std::u16string text;
     bool bShortened = false;
-    char** ppWords;
-    const bool bDefaults = ReadsGiveDefaults();
-    const BOOL bUnicode = !bDefaults && ReadUnicodeSettings(&file);
-    if (bUnicode && ReadProfileValue(file.data(), file.size(), "WORD", pszKey, &value)) {
-        ppWords = BuildConvertedWordList(value, CharToAnsi, nullptr, &bShortened);
-        if (pSetting)
-            pSetting->text.assign(value.begin(), value.end());
-    } else {
-        // An ANSI file, or a key missing from a UTF one: the default is
-        // ANSI text, as for any file.  So is a file start-up found held,
-        // or one in the Windows folder.
-        std::string ansi = bUnicode || bDefaults ? std::string(pszDefault)
-                                                 : ReadAnsiValue("WORD", pszKey, pszDefault);
-        ppWords = SplitWordList(ansi.c_str(), AnsiWordSyntax(), &bShortened);
-        if (pSetting)
-            pSetting->text = AnsiToWide(ansi);
-    }
-    if (pSetting)
+    char** ppWords =
+        TakeSettingsSnapshot().Words(pszKey, AnsiToUtf16(pszDefault).c_str(), &text, &bShortened);
+    if (pSetting) {
+        pSetting->text.assign(text.begin(), text.end());
         pSetting->bShortened = bShortened;
+    }
     return ppWords;
 }
 
@@ -154,57 +131,17 @@ void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault) 
 
 bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* pszDefault,
                       std::string* pOut) {
-    pOut->clear();
-    if (ReadsGiveDefaults()) {
-        *pOut = pszDefault;
-        return true;
-    }
-    std::string file;
-    std::u16string value;
-    if (!ReadUnicodeSettings(&file)) {
-        *pOut = ReadAnsiValue(pszSection, pszKey, pszDefault);
-        return true;
-    }
-    if (!ReadProfileValue(file.data(), file.size(), pszSection, pszKey, &value)) {
-        *pOut = pszDefault;
-        return true;
-    }
-    if (!TextToAnsi(value.data(), value.size(), pOut)) {
-        pOut->clear();
-        return false;
-    }
-    return true;
-}
-
-static std::u16string AnsiToUtf16(const std::string& text) {
-    const std::wstring wide = AnsiToWide(text);
-    return std::u16string(wide.begin(), wide.end());
+    return TakeSettingsSnapshot().AnsiText(pszSection, pszKey, AnsiToUtf16(pszDefault).c_str(),
+                                           pOut);
 }
 
 std::u16string ReadSettingsUnicodeText(const char* pszSection, const char* pszKey,
                                        const char* pszDefault) {
-    if (g_bStartupDefaults)
-        return AnsiToUtf16(pszDefault);
-    std::string file;
-    std::u16string value;
-    if (!ReadUnicodeSettings(&file))
-        return AnsiToUtf16(ReadAnsiValue(pszSection, pszKey, pszDefault));
-    if (!ReadProfileValue(file.data(), file.size(), pszSection, pszKey, &value))
-        return AnsiToUtf16(pszDefault);
-    return value;
+    return TakeSettingsSnapshot().Text(pszSection, pszKey, AnsiToUtf16(pszDefault).c_str());
 }
 
 unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault) {
-    if (ReadsGiveDefaults())
-        return static_cast<unsigned int>(nDefault);
-    std::string file;
-    std::u16string value;
-    if (ReadUnicodeSettings(&file)) {
-        if (!ReadProfileValue(file.data(), file.size(), pszSection, pszKey, &value))
-            return static_cast<unsigned int>(nDefault);
-        return ParseProfileInt(value, nDefault);
-    }
-    return GetPrivateProfileIntA(pszSection, pszKey, nDefault, kSettingsFile);
+    return TakeSettingsSnapshot().Int(pszSection, pszKey, nDefault);
 }
 
 int ReadControlAngle(const char* pszKey) {

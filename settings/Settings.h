@@ -1,38 +1,38 @@
-// The settings file, dired.ini in the current directory.
-//
-//   [COM]      COM_NO (default 1), BAUD_RATE (default 115200)
-//   [WORD]     STOP, FORWARD, BACKWARD: comma-separated keywords
-//   [CONTROL]  STOP, FORWARD, BACKWARD: servo angles in whole degrees
-//
-// A file in the ANSI code page goes through the platform's private-profile
-// functions, as it always did.  A UTF-8 or UTF-16 file (as today's editors
-// save it; settings/TextEncoding.h tells which) is read with the program's
-// own parser under the same rules, its keywords converted to the ANSI code
-// page; the platform's reader is not relied on for those, since whether it
-// understands a UTF-8 mark differs between platforms.
+// The settings file, dired.ini in the current directory, as the program
+// reads it: one snapshot (settings/SettingsSnapshot.h) of its bytes, read
+// once and answered by the program's own reader for every key of the table
+// (settings/SettingKeys.h), whatever the file's encoding.  A file in the
+// ANSI code page is turned into UTF-16 whole by the platform's conversion,
+// as the platform's own profile reader turns it, and read under the same
+// rules; a UTF-8 or UTF-16 file (settings/TextEncoding.h) is read from its
+// bytes, its keywords converted to the ANSI code page.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "settings/AnsiText.h" // the ANSI text every value here is in
+#include "settings/SettingsSnapshot.h"
 #include "settings/WordList.h"
 
 // The file every profile call names: the current directory's dired.ini.
 extern const char kSettingsFile[];
 
-// The default keywords of STOP, FORWARD and BACKWARD: 止, 前 and 後 in
-// Shift_JIS.
-extern const char kDefaultStopWord[];
-extern const char kDefaultForwardWord[];
-extern const char kDefaultBackwardWord[];
+// The platform's ANSI code page, as a snapshot needs it.
+const SettingsCodePage* AnsiSettingsCode();
 
-// Builds the keyword list of `pszKey` in section WORD (or of `pszDefault`
-// when the key is missing) and stores it through `pppWords`, by the rules
-// of settings/WordList.h: separators 、 and ， as well as ',', whole
-// keywords within 511 bytes.  In a UTF file, a keyword that was not valid
-// in the file's encoding or has no form in the ANSI code page is left out
-// of the list.
+// The file as it is now, read once: its bytes through the handle start-up
+// holds (BeginSettingsRead), else through one opening of the file.  No
+// file (or none that can be read) gives the defaults, and so does a file
+// start-up found held, or one in the Windows folder, for every key alike.
+CSettingsSnapshot TakeSettingsSnapshot();
+
+// Single keys, each from a snapshot of its own (a reading of the file per
+// call): for a caller that wants one value once.  The program itself
+// takes one snapshot and asks it; the defaults here are ANSI text.
+
+// The keyword list of `pszKey` in section WORD, or of `pszDefault` when
+// the key is missing (CSettingsSnapshot::Words).
 void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault);
 
 // A keyword value as the settings dialog shows it.
@@ -64,16 +64,16 @@ bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* ps
 std::u16string ReadSettingsUnicodeText(const char* pszSection, const char* pszKey,
                                        const char* pszDefault);
 
-// An integer of the file as GetPrivateProfileIntA gives it, and for a file
-// in the ANSI code page by that very call.
+// An integer of the file as GetPrivateProfileIntA gives it.
 unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault);
 
 // Start-up's first look at the file, before any of its reads.  Another
 // program may hold dired.ini for a moment (an editor or a sync tool saving
 // it, a virus scanner): this tries again for up to kSettingsHeldWaitMs.
-// Until EndSettingsRead, every read gives the same answer: the file's,
-// held open by this program so that nobody can lock it half-way through,
-// or, when it stayed held, the defaults, for every key alike.
+// Until EndSettingsRead, every snapshot gives the same answer: the file's,
+// read through the handle this program holds so that nobody can lock it
+// half-way through, or, when it stayed held, the defaults, for every key
+// alike.
 enum SettingsAvailability {
     SETTINGS_FILE_READY,   // there and readable
     SETTINGS_FILE_MISSING, // not there (or not a file one can open): the defaults, as always

@@ -16,16 +16,15 @@ SettingsFileCalls g_settingsFileCalls = {
     CreateFileW, WriteFile,   FlushFileBuffers, CloseHandle,
     MoveFileExW, DeleteFileW, ReplaceFileW,     GetFinalPathNameByHandleW};
 
-BOOL ReadProfileFile(const char* pszFile, std::string* pBytes) {
+BOOL ReadOpenProfileFile(HANDLE hFile, std::string* pBytes) {
     pBytes->clear();
-    HANDLE hFile = CreateFileA(pszFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    if (SetFilePointer(hFile, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR)
         return FALSE;
     DWORD dwHigh = 0;
     DWORD dwSize = GetFileSize(hFile, &dwHigh);
     BOOL bOk = !(dwSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) && dwHigh == 0 &&
-               dwSize <= kMaxSettingsFileSize;
+               dwSize <= kMaxReadSettingsFileSize;
     if (bOk)
         pBytes->resize(dwSize);
     DWORD dwDone = 0;
@@ -34,9 +33,20 @@ BOOL ReadProfileFile(const char* pszFile, std::string* pBytes) {
         bOk = ReadFile(hFile, &(*pBytes)[dwDone], dwSize - dwDone, &dwRead, nullptr) && dwRead > 0;
         dwDone += dwRead;
     }
-    CloseHandle(hFile);
     if (!bOk)
         pBytes->clear();
+    return bOk;
+}
+
+BOOL ReadProfileFile(const char* pszFile, std::string* pBytes) {
+    pBytes->clear();
+    HANDLE hFile = g_settingsFileCalls.pCreateFileW(AnsiToWide(pszFile).c_str(), GENERIC_READ,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return FALSE;
+    BOOL bOk = ReadOpenProfileFile(hFile, pBytes);
+    g_settingsFileCalls.pCloseHandle(hFile);
     return bOk;
 }
 
@@ -433,13 +443,12 @@ static bool IsNewer(const FoundTemp& a, const FoundTemp& b) {
 // How long a rename of a leftover waits out another program's hold on it.
 static const DWORD kRestoreRetryMs = 2000;
 
-SettingsRecovery RestoreFromLeftover(const char* pszFile, std::wstring* pLeftover) {
+SettingsRecovery RestoreFromLeftover(const char* pszFile, const std::wstring& target,
+                                     std::wstring* pLeftover) {
+    assert(!target.empty());
     pLeftover->clear();
     // Nothing of ours is ever written in the Windows folder, nor put there.
-    if (IsInWindowsFolder(pszFile, nullptr))
-        return RECOVERY_NONE;
-    std::wstring target;
-    if (!ResolveSettingsPath(pszFile, &target) || !IsMissing(target))
+    if (IsInWindowsFolder(pszFile, nullptr) || !IsMissing(target))
         return RECOVERY_NONE;
     std::wstring dir, fileName;
     SplitPath(target, &dir, &fileName);
@@ -471,13 +480,11 @@ SettingsRecovery RestoreFromLeftover(const char* pszFile, std::wstring* pLeftove
     }
 }
 
-int RemoveStaleTempFiles(const char* pszFile) {
+int RemoveStaleTempFiles(const char* pszFile, const std::wstring& target) {
+    assert(!target.empty());
     // Nothing of ours is ever written in the Windows folder, and nothing
     // there is touched.
     if (IsInWindowsFolder(pszFile, nullptr))
-        return 0;
-    std::wstring target;
-    if (!ResolveSettingsPath(pszFile, &target))
         return 0;
     std::wstring dir, fileName;
     SplitPath(target, &dir, &fileName);

@@ -30,13 +30,26 @@
 #include <string>
 #include <vector>
 
-// The largest settings file that is read whole or edited: real ones are a
-// few kilobytes.  A larger one is treated as unreadable and never rewritten.
+// The largest settings file that is edited: real ones are a few kilobytes.
+// A larger one is never rewritten.
 constexpr DWORD kMaxSettingsFileSize = 8u << 20;
 
+// The largest that is read.  A file too large to be rewritten is still
+// read, as the platform's profile reader reads one of any size; only one
+// far past anything a settings file could be is taken for no file at all,
+// rather than held whole in memory.
+constexpr DWORD kMaxReadSettingsFileSize = 64u << 20;
+static_assert(kMaxReadSettingsFileSize >= kMaxSettingsFileSize,
+              "every file the writer edits can be read");
+
 // The whole file in `pBytes`; FALSE when it is missing, cannot be read, or
-// is too large to be a settings file (kMaxSettingsFileSize).
+// is too large to be read (kMaxReadSettingsFileSize).  Opened through
+// g_settingsFileCalls, so that a test's double counts the opening.
 BOOL ReadProfileFile(const char* pszFile, std::string* pBytes);
+
+// The same for a file open for reading (from its start, whatever was read
+// of it before); the handle stays open.
+BOOL ReadOpenProfileFile(HANDLE hFile, std::string* pBytes);
 
 // The file calls of the writer, so that a test can make one of them fail
 // part-way (a full disk, a pulled stick, a replacement refused) and see the
@@ -136,21 +149,26 @@ enum SettingsRecovery {
 // Where the file `pszFile` names is missing and a whole temporary file of
 // it is there (a save that was cut short between the old file going and
 // the new one taking its name), the newest of them (by the time it was
-// last written) takes the file's name; no file is ever replaced.  The
-// temporary file's bare name in `pLeftover` for RESTORED, MOVE_FAILED
-// (then the system's reason in GetLastError) and ONLY_BROKEN.  For the
-// caller that knows no save of this file is under way (ProfileWrite.h's
-// RecoverSettingsFile makes sure).
-SettingsRecovery RestoreFromLeftover(const char* pszFile, std::wstring* pLeftover);
+// last written) takes the file's name; no file is ever replaced.  `target`
+// is the file's path as ResolveSettingsPath gave it for `pszFile`, which
+// itself is asked only whether it lies in the Windows folder: the caller
+// resolves the name once for all of its calls, and the file is not opened
+// again here.  The temporary file's bare name in `pLeftover` for RESTORED,
+// MOVE_FAILED (then the system's reason in GetLastError) and ONLY_BROKEN.
+// For the caller that knows no save of this file is under way
+// (ProfileWrite.h's RecoverSettingsFile makes sure).
+SettingsRecovery RestoreFromLeftover(const char* pszFile, const std::wstring& target,
+                                     std::wstring* pLeftover);
 
-// Removes the temporary files of `pszFile` whose process no longer runs:
+// Removes the temporary files of `pszFile`, at resolved path `target` (as
+// for RestoreFromLeftover), whose process no longer runs:
 // what a run of this program left when it crashed or lost its power during
 // a save.  A running copy's files, anything under another name, folders
 // and whatever is behind a link (only the link itself goes) are left; so
 // is a whole one while the file itself is missing, since it may be the
 // only copy of the settings, and so is everything in the Windows folder
 // (settings/SettingsFolder.h).  Returns how many were removed.
-int RemoveStaleTempFiles(const char* pszFile);
+int RemoveStaleTempFiles(const char* pszFile, const std::wstring& target);
 
 // The names of the files in folder `dir` (a full path ending in a
 // backslash) that match `pattern`: what a replacement may leave there of

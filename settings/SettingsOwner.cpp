@@ -19,12 +19,12 @@ std::wstring CSettingsOwner::ClaimName(const std::wstring& path) {
 }
 
 BOOL CSettingsOwner::Claim(const char* pszFile) {
-    assert(!m_hClaim);
-    std::wstring path;
-    if (!ResolveSettingsPath(pszFile, &path))
+    assert(!m_hClaim && !m_bResolved);
+    if (!ResolveSettingsPath(pszFile, &m_path))
         return TRUE;
+    m_bResolved = true;
     HANDLE hClaim = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                       sizeof(DWORD), ClaimName(path).c_str());
+                                       sizeof(DWORD), ClaimName(m_path).c_str());
     if (!hClaim)
         return TRUE;
     const bool bFirst = GetLastError() != ERROR_ALREADY_EXISTS;

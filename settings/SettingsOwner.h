@@ -30,6 +30,11 @@ class CSettingsOwner {
     // the second copy that must step back, never the only one.
     BOOL Claim(const char* pszFile);
 
+    // The file's full path as Claim resolved it, for the rest of start-up
+    // to use rather than look it up again; nullptr when it could not be
+    // resolved (or before Claim).
+    const std::wstring* ResolvedPath() const { return m_bResolved ? &m_path : nullptr; }
+
     // The owner's process (after a FALSE Claim; 0 while it has not yet
     // written its ID, or when unknown).
     DWORD OwnerProcessId() const;
@@ -42,6 +47,8 @@ class CSettingsOwner {
     static std::wstring ClaimName(const std::wstring& path);
 
   private:
+    std::wstring m_path;
+    bool m_bResolved = false;
     HANDLE m_hClaim = nullptr;
     volatile DWORD* m_pdwOwnerPid = nullptr;
 };

@@ -26,7 +26,8 @@ const CMsgMapEntry<CNGaugeDlg> CNGaugeDlg::kMessageMap[] = {
     {WM_DEVICECHANGE, 0, 0, &CNGaugeDlg::OnDeviceChange},
 };
 
-CNGaugeDlg::CNGaugeDlg(CWnd* pParent) : CDialog(IDD_MAIN, pParent), m_pController(nullptr) {
+CNGaugeDlg::CNGaugeDlg(const std::wstring* pSettingsPath, CWnd* pParent)
+    : CDialog(IDD_MAIN, pParent), m_pController(nullptr), m_pSettingsPath(pSettingsPath) {
     m_hIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME)
                           : LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
@@ -65,7 +66,7 @@ BOOL CNGaugeDlg::OnInitDialog() {
 
     // Whether the port opened is shown to the user by the controller itself.
     m_pController = new CTrainController;
-    m_pController->Init(this);
+    m_pController->Init(this, m_pSettingsPath);
 
     // The focus goes to the first tab stop, the "終了" button.
     return TRUE;

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "framework/Dialog.h"
 
 class CTrainController;
@@ -13,7 +15,10 @@ class CSettingsDlg;
 
 class CNGaugeDlg : public CDialog {
   public:
-    explicit CNGaugeDlg(CWnd* pParent = nullptr);
+    // `pSettingsPath`: the settings file's full path as start-up resolved
+    // it, which the controller's start-up then uses (nullptr: it resolves
+    // the path itself).  It must outlive the dialog.
+    explicit CNGaugeDlg(const std::wstring* pSettingsPath = nullptr, CWnd* pParent = nullptr);
 
     BOOL DestroyWindow() override;
     BOOL OnInitDialog() override;
@@ -38,6 +43,7 @@ class CNGaugeDlg : public CDialog {
     LRESULT OnDeviceChange(WPARAM wEvent, LPARAM lParam);
 
   private:
+    const std::wstring* m_pSettingsPath;
     // The settings dialog while it runs, so that the end of the session
     // can end it too.
     CSettingsDlg* m_pSettingsDlg = nullptr;

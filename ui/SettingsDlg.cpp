@@ -34,14 +34,14 @@ std::wstring CommandName(int nRow) {
 
 // The fields 保存 stores, each with its key of dired.ini.
 const CSettingsDlg::Field CSettingsDlg::kFields[] = {
-    {IDC_SETTINGS_STOP_WORDS, &kKeywordSettings[CMD_STOP], CMD_STOP},
-    {IDC_SETTINGS_FORWARD_WORDS, &kKeywordSettings[CMD_FORWARD], CMD_FORWARD},
-    {IDC_SETTINGS_BACKWARD_WORDS, &kKeywordSettings[CMD_BACKWARD], CMD_BACKWARD},
-    {IDC_SETTINGS_STOP_ANGLE, &kAngleSettings[CMD_STOP], CMD_STOP},
-    {IDC_SETTINGS_FORWARD_ANGLE, &kAngleSettings[CMD_FORWARD], CMD_FORWARD},
-    {IDC_SETTINGS_BACKWARD_ANGLE, &kAngleSettings[CMD_BACKWARD], CMD_BACKWARD},
-    {IDC_SETTINGS_WHOLE, &kMatchSetting, -1},
-    {IDC_SETTINGS_CALL, &kCallSetting, -1},
+    {IDC_SETTINGS_STOP_WORDS, &kSettingKeys[SETTING_WORD_STOP], CMD_STOP},
+    {IDC_SETTINGS_FORWARD_WORDS, &kSettingKeys[SETTING_WORD_FORWARD], CMD_FORWARD},
+    {IDC_SETTINGS_BACKWARD_WORDS, &kSettingKeys[SETTING_WORD_BACKWARD], CMD_BACKWARD},
+    {IDC_SETTINGS_STOP_ANGLE, &kSettingKeys[SETTING_ANGLE_STOP], CMD_STOP},
+    {IDC_SETTINGS_FORWARD_ANGLE, &kSettingKeys[SETTING_ANGLE_FORWARD], CMD_FORWARD},
+    {IDC_SETTINGS_BACKWARD_ANGLE, &kSettingKeys[SETTING_ANGLE_BACKWARD], CMD_BACKWARD},
+    {IDC_SETTINGS_WHOLE, &kSettingKeys[SETTING_VOICE_MATCH], -1},
+    {IDC_SETTINGS_CALL, &kSettingKeys[SETTING_VOICE_CALL], -1},
 };
 
 const CMsgMapEntry<CSettingsDlg> CSettingsDlg::kMessageMap[] = {
@@ -104,6 +104,8 @@ BOOL CSettingsDlg::OnInitDialog() {
     // What the file says now, not what the program read at its start: the
     // user may have edited it since, and an unchanged field is never
     // written back, so it may hold what the dialog could not store.
+    // One reading of the file for every field and the notice.
+    const CSettingsSnapshot settings = TakeSettingsSnapshot();
     bool abShortened[3] = {false, false, false};
     const size_t cFields = sizeof kFields / sizeof kFields[0];
     m_fileTexts.assign(cFields, std::wstring());
@@ -111,7 +113,7 @@ BOOL CSettingsDlg::OnInitDialog() {
     for (size_t i = 0; i < cFields; i++) {
         const Field& f = kFields[i];
         bool bShortened = false;
-        m_fileTexts[i] = ReadSettingText(*f.pKey, &bShortened);
+        m_fileTexts[i] = ReadSettingText(settings, *f.pKey, &bShortened);
         if (f.pKey->kind == SETTING_KEYWORDS)
             abShortened[f.nRow] = bShortened;
         SetFieldText(i, m_fileTexts[i]);
@@ -119,7 +121,7 @@ BOOL CSettingsDlg::OnInitDialog() {
         // given (it ends at a NUL, for one).
         m_shownTexts[i] = FieldText(i);
     }
-    ShowShortened(abShortened);
+    ShowShortened(abShortened, settings);
     m_servoMark = m_pController->MarkPosition();
     OnChangeText();
     // From now until the dialog goes, phrases come here.
@@ -127,7 +129,7 @@ BOOL CSettingsDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CSettingsDlg::ShowShortened(const bool abShortened[3]) {
+void CSettingsDlg::ShowShortened(const bool abShortened[3], const CSettingsSnapshot& settings) {
     std::wstring names;
     for (int i = 0; i < 3; i++) {
         if (!abShortened[i])
@@ -138,7 +140,7 @@ void CSettingsDlg::ShowShortened(const bool abShortened[3]) {
     }
     std::wstring text = names.empty() ? std::wstring() : Format(IDS_SETTINGS_SHORTENED, names);
     // The same notice names the lines of a UTF-8 file that are not UTF-8.
-    const std::wstring notUtf8 = NonUtf8Notice();
+    const std::wstring notUtf8 = NonUtf8Notice(settings);
     text += (text.empty() || notUtf8.empty() ? L"" : L" ") + notUtf8;
     SetDlgItemTextW(m_hWnd, IDC_SETTINGS_SHORTENED, text.c_str());
 }
@@ -277,6 +279,8 @@ BOOL CSettingsDlg::StoredText(size_t i, std::wstring* pText) {
         *pText = std::to_wstring(nAngle);
         return TRUE;
     }
+    case SETTING_INT:
+        break; // no field of the dialog edits one
     }
     assert(false);
     return FALSE;
@@ -292,16 +296,19 @@ std::wstring CSettingsDlg::FieldName(const Field& f) {
         return AfxLoadString(IDS_SETTINGS_FIELD_MATCH);
     case SETTING_TEXT:
         return AfxLoadString(IDS_SETTINGS_FIELD_CALL);
+    case SETTING_INT:
+        break; // no field of the dialog edits one
     }
     assert(false);
     return std::wstring();
 }
 
-BOOL CSettingsDlg::AgreeToOverwrite(const std::vector<size_t>& changed) {
+BOOL CSettingsDlg::AgreeToOverwrite(const std::vector<size_t>& changed,
+                                    const CSettingsSnapshot& now) {
     std::wstring names;
     for (size_t i : changed) {
         const Field& f = kFields[i];
-        if (ReadSettingText(*f.pKey) == m_fileTexts[i])
+        if (ReadSettingText(now, *f.pKey) == m_fileTexts[i])
             continue;
         if (!names.empty())
             names += AfxLoadString(IDS_SETTINGS_FIELD_SEPARATOR);
@@ -315,17 +322,18 @@ BOOL CSettingsDlg::AgreeToOverwrite(const std::vector<size_t>& changed) {
 }
 
 BOOL CSettingsDlg::AgreeToAngleFromFile(std::vector<bool>* pabChanged,
-                                        std::vector<std::wstring>* pStored) {
+                                        std::vector<std::wstring>* pStored,
+                                        const CSettingsSnapshot& now) {
     const int nRow = m_pController->CommandToReturnTo(m_servoMark);
     if (nRow < 0)
         return TRUE; // a tried angle: its very packet, as the dialog tried it
     size_t iField = 0;
-    while (kFields[iField].pKey != &kAngleSettings[nRow])
+    while (kFields[iField].pKey != &AngleSettingOf(nRow))
         iField++;
     if ((*pabChanged)[iField])
         return TRUE; // the user's own angle, which the field shows
     const std::wstring shown = m_shownTexts[iField];
-    const std::wstring inFile = ReadSettingText(kAngleSettings[nRow]);
+    const std::wstring inFile = ReadSettingText(now, AngleSettingOf(nRow));
     if (inFile == shown)
         return TRUE;
     // %1 the command, %2 the angle shown, %3 the file's.
@@ -379,14 +387,20 @@ void CSettingsDlg::OnOK() {
         }
     };
     listChanged();
-    if (!AgreeToOverwrite(changed))
+    // The file as it is now, read once, to compare with what the dialog
+    // showed.
+    CSettingsSnapshot settings = TakeSettingsSnapshot();
+    if (!AgreeToOverwrite(changed, settings))
         return;
     // Asked after the conflict question, which is about the user's own
     // edits; an angle kept on いいえ joins the fields to store.
-    AgreeToAngleFromFile(&abChanged, &stored);
+    AgreeToAngleFromFile(&abChanged, &stored, settings);
     listChanged();
     DWORD dwError = ERROR_SUCCESS;
-    if (!changed.empty() && !WriteSettingTexts(keys.data(), texts.data(), keys.size(), &dwError)) {
+    // A save leaves the file it checked in `settings`; with nothing to
+    // save, the file is as just read.
+    if (!changed.empty() &&
+        !WriteSettingTexts(keys.data(), texts.data(), keys.size(), &dwError, &settings)) {
         // Nothing was stored and nothing changed: the fields stay for
         // another try (the file may be read-only, the stick pulled).
         MessageBoxW(m_hWnd, WriteFailureMessage(dwError).c_str(),
@@ -394,7 +408,7 @@ void CSettingsDlg::OnOK() {
         return;
     }
     // What the file says now, the other program's edits included.
-    m_pController->ReloadSettings();
+    m_pController->ReloadSettings(settings);
     m_pController->ReturnToMark(m_servoMark);
     EndDialog(IDOK);
 }

@@ -73,15 +73,16 @@ class CSettingsDlg : public CDialog {
     BOOL StoredText(size_t i, std::wstring* pText);
     // Whether the user agrees to overwrite the changed fields `changed` of
     // which the file changed meanwhile; TRUE when none did.
-    BOOL AgreeToOverwrite(const std::vector<size_t>& changed);
+    BOOL AgreeToOverwrite(const std::vector<size_t>& changed, const CSettingsSnapshot& now);
     // The angle the servo goes back to after the save, when another program
     // changed it in the file and the user left its field: whether to use the
     // file's angle.  On いいえ the field is stored as shown (`pabChanged`,
     // `pStored`), so that no angle goes out that the dialog did not show.
     // Nothing asked, and TRUE, when the field shows what the file holds.
-    BOOL AgreeToAngleFromFile(std::vector<bool>* pabChanged, std::vector<std::wstring>* pStored);
+    BOOL AgreeToAngleFromFile(std::vector<bool>* pabChanged, std::vector<std::wstring>* pStored,
+                              const CSettingsSnapshot& now);
     void Refuse(int nFieldID, const std::wstring& text);
-    void ShowShortened(const bool abShortened[3]);
+    void ShowShortened(const bool abShortened[3], const CSettingsSnapshot& settings);
 
     static const CMsgMapEntry<CSettingsDlg> kMessageMap[];
 };

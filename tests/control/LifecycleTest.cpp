@@ -12,7 +12,10 @@
 #include "control/StoreFailure.h"
 #include "framework/WinApp.h"
 #include "framework/Wnd.h"
+#include "control/SettingsEditor.h"
+#include "settings/Settings.h"
 #include "settings/ProfileWrite.h"
+#include "settings/SettingsOwner.h"
 #include "tests/testbed/ControllerFixture.h"
 #include "tests/testbed/ServoWire.h"
 
@@ -470,5 +473,104 @@ INSTANTIATE_TEST_SUITE_P(Faults, LifecycleStoreFault,
                          [](const auto& info) {
                              return std::string(kStoreFaultNames[info.param]);
                          });
+
+// Openings of dired.ini through the program's file calls, counted while a
+// CSettingsOpenCounter stands; every call goes on to the real one.
+int g_cSettingsOpens = 0;
+decltype(SettingsFileCalls::pCreateFileW) g_pRealCreateFileW = nullptr;
+
+HANDLE WINAPI CountingCreateFileW(LPCWSTR pszName, DWORD dwAccess, DWORD dwShare,
+                                  LPSECURITY_ATTRIBUTES pSecurity, DWORD dwDisposition,
+                                  DWORD dwFlags, HANDLE hTemplate) {
+    const std::wstring name = pszName;
+    const std::wstring leaf = name.substr(name.find_last_of(L"\\/") + 1);
+    if (_wcsicmp(leaf.c_str(), L"dired.ini") == 0)
+        g_cSettingsOpens++;
+    return g_pRealCreateFileW(pszName, dwAccess, dwShare, pSecurity, dwDisposition, dwFlags,
+                              hTemplate);
+}
+
+class CSettingsOpenCounter {
+  public:
+    CSettingsOpenCounter() : m_saved(g_settingsFileCalls) {
+        g_pRealCreateFileW = m_saved.pCreateFileW;
+        g_settingsFileCalls.pCreateFileW = CountingCreateFileW;
+        g_cSettingsOpens = 0;
+    }
+    ~CSettingsOpenCounter() { g_settingsFileCalls = m_saved; }
+    int Opens() const { return g_cSettingsOpens; }
+
+  private:
+    SettingsFileCalls m_saved;
+};
+
+// The file is read once for all of start-up's keys, and a save's new
+// settings come from the file the writer checked: no reader opens the file
+// again on its own.  Each step also shows that it took the file's values.
+TEST_F(Lifecycle, SettingsFileOpenedOnceForAllReads) {
+    m_dir.WriteFile("dired.ini", "[COM]\r\nCOM_NO=3\r\n[CONTROL]\r\nSTOP=15\r\nFORWARD=30\r\n"
+                                 "BACKWARD=-30\r\nEXIT=STOP\r\n[VOICE]\r\nMATCH=WHOLE\r\n"
+                                 "CALL=go\r\nLISTEN=0\r\n[WORD]\r\nSTOP=a\r\n");
+    ASSERT_TRUE(m_hub.Map(3));
+    {
+        // The path's one look, which the leftover rescue, its lock and the
+        // clean-up of stale temporary files share, and the start-up hold,
+        // which every key is read through.
+        CSettingsOpenCounter counter;
+        ASSERT_TRUE(Start());
+        EXPECT_LE(counter.Opens(), 2);
+    }
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({TorqueOnHex(), PositionHex(15)}));
+    EXPECT_EQ(m_pController->GetVoiceRules().nMatch, VOICE_MATCH_WHOLE);
+    EXPECT_EQ(m_pController->GetVoiceRules().callWord, "go");
+    EXPECT_EQ(WordsOf(m_pController->m_ppStopWords), Words{"a"});
+
+    {
+        // The dialog's opening: one snapshot for every field.
+        CSettingsOpenCounter counter;
+        EXPECT_EQ(ReadSettingText(TakeSettingsSnapshot(), AngleSettingOf(CMD_FORWARD)), L"30");
+        EXPECT_EQ(counter.Opens(), 1);
+    }
+    {
+        // 保存 as the dialog does it: the file read to compare, the store,
+        // and the controller given what the store checked.
+        CSettingsOpenCounter counter;
+        CSettingsSnapshot settings = TakeSettingsSnapshot();
+        const SettingKey* keys[] = {&AngleSettingOf(CMD_FORWARD)};
+        const std::wstring texts[] = {L"45"};
+        DWORD dwError = 0;
+        ASSERT_TRUE(WriteSettingTexts(keys, texts, 1, &dwError, &settings));
+        m_pController->ReloadSettings(settings);
+        EXPECT_LE(counter.Opens(), 3);
+    }
+    EXPECT_EQ(HexOf(m_pController->m_ForwardPacket, kPositionPacketSize), PositionHex(45));
+    EXPECT_EQ(HexOf(m_pController->m_StopPacket, kPositionPacketSize), PositionHex(15));
+    {
+        // A port change: the store's own reads, and the line speed from
+        // the file it checked.
+        ASSERT_TRUE(m_hub.Map(4));
+        CSettingsOpenCounter counter;
+        EXPECT_TRUE(m_pController->ChangePort(4));
+        EXPECT_LE(counter.Opens(), 2);
+    }
+    EXPECT_EQ(HexBytes(m_hub.Wait(4, 19)), JoinHex({TorqueOnHex(), PositionHex(15)}));
+}
+
+// The program's own start-up: the claim on the file looks up its path, and
+// the controller's start-up uses that path rather than its own look, so
+// that the whole of it opens the file twice, the hold included.
+TEST_F(Lifecycle, ClaimedPathServesTheRestOfStartUp) {
+    m_dir.WriteFile("dired.ini", "[COM]\r\nCOM_NO=3\r\n[CONTROL]\r\nSTOP=15\r\n");
+    ASSERT_TRUE(m_hub.Map(3));
+    CSettingsOwner owner;
+    {
+        CSettingsOpenCounter counter;
+        ASSERT_TRUE(owner.Claim(kSettingsFile));
+        ASSERT_NE(owner.ResolvedPath(), nullptr);
+        ASSERT_TRUE(Start(owner.ResolvedPath()));
+        EXPECT_LE(counter.Opens(), 2);
+    }
+    EXPECT_EQ(HexBytes(m_hub.Wait(3, 19)), JoinHex({TorqueOnHex(), PositionHex(15)}));
+}
 
 } // namespace

@@ -60,10 +60,10 @@ TEST(SettingsEditor, FieldsShowWhatTheFileSaysNow) {
             dir.WriteFile("dired.ini", c.file);
         for (int i = 0; i < 3; i++) {
             bool bShortened = !c.shortened[i];
-            EXPECT_EQ(ReadSettingText(kKeywordSettings[i], &bShortened), c.texts[i])
+            EXPECT_EQ(ReadSettingText(KeywordSettingOf(i), &bShortened), c.texts[i])
                 << c.name << " " << i;
             EXPECT_EQ(bShortened, c.shortened[i]) << c.name << " " << i;
-            EXPECT_EQ(ReadSettingText(kAngleSettings[i]), c.texts[3 + i]) << c.name << " " << i;
+            EXPECT_EQ(ReadSettingText(AngleSettingOf(i)), c.texts[3 + i]) << c.name << " " << i;
         }
     }
 }
@@ -90,7 +90,7 @@ TEST(SettingsEditor, MatchShowsTheRuleInForce) {
         CTempCurrentDir dir;
         if (!c.file.empty())
             dir.WriteFile("dired.ini", c.file);
-        EXPECT_EQ(ReadSettingText(kMatchSetting), c.pszShown) << c.file;
+        EXPECT_EQ(ReadSettingText(SettingKeyOf(SETTING_VOICE_MATCH)), c.pszShown) << c.file;
     }
 }
 
@@ -101,7 +101,7 @@ TEST(SettingsEditor, StoresOnlyTheGivenKeys) {
                                "[CONTROL]\r\nSTOP = 5x\r\nFORWARD=30\r\n"s;
     CTempCurrentDir dir;
     dir.WriteFile("dired.ini", before);
-    const SettingKey* keys[] = {&kAngleSettings[1], &kKeywordSettings[2]};
+    const SettingKey* keys[] = {&AngleSettingOf(1), &KeywordSettingOf(2)};
     const std::wstring texts[] = {L"-60", L"後、バック"};
     DWORD dwError = 12345;
     ASSERT_TRUE(WriteSettingTexts(keys, texts, 2, &dwError));
@@ -115,7 +115,7 @@ TEST(SettingsEditor, StoresOnlyTheGivenKeys) {
     // A UTF-8 file keeps ☃ and café where no field was stored.
     const std::string utf8 = "[WORD]\nSTOP=止,☃\nFORWARD=前,café\n[CONTROL]\nSTOP=5\n";
     dir.WriteFile("dired.ini", utf8);
-    const SettingKey* angle[] = {&kAngleSettings[0]};
+    const SettingKey* angle[] = {&AngleSettingOf(0)};
     const std::wstring ten[] = {L"10"};
     ASSERT_TRUE(WriteSettingTexts(angle, ten, 1, &dwError));
     std::string expected = utf8;
@@ -137,7 +137,7 @@ TEST(SettingsEditor, AFailedStoreSaysWhy) {
     CTempCurrentDir dir;
     const std::string before = "[CONTROL]\r\nSTOP=5\r\n";
     dir.WriteFile("dired.ini", before);
-    const SettingKey* keys[] = {&kAngleSettings[0]};
+    const SettingKey* keys[] = {&AngleSettingOf(0)};
     const std::wstring texts[] = {L"20"};
     const SettingsFileCalls saved = g_settingsFileCalls;
     g_settingsFileCalls.pCreateFileW = FailingCreateFileW;

@@ -5,6 +5,7 @@
 // characters the code page cannot hold), which is what the in-place write
 // is for.
 #include "settings/ProfileWrite.h"
+#include "settings/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,16 @@ TEST(FaultSettings, AFileBeyondTheCapIsLeftExactlyAsItIs) {
             expected.replace(expected.rfind("COM_NO=1"), 8, "COM_NO=4");
         EXPECT_TRUE(dir.ReadFile("dired.ini") == expected) << c.size << " bytes: changed";
     }
+}
+
+TEST(FaultSettings, AFileBeyondTheCapIsStillRead) {
+    // Too large to be rewritten, not too large to be read: its values are
+    // the program's, as the platform's reader would give them.
+    CTempCurrentDir dir;
+    std::string bytes = PaddedFile(kMaxSettingsFileSize + 1);
+    bytes.replace(bytes.rfind("COM_NO=1"), 8, "COM_NO=7");
+    dir.WriteFile("dired.ini", bytes);
+    EXPECT_EQ(TakeSettingsSnapshot().Int(SETTING_COM_NO), 7u);
 }
 
 } // namespace

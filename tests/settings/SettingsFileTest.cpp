@@ -33,6 +33,14 @@ std::string FromWide(const std::wstring& name) {
     return std::string(name.begin(), name.end());
 }
 
+// The current folder's dired.ini, resolved as start-up resolves it once
+// for the rescue and the clean-up.
+std::wstring SettingsPath() {
+    std::wstring path;
+    EXPECT_TRUE(ResolveSettingsPath(".\\dired.ini", &path));
+    return path;
+}
+
 BOOL StoreSeven() {
     return WriteProfileValueInPlace("COM", "COM_NO", "7", ".\\dired.ini");
 }
@@ -346,7 +354,7 @@ TEST(SettingsFile, LeftoversOfEndedRunsAreRemovedAndNothingElse) {
     const std::string folder = "dired.ini." + gone + "-2.ngauge-tmp";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
 
-    EXPECT_EQ(RemoveStaleTempFiles(".\\dired.ini"), 3);
+    EXPECT_EQ(RemoveStaleTempFiles(".\\dired.ini", SettingsPath()), 3);
     Names expected = kept;
     expected.push_back(folder);
     std::sort(expected.begin(), expected.end());
@@ -357,7 +365,7 @@ TEST(SettingsFile, LeftoversOfEndedRunsAreRemovedAndNothingElse) {
     WaitForSingleObject(hLive, INFINITE);
     CloseHandle(hLive);
     // Once that copy has gone, its file goes too.
-    EXPECT_EQ(RemoveStaleTempFiles(".\\dired.ini"), 1);
+    EXPECT_EQ(RemoveStaleTempFiles(".\\dired.ini", SettingsPath()), 1);
     for (const std::string& name : NamesIn(dir.Path())) {
         if (name == folder)
             RemoveDirectoryA(name.c_str());
@@ -648,7 +656,8 @@ TEST_P(SettingsReplaceFault, LeavesAWholeCopyUnderANameTheStartKnows) {
             // next start puts in place.
             EXPECT_EQ(m_dir.ReadFile(temp.c_str()), after);
             std::wstring leftover;
-            EXPECT_EQ(RecoverSettingsFile(".\\dired.ini", &leftover), RECOVERY_RESTORED);
+            EXPECT_EQ(RecoverSettingsFile(".\\dired.ini", SettingsPath(), &leftover),
+                      RECOVERY_RESTORED);
             EXPECT_EQ(FromWide(leftover), temp);
             EXPECT_EQ(m_dir.ReadFile("dired.ini"), after);
         } else {
@@ -860,7 +869,7 @@ TEST_P(SettingsLeftovers, MissingFileIsRestoredFromTheNewestWholeOne) {
     g_bMoveHeld = c.bMoveHeld;
 
     std::wstring leftover;
-    EXPECT_EQ(RecoverSettingsFile(".\\dired.ini", &leftover), c.recovery);
+    EXPECT_EQ(RecoverSettingsFile(".\\dired.ini", SettingsPath(), &leftover), c.recovery);
     EXPECT_EQ(FromWide(leftover), names[c.pszLeftover]);
     const std::map<std::string, std::string> contents = {
         {"before", kBefore}, {"newest", newest}, {"older", older}};
@@ -873,7 +882,7 @@ TEST_P(SettingsLeftovers, MissingFileIsRestoredFromTheNewestWholeOne) {
 
     // And the start's clean-up after it: only a whole copy that could not
     // be put in place stays.
-    RemoveStaleTempFiles(".\\dired.ini");
+    RemoveStaleTempFiles(".\\dired.ini", SettingsPath());
     Names expected;
     for (const std::string& role : c.kept)
         expected.push_back(names[role]);

@@ -178,7 +178,9 @@ TEST(SettingsFolder, NothingIsReadFromTheWindowsFolderNorStoredThere) {
         SetLastError(ERROR_SUCCESS);
         EXPECT_FALSE(WriteProfileValuesInPlace(&setting, 1, kSettingsFile));
         EXPECT_EQ(GetLastError(), kErrorSettingsInWindowsFolder);
-        EXPECT_EQ(RemoveStaleTempFiles(kSettingsFile), 0);
+        std::wstring path;
+        ASSERT_TRUE(ResolveSettingsPath(kSettingsFile, &path));
+        EXPECT_EQ(RemoveStaleTempFiles(kSettingsFile, path), 0);
         bool bExists = false;
         const std::string bytes = scope.Bytes(&bExists);
         EXPECT_EQ(bExists, c.bPlant);

@@ -47,8 +47,8 @@ class ControllerFixture : public ::testing::Test {
     }
 
     // Start-up's result: whether the port opened.
-    BOOL Start() {
-        BOOL bOpened = m_dialog.Start();
+    BOOL Start(const std::wstring* pSettingsPath = nullptr) {
+        BOOL bOpened = m_dialog.Start(pSettingsPath);
         m_pController = m_dialog.m_pController.get();
         return bOpened;
     }

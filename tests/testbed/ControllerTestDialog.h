@@ -52,10 +52,11 @@ class CControllerTestDialog : public CWnd {
     }
     ~CControllerTestDialog() { Stop(); }
 
-    // Creates the controller and runs its start-up, as OnInitDialog does.
-    BOOL Start() {
+    // Creates the controller and runs its start-up, as OnInitDialog does,
+    // with the settings file's path where the program's claim resolved it.
+    BOOL Start(const std::wstring* pSettingsPath = nullptr) {
         m_pController = std::make_unique<CTrainController>();
-        return m_pController->Init(this);
+        return m_pController->Init(this, pSettingsPath);
     }
     // Creates the controller without its start-up, on this window.
     CTrainController* Create() {
