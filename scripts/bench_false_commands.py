@@ -35,11 +35,14 @@ import re
 import subprocess
 import sys
 
+# scripts/bench.py (write_doc) sits beside this script, whose folder Python
+# puts first on the path; winebed comes from tools/ on PYTHONPATH, as
+# scripts/bench sets it.
+import bench
+import winebed
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-sys.path.insert(0, HERE)
-import bench  # noqa: E402  (write_doc; needs tools/ on PYTHONPATH, as scripts/bench sets)
-import winebed  # noqa: E402
 
 LISTS = os.path.join(ROOT, "bench", "false-commands")
 DOC_BEGIN = "<!-- false-commands:begin -->"

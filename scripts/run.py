@@ -262,15 +262,14 @@ def foreign_links(dosdevices, ours):
     something other than the simulator: a link to anything but the bed's
     empty folder or the simulator's pty (`ours`: {name: pty}), and a
     missing or dangling one, which Wine takes for /dev/ttyS(N-1)."""
-    blocked = os.path.realpath(os.path.join(os.path.dirname(dosdevices), "ngauge-no-port"))
+    blocked = os.path.realpath(winebed.no_port_dir(dosdevices))
     found = []
     names = {"com%d" % n for n in WINE_PORTS}
     try:
-        names |= {n for n in os.listdir(dosdevices)
-                  if n.lower().startswith("com") and n[3:].isdigit()}
+        names |= {n for n in os.listdir(dosdevices) if winebed.com_number(n) is not None}
     except OSError:
         pass
-    for name in sorted(names, key=lambda n: int(n[3:])):
+    for name in sorted(names, key=winebed.com_number):
         link = os.path.join(dosdevices, name)
         try:
             target = os.readlink(link)
@@ -281,9 +280,9 @@ def foreign_links(dosdevices, ours):
         if target is not None and os.path.realpath(link) == blocked:
             continue
         if target is None or not os.path.exists(link):
-            if int(name[3:]) in WINE_PORTS:
+            if winebed.com_number(name) in WINE_PORTS:
                 found.append((name, "nothing (Wine falls back to /dev/ttyS%d)" %
-                              (int(name[3:]) - 1)))
+                              (winebed.com_number(name) - 1)))
             continue
         found.append((name, target))
     return found
@@ -308,13 +307,7 @@ class LinkGuard:
             for name, target in foreign_links(dosdevices, self.ours):
                 link = os.path.join(dosdevices, name)
                 if name in self.ours:
-                    tmp = link + ".ngauge-run"
-                    try:
-                        os.unlink(tmp)
-                    except OSError:
-                        pass
-                    os.symlink(self.ours[name], tmp)
-                    os.replace(tmp, link)
+                    winebed.point_com_link(link, self.ours[name])
                 else:
                     winebed.block_port(link)
                 say("!! %s led to %s: put back at once (Wine maps this machine's serial "

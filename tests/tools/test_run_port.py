@@ -6,15 +6,13 @@ it is told by (MATCH read as the program reads it)."""
 
 import os
 import shutil
-import sys
 import tempfile
 import unittest
 
+import winebed
 from winebed import resources
 from winebed.dired import com_port, match_rule, sjis_file
-
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "scripts"))
-import run  # noqa: E402  (scripts/run.py)
+import run  # scripts/run.py, on PYTHONPATH as the test is registered
 
 READY = resources.load().string("IDS_VOICE_READY")
 
@@ -132,9 +130,9 @@ class ComLinkTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.prefix, True)
         self.dosdevices = os.path.join(self.prefix, "dosdevices")
         os.makedirs(self.dosdevices)
-        os.makedirs(os.path.join(self.prefix, "ngauge-no-port"))
+        os.makedirs(winebed.no_port_dir(self.dosdevices))
         for n in run.WINE_PORTS:
-            self.link("com%d" % n, "../ngauge-no-port")
+            self.link("com%d" % n, os.path.join("..", winebed.NO_PORT))
 
     def link(self, name, target):
         path = os.path.join(self.dosdevices, name)

@@ -18,7 +18,7 @@ endif()
 if(NOT WIN32)
   add_test(NAME native.run_port COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/test_run_port.py)
   set_tests_properties(native.run_port PROPERTIES
-    ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tools)
+    ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tools:${PROJECT_SOURCE_DIR}/scripts)
   # The reader the tests and scripts take the program's IDs and texts from.
   add_test(NAME native.resources COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/test_resources.py)
   set_tests_properties(native.resources PROPERTIES
