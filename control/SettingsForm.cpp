@@ -92,12 +92,6 @@ KeywordReport CheckKeywordValue(const std::u16string& value, AnsiCharConverter c
     return report;
 }
 
-const char16_t* const kRecommendedKeywords[3] = {
-    u"止まれ,ストップ,停止",
-    u"前進,すすめ",
-    u"後進,バック,もどれ",
-};
-
 PhraseVerdict JudgePhraseByRules(const std::u16string values[3], const VoiceRules& rules,
                                  const char* pszPhrase, AnsiCharConverter convert, void* pContext,
                                  LeadByteTest isLeadByte) {

@@ -10,6 +10,7 @@
 
 #include "control/TrainCommand.h"
 #include "control/VoiceRules.h"
+#include "settings/SettingKeys.h" // kRecommendedKeywords
 #include "settings/WordList.h"
 
 // The angles the servo takes, in whole degrees.
@@ -84,7 +85,6 @@ PhraseVerdict JudgePhraseByRules(const std::u16string values[3], const VoiceRule
                                  const char* pszPhrase, AnsiCharConverter convert, void* pContext,
                                  LeadByteTest isLeadByte);
 
-// The recommended set, which the dialog's おすすめ fills in: keywords that
-// ordinary talk seldom says whole (STOP, FORWARD, BACKWARD), meant for
-// MATCH=WHOLE and no call word.
-extern const char16_t* const kRecommendedKeywords[3];
+// The recommended set, which the dialog's おすすめ fills in, is
+// kRecommendedKeywords (settings/SettingKeys.h): keywords that ordinary talk
+// seldom says whole, meant for MATCH=WHOLE and no call word.

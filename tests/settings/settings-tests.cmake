@@ -16,6 +16,8 @@ ngauge_test(text_encoding ${CMAKE_CURRENT_LIST_DIR}/TextEncodingTest.cpp LIBS ng
 # The text unit's marks, surrogates and character lengths, in every tree.
 ngauge_test(text_unit ${CMAKE_CURRENT_LIST_DIR}/TextUnitTest.cpp LIBS ngauge_settings_core)
 ngauge_test(profile_read ${CMAKE_CURRENT_LIST_DIR}/ProfileReadTest.cpp LIBS ngauge_settings_core)
+# The table of every key read and its default, in every tree.
+ngauge_test(setting_keys ${CMAKE_CURRENT_LIST_DIR}/SettingKeysTest.cpp LIBS ngauge_settings_core)
 if(WIN32)
   ngauge_test(settings ${CMAKE_CURRENT_LIST_DIR}/SettingsTest.cpp LIBS ngauge_settings)
   ngauge_test(settings_encodings ${CMAKE_CURRENT_LIST_DIR}/SettingsEncodingTest.cpp
