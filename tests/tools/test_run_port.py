@@ -1,5 +1,6 @@
 """The run script's choices: the COM port a dired.ini names, as NGauge.exe
-reads it through GetPrivateProfileIntA and then keeps the low 16 bits of;
+reads it (an integer as GetPrivateProfileIntA makes it) and then keeps the
+low 16 bits of, through the program's own reader (winebed.dired);
 what the script does with ports no Windows has; which COM links could
 reach a real serial port; what a typed phrase did, and the [VOICE] rules
 it is told by (MATCH read as the program reads it)."""
@@ -11,7 +12,8 @@ import unittest
 
 import winebed
 from winebed import resources
-from winebed.dired import com_port, match_rule, sjis_file
+from winebed import dired
+from winebed.dired import sjis_file
 import run  # scripts/run.py, on PYTHONPATH as the test is registered
 
 READY = resources.load().string("IDS_VOICE_READY")
@@ -53,8 +55,7 @@ CASES = [
     ("UTF-8 without BOM", "[WORD]\r\nSTOP=止\r\n[COM]\r\nCOM_NO=11\r\n".encode(), 11),
     ("UTF-16 LE", "\ufeff[COM]\r\nCOM_NO=12\r\n".encode("utf-16-le"), 12),
     ("UTF-16 BE", "\ufeff[COM]\r\nCOM_NO=13\r\n".encode("utf-16-be"), 13),
-    ("long value cut where the program cuts it",
-     sjis_file("[COM]\nCOM_NO=" + "0" * 28 + "14\n"), 1),
+    ("a long value read whole", sjis_file("[COM]\nCOM_NO=" + "0" * 28 + "14\n"), 14),
 ]
 
 
@@ -62,7 +63,7 @@ class RunPortTest(unittest.TestCase):
     def test_port_the_program_opens(self):
         for what, data, port in CASES:
             with self.subTest(what):
-                self.assertEqual(com_port(data), port)
+                self.assertEqual(dired.read_bytes(data)["com_port"], port)
 
 
 # (what, COM_NO's value or None for no file, the port the simulator goes
@@ -250,7 +251,8 @@ class VoiceRulesTest(unittest.TestCase):
         ]
         for value, rule in cases:
             with self.subTest(value=value):
-                self.assertEqual(match_rule(value), rule)
+                text = "[VOICE]\n" + ("" if value is None else "MATCH=%s\n" % value)
+                self.assertEqual(dired.read_bytes(sjis_file(text))["match"], rule)
 
     def test_rules_from_dired_ini(self):
         d = tempfile.mkdtemp()

@@ -8,7 +8,8 @@
 //
 // It reads with the program's own platform-free code: the encoding from
 // settings/TextEncoding, each value from settings/ProfileEdit's reader,
-// the keyword lists from settings/WordList, MATCH from control/VoiceRules.
+// the keyword lists from settings/WordList, MATCH from control/VoiceRules,
+// the keys and their defaults from settings/SettingKeys.
 // The ANSI code page is taken to be 932 (Shift_JIS), the code page of the
 // Japanese systems the program is made for and of the Wine bed; iconv
 // stands in for the platform's conversions.  A file in the ANSI code page
@@ -38,14 +39,13 @@
 #include <iterator>
 #include <string>
 
-#include "control/SettingsForm.h" // kRecommendedKeywords
 #include "control/TrainCommand.h"
 #include "control/VoiceRules.h"
 #include "control/WordMatch.h"
 #include "settings/ProfileEdit.h"
+#include "settings/SettingKeys.h"
 #include "settings/TextEncoding.h"
 #include "settings/WordList.h"
-#include "tools/settings-read/KeyTable.h"
 
 namespace {
 
@@ -214,79 +214,109 @@ struct Settings {
     }
 };
 
-// The keyword list of `row` as the program builds it: an ANSI value split
+// A key's default as UTF-8 text: its digits for an integer.
+std::string DefaultText(const SettingKey& key) {
+    if (key.kind == SETTING_INT || key.kind == SETTING_ANGLE)
+        return std::to_string(key.nDefault);
+    return Utf16ToUtf8Text(key.pszDefault);
+}
+
+// The integer of `key` as the program takes it, wrapped to 32 bits.
+unsigned ReadInt(const Settings& s, const SettingKey& key) {
+    const Value v = s.Read(key.pszSection, key.pszKey);
+    return v.bFound ? ParseProfileInt(v.text, key.nDefault) : static_cast<unsigned>(key.nDefault);
+}
+
+// The keyword list of `key` as the program builds it: an ANSI value split
 // as bytes of 932, a UTF one converted keyword by keyword; the default, an
 // ANSI text, when the key is missing.
-char** BuildWordList(const Settings& settings, const SettingRow& row, bool* pbShortened) {
-    const Value v = settings.Read(row.pszSection, row.pszKey);
-    if (v.bFound && settings.encoding != SETTINGS_ANSI)
+char** BuildWordList(const Settings& s, const SettingKey& key, bool* pbShortened) {
+    const Value v = s.Read(key.pszSection, key.pszKey);
+    if (v.bFound && s.encoding != SETTINGS_ANSI)
         return BuildConvertedWordList(v.text, CharToCp932, nullptr, pbShortened);
     std::string ansi = v.ansi;
-    if (!v.bFound && !Utf8ToCp932(row.pszDefault, &ansi)) {
-        fprintf(stderr, "default of %s has no form in code page 932\n", row.pszKey);
+    if (!v.bFound && !Settings::TextToCp932(key.pszDefault, &ansi)) {
+        fprintf(stderr, "the default of %s has no form in code page 932\n", key.pszKey);
         exit(2);
     }
     return SplitWordList(ansi.c_str(), &kShiftJisWordSyntax, pbShortened);
 }
 
-void PrintKeyRow(const SettingRow& row) {
+const char* KindName(SettingKind kind) {
+    switch (kind) {
+    case SETTING_INT:
+        return "int";
+    case SETTING_ANGLE:
+        return "angle";
+    case SETTING_KEYWORDS:
+        return "keywords";
+    case SETTING_MATCH:
+        return "match";
+    case SETTING_TEXT:
+        return "text";
+    }
+    return "?";
+}
+
+void PrintKey(const SettingKey& key) {
     printf("{\"section\": %s, \"key\": %s, \"kind\": %s, \"default\": %s",
-           Json(row.pszSection).c_str(), Json(row.pszKey).c_str(),
-           Json(SettingKindName(row.kind)).c_str(), Json(row.pszDefault).c_str());
+           Json(key.pszSection).c_str(), Json(key.pszKey).c_str(), Json(KindName(key.kind)).c_str(),
+           Json(DefaultText(key)).c_str());
+}
+
+// {"STOP": text, "FORWARD": text, "BACKWARD": text}
+void PrintKeywordSet(const char16_t* const apszValues[3]) {
+    printf("{");
+    for (int n = 0; n < 3; n++)
+        printf("%s%s: %s", n ? ", " : "", Json(KeywordSettingOf(n).pszKey).c_str(),
+               Json(Utf16ToUtf8Text(apszValues[n])).c_str());
+    printf("}");
 }
 
 void PrintTable() {
     printf("{\"keys\": [");
-    for (size_t i = 0; i < kSettingRowCount; i++) {
-        printf(i ? ", " : "");
-        PrintKeyRow(kSettingRows[i]);
+    for (const SettingKey& key : kSettingKeys) {
+        printf("%s", &key == kSettingKeys ? "" : ", ");
+        PrintKey(key);
         printf("}");
     }
-    printf("], \"default_keywords\": {");
-    for (size_t i = 0; i < 3; i++)
-        printf("%s%s: %s", i ? ", " : "", Json(kCommandKeys[i]).c_str(),
-               Json(FindSettingRow("WORD", kCommandKeys[i]).pszDefault).c_str());
-    printf("}, \"recommended_keywords\": {");
-    for (size_t i = 0; i < 3; i++)
-        printf("%s%s: %s", i ? ", " : "", Json(kCommandKeys[i]).c_str(),
-               Json(Utf16ToUtf8Text(kRecommendedKeywords[i])).c_str());
-    printf("}}\n");
+    const char16_t* const apszDefaults[3] = {KeywordSettingOf(0).pszDefault,
+                                             KeywordSettingOf(1).pszDefault,
+                                             KeywordSettingOf(2).pszDefault};
+    printf("], \"default_keywords\": ");
+    PrintKeywordSet(apszDefaults);
+    printf(", \"recommended_keywords\": ");
+    PrintKeywordSet(kRecommendedKeywords);
+    printf("}\n");
 }
 
 void PrintFile(const Settings& s) {
     printf("{\"file\": %s, \"encoding\": %s, \"keys\": [", JsonBool(s.bFile),
            s.bFile ? Json(EncodingName(s.encoding)).c_str() : "null");
-    for (size_t i = 0; i < kSettingRowCount; i++) {
-        const SettingRow& row = kSettingRows[i];
-        const Value v = s.Read(row.pszSection, row.pszKey);
-        const std::string value = v.bFound ? Utf16ToUtf8Text(v.text) : row.pszDefault;
-        printf(i ? ", " : "");
-        PrintKeyRow(row);
-        printf(", \"found\": %s, \"value\": %s", JsonBool(v.bFound), Json(value).c_str());
+    for (const SettingKey& key : kSettingKeys) {
+        const Value v = s.Read(key.pszSection, key.pszKey);
+        printf("%s", &key == kSettingKeys ? "" : ", ");
+        PrintKey(key);
+        printf(", \"found\": %s, \"value\": %s", JsonBool(v.bFound),
+               Json(v.bFound ? Utf16ToUtf8Text(v.text) : DefaultText(key)).c_str());
         // Signed, as the program takes an angle: below zero turns the
         // servo the other way.
-        if (row.kind == SETTING_ROW_INT)
-            printf(", \"number\": %d", v.bFound
-                                           ? static_cast<int>(ParseProfileInt(v.text, row.nDefault))
-                                           : row.nDefault);
+        if (key.kind == SETTING_INT || key.kind == SETTING_ANGLE)
+            printf(", \"number\": %d", static_cast<int>(ReadInt(s, key)));
         printf("}");
     }
     printf("]");
 
-    const SettingRow& port = FindSettingRow("COM", "COM_NO");
-    const Value portValue = s.Read(port.pszSection, port.pszKey);
-    const unsigned nPort = portValue.bFound ? ParseProfileInt(portValue.text, port.nDefault)
-                                            : static_cast<unsigned>(port.nDefault);
     // The program keeps the low 16 bits of the number: COMn is named by
     // them alone.
-    printf(", \"com_port\": %u", nPort & 0xFFFF);
+    printf(", \"com_port\": %u", ReadInt(s, SettingKeyOf(SETTING_COM_NO)) & 0xFFFF);
 
     printf(", \"keywords\": {");
     for (int n = 0; n < 3; n++) {
-        const SettingRow& row = FindSettingRow("WORD", kCommandKeys[n]);
+        const SettingKey& key = KeywordSettingOf(n);
         bool bShortened = false;
-        char** ppWords = BuildWordList(s, row, &bShortened);
-        printf("%s%s: {\"words\": [", n ? ", " : "", Json(row.pszKey).c_str());
+        char** ppWords = BuildWordList(s, key, &bShortened);
+        printf("%s%s: {\"words\": [", n ? ", " : "", Json(key.pszKey).c_str());
         for (char** pp = ppWords; *pp; pp++)
             printf("%s%s", pp == ppWords ? "" : ", ", Json(Cp932ToUtf8(*pp)).c_str());
         printf("], \"shortened\": %s, \"empty_matches\": %s}", JsonBool(bShortened),
@@ -297,17 +327,16 @@ void PrintFile(const Settings& s) {
 
     // MATCH is read as text of its own, so that a value the code page
     // cannot hold still reads as the stricter rule.
-    const SettingRow& match = FindSettingRow("VOICE", "MATCH");
+    const SettingKey& match = SettingKeyOf(SETTING_VOICE_MATCH);
     const Value matchValue = s.Read(match.pszSection, match.pszKey);
-    const std::u16string matchText =
-        matchValue.bFound ? matchValue.text : Utf8ToUtf16Text(match.pszDefault);
+    const std::u16string matchText = matchValue.bFound ? matchValue.text : match.pszDefault;
     printf(", \"match\": %s",
            ParseVoiceMatch(matchText.c_str()) == VOICE_MATCH_WHOLE ? "\"WHOLE\"" : "\"ANY\"");
 
-    const SettingRow& call = FindSettingRow("VOICE", "CALL");
+    const SettingKey& call = SettingKeyOf(SETTING_VOICE_CALL);
     const Value callValue = s.Read(call.pszSection, call.pszKey);
     printf(", \"call\": %s, \"call_usable\": %s}\n",
-           Json(callValue.bFound ? Utf16ToUtf8Text(callValue.text) : call.pszDefault).c_str(),
+           Json(callValue.bFound ? Utf16ToUtf8Text(callValue.text) : DefaultText(call)).c_str(),
            JsonBool(!callValue.bFound || callValue.bAnsi));
 }
 
