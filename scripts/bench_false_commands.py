@@ -6,6 +6,9 @@ and built bench/ngauge-false-commands.  Options:
   --write-doc     also put the table into docs/benchmarks.md
   --tool PATH     the counting tool (default: <build>/bench/bench/ngauge-false-commands)
 
+The keyword sets are the program's own, from its key table through
+<build>/bench/ngauge-settings-read (or NGAUGE_SETTINGS_READ).
+
 Three sets of phrases, each run through the program's own command
 selection by the tool, under the default keywords and the recommended set,
 each with MATCH=ANY, MATCH=WHOLE and a call word under both:
@@ -35,11 +38,15 @@ import re
 import subprocess
 import sys
 
+# scripts/bench.py (write_doc) sits beside this script, whose folder Python
+# puts first on the path; winebed comes from tools/ on PYTHONPATH, as
+# scripts/bench sets it.
+import bench
+import winebed
+from winebed import dired
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-sys.path.insert(0, HERE)
-import bench  # noqa: E402  (write_doc; needs tools/ on PYTHONPATH, as scripts/bench sets)
-import winebed  # noqa: E402
 
 LISTS = os.path.join(ROOT, "bench", "false-commands")
 DOC_BEGIN = "<!-- false-commands:begin -->"
@@ -50,10 +57,11 @@ CALL_WORD = "電車"
 # run on.
 CALL_FORMS = (CALL_WORD + "、", CALL_WORD)
 
+# The keyword sets, STOP, FORWARD, BACKWARD, as the program's key table
+# holds them (winebed.dired, from ngauge-settings-read).
 SETTINGS = [
-    ("default", "Default", ("止", "前", "後")),
-    ("recommended", "Recommended",
-     ("止まれ,ストップ,停止", "前進,すすめ", "後進,バック,もどれ")),
+    ("default", "Default", "default_keywords"),
+    ("recommended", "Recommended", "recommended_keywords"),
 ]
 RULES = [
     ("any", "ANY", "any", ""),
@@ -207,7 +215,9 @@ def measure(tool, corpora):
     """One row per settings and rule: each corpus's counts, and the phrases
     that acted."""
     rows = []
-    for skey, slabel, values in SETTINGS:
+    keyword_sets = dired.table()
+    for skey, slabel, set_name in SETTINGS:
+        values = tuple(keyword_sets[set_name][c] for c in ("STOP", "FORWARD", "BACKWARD"))
         for rkey, rlabel, match, call in RULES:
             row = {"settings": skey, "settings_label": slabel, "rule": rkey,
                    "rule_label": rlabel, "corpora": {}}
@@ -319,6 +329,10 @@ def main():
     args = parser.parse_args()
     build = winebed.build_root()
     tool = args.tool or os.path.join(build, "bench", "bench", "ngauge-false-commands")
+    # The keyword sets come from the settings reader of the same tree, which
+    # scripts/bench builds beside the counter.
+    os.environ.setdefault("NGAUGE_SETTINGS_READ", os.path.join(build, "bench",
+                                                               "ngauge-settings-read"))
     out_dir = os.path.join(build, "bench", "false-commands")
     os.makedirs(out_dir, exist_ok=True)
 

@@ -40,21 +40,22 @@ import time
 
 import winebed
 from winebed import resources
-from winebed.dired import (com_no_text, com_port, decode, match_rule, profile_value,
-                           read_settings, sjis_file)
+from winebed import dired
+from winebed.dired import read_settings, sjis_file
 
 # Written once into build/run/dired.ini, in the program's own encoding: the
-# settings dialog's recommended keywords with whole phrases only, as the
-# download's sample has them, so that talk near the layout (名前, 午後)
-# moves nothing; angles the simulator shows plainly.
+# settings dialog's recommended keywords (as the program's key table has
+# them) with whole phrases only, as the download's sample has them, so that
+# talk near the layout (名前, 午後) moves nothing; angles the simulator
+# shows plainly.
 SAMPLE_SETTINGS = """\
 [COM]
 COM_NO=1
 BAUD_RATE=115200
 [WORD]
-STOP=止まれ,ストップ,停止
-FORWARD=前進,すすめ
-BACKWARD=後進,バック,もどれ
+STOP={STOP}
+FORWARD={FORWARD}
+BACKWARD={BACKWARD}
 [CONTROL]
 STOP=0
 FORWARD=30
@@ -62,6 +63,10 @@ BACKWARD=-30
 [VOICE]
 MATCH=WHOLE
 """
+
+
+def sample_settings():
+    return SAMPLE_SETTINGS.format(**dired.table()["recommended_keywords"])
 
 # The program's own dialog that looks like a message box.
 ABOUT_TITLE = resources.load().caption("IDD_ABOUTBOX")
@@ -74,9 +79,6 @@ LISTED_PORTS = range(1, 21)
 
 COMMANDS = ("STOP", "FORWARD", "BACKWARD")
 COMMAND_LABELS = tuple(resources.load().string("IDS_COMMAND_" + c) for c in COMMANDS)
-DEFAULT_KEYWORDS = ("止", "前", "後")
-# The program's keyword lists hold what a 512-byte buffer holds.
-KEYWORD_CHARS = 512
 
 # How long a typed phrase's packet may take before the terminal says
 # nothing was sent, and how long the program gets to close.
@@ -121,8 +123,10 @@ def port_of_settings(data, path):
     """(port, notes): the port the program opens for dired.ini's bytes `data`
     (None: no file), and what the terminal should say about it.  Raises
     Refused for a port no Windows has."""
-    text = com_no_text(data)
-    port = com_port(data)
+    settings = dired.read_bytes(data)
+    com_no = dired.key(settings, "COM", "COM_NO")
+    text = com_no["value"] if com_no["found"] else None
+    port = settings["com_port"]
     notes = []
     if text and not re.fullmatch(r"[0-9]+", text) or text and int(text) != port:
         notes.append("%s has COM_NO=%s, which the program reads as %d" % (path, text, port))
@@ -262,15 +266,14 @@ def foreign_links(dosdevices, ours):
     something other than the simulator: a link to anything but the bed's
     empty folder or the simulator's pty (`ours`: {name: pty}), and a
     missing or dangling one, which Wine takes for /dev/ttyS(N-1)."""
-    blocked = os.path.realpath(os.path.join(os.path.dirname(dosdevices), "ngauge-no-port"))
+    blocked = os.path.realpath(winebed.no_port_dir(dosdevices))
     found = []
     names = {"com%d" % n for n in WINE_PORTS}
     try:
-        names |= {n for n in os.listdir(dosdevices)
-                  if n.lower().startswith("com") and n[3:].isdigit()}
+        names |= {n for n in os.listdir(dosdevices) if winebed.com_number(n) is not None}
     except OSError:
         pass
-    for name in sorted(names, key=lambda n: int(n[3:])):
+    for name in sorted(names, key=winebed.com_number):
         link = os.path.join(dosdevices, name)
         try:
             target = os.readlink(link)
@@ -281,9 +284,9 @@ def foreign_links(dosdevices, ours):
         if target is not None and os.path.realpath(link) == blocked:
             continue
         if target is None or not os.path.exists(link):
-            if int(name[3:]) in WINE_PORTS:
+            if winebed.com_number(name) in WINE_PORTS:
                 found.append((name, "nothing (Wine falls back to /dev/ttyS%d)" %
-                              (int(name[3:]) - 1)))
+                              (winebed.com_number(name) - 1)))
             continue
         found.append((name, target))
     return found
@@ -308,13 +311,7 @@ class LinkGuard:
             for name, target in foreign_links(dosdevices, self.ours):
                 link = os.path.join(dosdevices, name)
                 if name in self.ours:
-                    tmp = link + ".ngauge-run"
-                    try:
-                        os.unlink(tmp)
-                    except OSError:
-                        pass
-                    os.symlink(self.ours[name], tmp)
-                    os.replace(tmp, link)
+                    winebed.point_com_link(link, self.ours[name])
                 else:
                     winebed.block_port(link)
                 say("!! %s led to %s: put back at once (Wine maps this machine's serial "
@@ -527,15 +524,12 @@ class Watcher:
 def keyword_lists(settings):
     """The keyword lists dired.ini gives, as the program reads them at its
     start and after the settings dialog's 保存."""
-    data = read_settings(settings)
-    text = decode(data) if data is not None else ""
     lists = []
-    for name, default in zip(COMMANDS, DEFAULT_KEYWORDS):
-        value = profile_value(text, "WORD", name, KEYWORD_CHARS)
-        # As the program splits them: at , 、 and ，, with an empty keyword
-        # counting only in STOP's list (where it stops on any phrase).
-        words = re.split("[,\u3001\uff0c]", default if value is None else value)
-        lists.append(words if name == "STOP" else [w for w in words if w])
+    for name, words in dired.read(settings)["keywords"].items():
+        # An empty keyword counts only where the program lets it match (in
+        # STOP's list, which stops on any phrase).
+        lists.append(words["words"] if words["empty_matches"] else
+                     [w for w in words["words"] if w])
     return lists
 
 
@@ -543,16 +537,14 @@ def voice_rules(settings):
     """dired.ini's [VOICE] rules that can keep a phrase with a keyword
     from acting, as text for the terminal ("" without any): MATCH as the
     program reads it (anything but ANY is WHOLE), then CALL."""
-    data = read_settings(settings)
-    text = decode(data) if data is not None else ""
+    read = dired.read(settings)
     rules = []
-    match = profile_value(text, "VOICE", "MATCH", KEYWORD_CHARS)
-    if match_rule(match) == "WHOLE":
+    if read["match"] == "WHOLE":
+        match = dired.key(read, "VOICE", "MATCH")["value"]
         rules.append("MATCH=WHOLE" if match == "WHOLE" else
                      "MATCH=WHOLE (MATCH=%s reads as WHOLE)" % match)
-    call = profile_value(text, "VOICE", "CALL", KEYWORD_CHARS)
-    if call:
-        rules.append("CALL=" + call)
+    if read["call"]:
+        rules.append("CALL=" + read["call"])
     return ", ".join(rules)
 
 
@@ -701,7 +693,7 @@ def run(args, signals):
     os.makedirs(target.workdir, exist_ok=True)
     if target.sample and not os.path.exists(target.settings):
         with open(target.settings, "wb") as f:
-            f.write(sjis_file(SAMPLE_SETTINGS))
+            f.write(sjis_file(sample_settings()))
 
     script = None
     if args.speech:

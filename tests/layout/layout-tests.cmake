@@ -6,6 +6,8 @@ if(NOT WIN32)
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_includes.py ${PROJECT_SOURCE_DIR})
   add_test(NAME native.layout.check
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/test_check_includes.py)
+  set_tests_properties(native.layout.check PROPERTIES
+    ENVIRONMENT PYTHONPATH=${CMAKE_CURRENT_LIST_DIR})
   # The compiler keeps the walls: a module's header is not found by a target
   # that does not link the module (walls_hold, which must fail to compile
   # naming the header), and is once it does (walls_open, the same file).

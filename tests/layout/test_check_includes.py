@@ -5,14 +5,12 @@ the copy as it stands passes."""
 
 import os
 import shutil
-import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, HERE)
-import check_includes  # noqa: E402
+import check_includes  # beside this test, on PYTHONPATH as the test is registered
 
 RULES = check_includes.Rules(os.path.join(HERE, "allowed_includes.txt"))
 

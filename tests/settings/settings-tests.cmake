@@ -40,3 +40,10 @@ if(WIN32)
   ngauge_program_test(system.settings_encodings
     ${CMAKE_CURRENT_LIST_DIR}/test_settings_encodings.py)
 endif()
+# The table of reading cases (profile-cases.txt), shared with the settings
+# reader's test: the program's own reader on it, natively.
+if(NOT WIN32)
+  ngauge_test(profile_cases ${CMAKE_CURRENT_LIST_DIR}/ProfileCasesTest.cpp LIBS ngauge_settings_core)
+  target_compile_definitions(test_profile_cases PRIVATE
+    NGAUGE_PROFILE_CASES="${CMAKE_CURRENT_LIST_DIR}/profile-cases.txt")
+endif()

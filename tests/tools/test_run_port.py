@@ -1,20 +1,20 @@
 """The run script's choices: the COM port a dired.ini names, as NGauge.exe
-reads it through GetPrivateProfileIntA and then keeps the low 16 bits of;
+reads it (an integer as GetPrivateProfileIntA makes it) and then keeps the
+low 16 bits of, through the program's own reader (winebed.dired);
 what the script does with ports no Windows has; which COM links could
 reach a real serial port; what a typed phrase did, and the [VOICE] rules
 it is told by (MATCH read as the program reads it)."""
 
 import os
 import shutil
-import sys
 import tempfile
 import unittest
 
+import winebed
 from winebed import resources
-from winebed.dired import com_port, match_rule, sjis_file
-
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "scripts"))
-import run  # noqa: E402  (scripts/run.py)
+from winebed import dired
+from winebed.dired import sjis_file
+import run  # scripts/run.py, on PYTHONPATH as the test is registered
 
 READY = resources.load().string("IDS_VOICE_READY")
 
@@ -55,8 +55,7 @@ CASES = [
     ("UTF-8 without BOM", "[WORD]\r\nSTOP=止\r\n[COM]\r\nCOM_NO=11\r\n".encode(), 11),
     ("UTF-16 LE", "\ufeff[COM]\r\nCOM_NO=12\r\n".encode("utf-16-le"), 12),
     ("UTF-16 BE", "\ufeff[COM]\r\nCOM_NO=13\r\n".encode("utf-16-be"), 13),
-    ("long value cut where the program cuts it",
-     sjis_file("[COM]\nCOM_NO=" + "0" * 28 + "14\n"), 1),
+    ("a long value read whole", sjis_file("[COM]\nCOM_NO=" + "0" * 28 + "14\n"), 14),
 ]
 
 
@@ -64,7 +63,7 @@ class RunPortTest(unittest.TestCase):
     def test_port_the_program_opens(self):
         for what, data, port in CASES:
             with self.subTest(what):
-                self.assertEqual(com_port(data), port)
+                self.assertEqual(dired.read_bytes(data)["com_port"], port)
 
 
 # (what, COM_NO's value or None for no file, the port the simulator goes
@@ -132,9 +131,9 @@ class ComLinkTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.prefix, True)
         self.dosdevices = os.path.join(self.prefix, "dosdevices")
         os.makedirs(self.dosdevices)
-        os.makedirs(os.path.join(self.prefix, "ngauge-no-port"))
+        os.makedirs(winebed.no_port_dir(self.dosdevices))
         for n in run.WINE_PORTS:
-            self.link("com%d" % n, "../ngauge-no-port")
+            self.link("com%d" % n, os.path.join("..", winebed.NO_PORT))
 
     def link(self, name, target):
         path = os.path.join(self.dosdevices, name)
@@ -252,7 +251,8 @@ class VoiceRulesTest(unittest.TestCase):
         ]
         for value, rule in cases:
             with self.subTest(value=value):
-                self.assertEqual(match_rule(value), rule)
+                text = "[VOICE]\n" + ("" if value is None else "MATCH=%s\n" % value)
+                self.assertEqual(dired.read_bytes(sjis_file(text))["match"], rule)
 
     def test_rules_from_dired_ini(self):
         d = tempfile.mkdtemp()

@@ -394,7 +394,8 @@ class RunScriptTest(unittest.TestCase):
         os.unlink(astray)
         os.symlink("/dev/null", astray)
         run.expect("!! COM5 led to /dev/null: put back")
-        self.assertEqual(os.path.basename(os.path.realpath(astray)), "ngauge-no-port")
+        self.assertEqual(os.path.realpath(astray),
+                         os.path.realpath(winebed.no_port_dir(dosdevices)))
         self.assertEqual(run.interrupt(), 130)
         # STOP first, at the program's end.
         self.assertIn("final: torque off, goal position +0.0°", run.rest())

@@ -17,8 +17,14 @@ endif()
 # the script itself with the real program under Wine.
 if(NOT WIN32)
   add_test(NAME native.run_port COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/test_run_port.py)
-  set_tests_properties(native.run_port PROPERTIES
-    ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tools)
+  set_tests_properties(native.run_port PROPERTIES ENVIRONMENT
+    "PYTHONPATH=${PROJECT_SOURCE_DIR}/tools:${PROJECT_SOURCE_DIR}/scripts;NGAUGE_SETTINGS_READ=$<TARGET_FILE:ngauge-settings-read>")
+  # The settings reader on the table of reading cases the program's own
+  # reader is held to, and what it builds from the values.
+  add_test(NAME native.settings_read COMMAND python3
+    ${CMAKE_CURRENT_LIST_DIR}/test_settings_read.py ${PROJECT_SOURCE_DIR}/tests/settings/profile-cases.txt)
+  set_tests_properties(native.settings_read PROPERTIES ENVIRONMENT
+    "PYTHONPATH=${PROJECT_SOURCE_DIR}/tools;NGAUGE_SETTINGS_READ=$<TARGET_FILE:ngauge-settings-read>")
   # The reader the tests and scripts take the program's IDs and texts from.
   add_test(NAME native.resources COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/test_resources.py)
   set_tests_properties(native.resources PROPERTIES

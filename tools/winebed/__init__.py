@@ -12,15 +12,17 @@ Import it with tools/ on PYTHONPATH (the scripts and CTest set it).
 
 __all__ = [
     "Bed", "leftovers", "run", "start", "stop", "display_alive", "start_display", "ROOT",
-    "block_port", "build_root", "clear_com_links", "com_link", "dosdevices", "ensure_prefix",
+    "NO_PORT", "block_port", "build_root", "clear_com_links", "com_link", "com_number",
+    "dosdevices", "ensure_prefix", "no_port_dir", "point_com_link",
     "prefix_dir", "wine_env", "windows_path", "end", "end_all", "guards", "spawn", "ComPty", "PtyHub",
     "fake_recognizer_dll", "register_fake_recognizer", "unregister_fake_recognizer",
 ]
 
 from winebed.bed import Bed, leftovers, run, start, stop
 from winebed.display import display_alive, start_display
-from winebed.prefix import (ROOT, block_port, build_root, clear_com_links, com_link,
-                            dosdevices, ensure_prefix, prefix_dir, wine_env, windows_path)
+from winebed.prefix import (NO_PORT, ROOT, block_port, build_root, clear_com_links, com_link,
+                            com_number, dosdevices, ensure_prefix, no_port_dir, point_com_link,
+                            prefix_dir, wine_env, windows_path)
 from winebed.processes import end, end_all, guards, spawn
 from winebed.ptyhub import ComPty, PtyHub
 from winebed.recognizer import (fake_recognizer_dll, register_fake_recognizer,

@@ -1,104 +1,67 @@
-"""The COM port a dired.ini names, and its [VOICE] MATCH rule, read as
-NGauge.exe reads them.
+"""dired.ini as NGauge.exe reads it, through the program's own reader.
 
-The program asks GetPrivateProfileIntA for COM_NO in [COM] (default 1) and
-opens COMn with the low 16 bits of the answer.  The profile functions find
-the first [COM] section (names compared without case), the first COM_NO
-key in it, and trim the value of blanks and of one pair of matching
-quotes; an empty value gives the default.  The number is then read as
-RtlUnicodeStringToInteger reads it with no base given: blanks, an optional
-sign, an optional base prefix (0x hex, 0o octal, 0b binary, lower case
-only), digits up to the first other character, wrapping at 32 bits.
-
-The file is Shift_JIS as a rule; one with a byte order mark, or valid
-UTF-8, is decoded as such, since only the ASCII names matter here.
+Nothing here knows the file's rules: ngauge-settings-read, built in the
+native tree from the program's platform-free settings code, reads the file
+and prints what the program takes from it as JSON (its encoding, every key
+of the key table, the COM port, the keyword lists, MATCH and the call
+word), and with --table the keys, their defaults and the keyword sets.
+NGAUGE_SETTINGS_READ names another build of it.
 """
 
-DEFAULT_PORT = 1
+import functools
+import json
+import os
+import subprocess
+import tempfile
 
-# The profile functions read a value into a buffer of this many characters,
-# the terminator included.
-_VALUE_CHARS = 30
-
-
-def decode(data):
-    """The text of a settings file's bytes."""
-    if data.startswith(b"\xff\xfe"):
-        return data[2:].decode("utf-16-le", "replace")
-    if data.startswith(b"\xfe\xff"):
-        return data[2:].decode("utf-16-be", "replace")
-    if data.startswith(b"\xef\xbb\xbf"):
-        return data[3:].decode("utf-8", "replace")
-    for codec in ("utf-8", "cp932"):
-        try:
-            return data.decode(codec)
-        except UnicodeDecodeError:
-            pass
-    return data.decode("cp932", "replace")
+from winebed.prefix import build_root
 
 
-def profile_value(text, section, key, chars=_VALUE_CHARS):
-    """The value of `key` in the first `section`, as the profile functions
-    return it into a buffer of `chars` characters, or None when there is
-    none."""
-    in_section = False
-    seen_section = False
-    for line in text.replace("\r\n", "\n").replace("\r", "\n").split("\n"):
-        s = line.strip()
-        if s.startswith("["):
-            if seen_section:
-                # Only the first section of that name is searched.
-                return None
-            end = s.find("]")
-            name = s[1:end] if end >= 0 else s[1:]
-            in_section = name.strip().lower() == section.lower()
-            seen_section = in_section
-            continue
-        if not in_section or "=" not in s:
-            continue
-        name, value = s.split("=", 1)
-        if name.strip().lower() != key.lower():
-            continue
-        value = value.strip()
-        if len(value) >= 2 and value[0] in "'\"" and value[-1] == value[0]:
-            value = value[1:-1]
-        return value[:chars - 1]
-    return None
+def reader():
+    """The path of ngauge-settings-read: NGAUGE_SETTINGS_READ, or the build
+    root's native tree."""
+    return (os.environ.get("NGAUGE_SETTINGS_READ") or
+            os.path.join(build_root(), "native", "ngauge-settings-read"))
 
 
-def profile_int(text, section, key, default):
-    """GetPrivateProfileInt's answer, as the unsigned 32-bit number it is."""
-    value = profile_value(text, section, key)
-    if not value:
-        return default & 0xFFFFFFFF
-    i = 0
-    while i < len(value) and value[i] <= " ":
-        i += 1
-    negative = False
-    if i < len(value) and value[i] in "+-":
-        negative = value[i] == "-"
-        i += 1
-    base = 10
-    prefix = value[i:i + 2]
-    if prefix in ("0x", "0o", "0b"):
-        base = {"x": 16, "o": 8, "b": 2}[prefix[1]]
-        i += 2
-    n = 0
-    while i < len(value):
-        digit = int(value[i], 36) if value[i].isascii() and value[i].isalnum() else 99
-        if digit >= base:
-            break
-        n = (n * base + digit) & 0xFFFFFFFF
-        i += 1
-    return (-n if negative else n) & 0xFFFFFFFF
+def _run(args):
+    return json.loads(subprocess.run([reader()] + args, capture_output=True, check=True).stdout)
 
 
-def com_port(data):
-    """The number of the COM port the program opens for a dired.ini with
-    these bytes (None: no file)."""
-    if data is None:
-        return DEFAULT_PORT
-    return profile_int(decode(data), "COM", "COM_NO", DEFAULT_PORT) & 0xFFFF
+def read(path):
+    """What the program reads from the dired.ini at `path` (the defaults
+    when there is none)."""
+    return _run([os.path.abspath(path)])
+
+
+def read_bytes(data):
+    """What the program reads from a dired.ini of these bytes (None: no
+    file)."""
+    with tempfile.TemporaryDirectory(prefix="ngauge-dired-") as d:
+        path = os.path.join(d, "dired.ini")
+        if data is not None:
+            with open(path, "wb") as f:
+                f.write(data)
+        return read(path)
+
+
+@functools.lru_cache(maxsize=None)
+def _table():
+    return json.dumps(_run(["--table"]))
+
+
+def table():
+    """The program's key table: {"keys": [...], "default_keywords": {STOP:
+    text, ...}, "recommended_keywords": {...}}."""
+    return json.loads(_table())
+
+
+def key(settings, section, name):
+    """The entry of `section`/`name` in what read() gave."""
+    for entry in settings["keys"]:
+        if entry["section"] == section and entry["key"] == name:
+            return entry
+    raise KeyError("%s/%s is no key of the program's" % (section, name))
 
 
 def sjis_file(text):
@@ -114,28 +77,3 @@ def read_settings(path):
             return f.read()
     except FileNotFoundError:
         return None
-
-
-def com_no_text(data):
-    """COM_NO's value as the program's reader sees it before reading a
-    number from it (None: no file, or no such key)."""
-    if data is None:
-        return None
-    return profile_value(decode(data), "COM", "COM_NO")
-
-
-def match_rule(value):
-    """The rule ("ANY" or "WHOLE") the program reads from a [VOICE] MATCH
-    value (None: no such key): the value up to its first blank or ';',
-    full-width letters as their ASCII forms, without case; ANY, or nothing
-    there, is ANY, and anything else the stricter WHOLE."""
-    word = []
-    for ch in value or "":
-        if "\uff01" <= ch <= "\uff5e":
-            ch = chr(ord(ch) - 0xFF01 + 0x21)
-        elif ch == "\u3000":
-            ch = " "
-        if ch in " \t;":
-            break
-        word.append(ch.upper() if "a" <= ch <= "z" else ch)
-    return "ANY" if "".join(word) in ("", "ANY") else "WHOLE"

@@ -9,6 +9,7 @@ Wine falls back to /dev/ttyS(N-1), a real serial device of this machine.
 import os
 import shutil
 import subprocess
+import threading
 
 # The repository this package lives in (tools/winebed/..): default build
 # paths are found from it.
@@ -120,21 +121,50 @@ def install_symbol_font(prefix):
     os.replace(target + ".part", target)
 
 
+# The folder every blocked COM link leads to, beside dosdevices: an empty
+# folder, which Wine cannot open as a port.
+NO_PORT = "ngauge-no-port"
+
+
+def no_port_dir(dosdevices_dir):
+    """The blocked links' folder of the prefix whose dosdevices folder is
+    `dosdevices_dir`."""
+    return os.path.join(os.path.dirname(dosdevices_dir), NO_PORT)
+
+
+def com_number(name):
+    """The port number of a dosdevices entry that names a COM port (com3,
+    COM12), or None for any other entry."""
+    if name.lower().startswith("com") and name[3:].isdigit():
+        return int(name[3:])
+    return None
+
+
+def point_com_link(link, target):
+    """Points the COM port of dosdevices link `link` at `target` in one
+    step: a new link beside it, renamed over it.  A program opening the
+    port meanwhile finds the old target or the new one, never no link at
+    all (which Wine would take for /dev/ttyS(N-1), a real serial device).
+    The new link's name is this thread's own, so that the hub blocking a
+    port while the run script's guard puts it back never share one."""
+    tmp = "%s.pointing-%d-%d" % (link, os.getpid(), threading.get_ident())
+    try:
+        os.unlink(tmp)
+    except OSError:
+        pass
+    os.symlink(target, tmp)
+    os.replace(tmp, link)
+
+
 def block_port(link):
     """Make the COM port of dosdevices link `link` one that cannot be opened.
 
     Neither a missing link nor a dangling one will do (see above).  A link
     to an empty folder makes the opening fail, as with a port that is not
     there."""
-    blocked = os.path.join(os.path.dirname(os.path.dirname(link)), "ngauge-no-port")
+    blocked = no_port_dir(os.path.dirname(link))
     os.makedirs(blocked, exist_ok=True)
-    tmp = link + ".blocking"
-    try:
-        os.unlink(tmp)
-    except OSError:
-        pass
-    os.symlink(blocked, tmp)
-    os.replace(tmp, link)
+    point_com_link(link, blocked)
 
 
 def clear_com_links(prefix):
@@ -147,7 +177,7 @@ def clear_com_links(prefix):
     if not os.path.isdir(d):
         return
     for name in os.listdir(d):
-        if name.lower().startswith("com") and name[3:].isdigit():
+        if com_number(name) is not None:
             try:
                 os.unlink(os.path.join(d, name))
             except OSError:

@@ -47,7 +47,7 @@ import threading
 import time
 import tty
 
-from winebed.prefix import block_port
+from winebed.prefix import block_port, point_com_link
 
 _SPEEDS = {getattr(termios, n): int(n[1:]) for n in dir(termios)
            if n.startswith("B") and n[1:].isdigit()}
@@ -77,13 +77,7 @@ class ComPty:
         self.closing = False
         self.reading = threading.Event()  # cleared while stalled
         self.reading.set()
-        tmp = self.link + ".mapping"
-        try:
-            os.unlink(tmp)
-        except OSError:
-            pass
-        os.symlink(self.path, tmp)
-        os.replace(tmp, self.link)
+        point_com_link(self.link, self.path)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
