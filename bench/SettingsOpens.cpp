@@ -21,6 +21,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -28,6 +29,7 @@
 #include "control/TrainController.h"
 #include "framework/WinApp.h"
 #include "servo/SerialPort.h"
+#include "servo/ServoPackets.h"
 #include "settings/SettingKeys.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
@@ -122,7 +124,10 @@ class CCountingDlg : public CNGaugeDlg {
         }
         m_pController->ReloadSettings(settings);
         Print("save", g_counts);
-        return m_pController->GetAngle(CMD_FORWARD) == 45;
+        // The controller took the stored angle: its packet is 45 degrees'.
+        unsigned char expected[kPositionPacketSize];
+        BuildPositionPacket(expected, 45);
+        return std::memcmp(m_pController->m_ForwardPacket, expected, sizeof expected) == 0;
     }
 };
 
