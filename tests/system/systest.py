@@ -150,6 +150,31 @@ def settings_text(com_no=1):
             (com_no, ANGLES["STOP"], ANGLES["FORWARD"], ANGLES["BACKWARD"]))
 
 
+# The C runtime's entries a compiled-in assert calls: the narrow one, and
+# the wide one that assert.h picks under UNICODE.  A program built with
+# NDEBUG imports neither.
+ASSERT_IMPORTS = {"_assert", "_wassert"}
+
+
+def imported_names(exe, target):
+    """The names a PE program imports from its DLLs, as the MinGW-w64
+    target's objdump lists them."""
+    out = subprocess.run([target + "-objdump", "-p", exe], stdout=subprocess.PIPE, text=True,
+                         check=True).stdout
+    names, in_table = set(), False
+    for line in out.splitlines():
+        if "Hint/Ord" in line:  # the head of one DLL's list of names
+            in_table = True
+            continue
+        # An entry: its address in the table, its hint, its name.
+        parts = line.split()
+        if in_table and len(parts) == 3 and all(c in "0123456789abcdef" for c in parts[0] + parts[1]):
+            names.add(parts[2])
+        elif in_table and not parts:
+            in_table = False
+    return names
+
+
 # --- paths ------------------------------------------------------------------------
 
 
