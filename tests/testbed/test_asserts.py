@@ -43,6 +43,8 @@ class AssertsTest(unittest.TestCase):
             try:
                 out, _ = proc.communicate(timeout=systest.DEADLINE)
             except subprocess.TimeoutExpired:
+                out = None
+            if out is None:
                 bed.end(proc)
                 self.fail("the program did not end: a box is waiting for a click")
         text = out.decode("utf-8", "replace")
