@@ -150,6 +150,10 @@ def settings_text(com_no=1):
             (com_no, ANGLES["STOP"], ANGLES["FORWARD"], ANGLES["BACKWARD"]))
 
 
+# How the C runtime begins a failed assert's message on stderr, where the
+# test trees' programs send it (tests/testbed/AssertsToStderr.cpp).
+ASSERT_FAILED = "Assertion failed"
+
 # The C runtime's entries a compiled-in assert calls: the narrow one, and
 # the wide one that assert.h picks under UNICODE.  A program built with
 # NDEBUG imports neither.
@@ -525,13 +529,26 @@ class SystemTestCase(unittest.TestCase):
 
     def finish_run(self):
         """Ends what start() began (the program, the simulators, the
-        recogniser's registration), so that the test can start again."""
+        recogniser's registration), so that the test can start again.
+        Fails the test, once all is ended, when the program reported a
+        failed assert: even a test that expected the program to end, and
+        saw it end, did not see what it meant to."""
         if self.program:
             self.bed.end(self.program, grace=0)
         self.program = None
+        said = ""
         if self.program_log:
+            said = self.program_output()
             self.program_log.close()
             self.program_log = None
+        try:
+            self._end_run_helpers()
+        finally:
+            at = said.find(ASSERT_FAILED)
+            if at >= 0:
+                raise AssertionError("NGauge.exe: %s" % said[at:].strip())
+
+    def _end_run_helpers(self):
         sims, self.sims = self.sims, {}
         try:
             for sim in sims.values():

@@ -7,6 +7,8 @@
 - A GUI program built the same way whose one act is a failed assert ends
   at once with abort's exit code and the assert's message on stderr, where
   the harness shows it: no modal box waits for a click that no test gives.
+  The harness then fails the test with that message (systest's
+  finish_run), whatever the test itself saw.
 
 Paths come from CTest (tests/CMakeLists.txt):
   NGAUGE_EXE                  this tree's NGauge.exe
@@ -15,18 +17,15 @@ Paths come from CTest (tests/CMakeLists.txt):
 """
 
 import os
-import subprocess
 import sys
-import unittest
 
 import systest
-import winebed
 
 # msvcrt's abort() ends the process with this code.
 ABORT_EXIT_CODE = 3
 
 
-class AssertsTest(unittest.TestCase):
+class AssertsTest(systest.SystemTestCase):
 
     def test_the_program_is_built_with_its_asserts_reported_on_stderr(self):
         names = systest.imported_names(os.environ["NGAUGE_EXE"], os.environ["NGAUGE_MINGW_TARGET"])
@@ -35,24 +34,30 @@ class AssertsTest(unittest.TestCase):
         self.assertIn("_set_error_mode", names,
                       "NGauge.exe leaves a failed assert to the runtime's box")
 
-    def test_a_failed_assert_in_a_gui_program_ends_it_with_its_message(self):
-        exe = os.environ["NGAUGE_ASSERT_FAILS_IN_GUI"]
-        with winebed.Bed() as bed:
-            proc = bed.spawn(["wine", exe], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT)
-            try:
-                out, _ = proc.communicate(timeout=systest.DEADLINE)
-            except subprocess.TimeoutExpired:
-                out = None
-            if out is None:
-                bed.end(proc)
-                self.fail("the program did not end: a box is waiting for a click")
-        text = out.decode("utf-8", "replace")
-        self.assertIn("Assertion failed", text)
-        self.assertIn("the planted failure of this check", text)
-        self.assertIn("AssertFailsInGui.cpp", text, "the message names the file")
-        self.assertEqual(proc.returncode, ABORT_EXIT_CODE, text)
+    def test_a_failed_assert_in_a_gui_program_ends_it_and_fails_the_test(self):
+        # Started as the harness starts NGauge.exe, so that its own check
+        # is tried too.
+        self.start(exe=os.environ["NGAUGE_ASSERT_FAILS_IN_GUI"], ports=(), settings=False,
+                   wait=False)
+        # Its end, or the runtime's box, whichever shows first: a box fails
+        # the test at once, with its text.
+        ended_or_box = systest.wait_until(
+            lambda: ("ended" if self.program.poll() is not None else None) or
+            self.state().message_boxes(), "the program's end or a box")
+        if ended_or_box != "ended":
+            self.fail("a box waits for a click instead: %r" %
+                      [systest.texts(box) for box in ended_or_box])
+        rc = self.program.returncode
+        said = self.program_output()
+        self.assertIn(systest.ASSERT_FAILED, said)
+        self.assertIn("the planted failure of this check", said)
+        self.assertIn("AssertFailsInGui.cpp", said, "the message names the file")
+        self.assertEqual(rc, ABORT_EXIT_CODE, said)
+        # The harness fails a test whose program reported a failed assert,
+        # with the message, even one that expected the program to end.
+        with self.assertRaisesRegex(AssertionError, "the planted failure of this check"):
+            self.finish_run()
 
 
 if __name__ == "__main__":
-    sys.exit(0 if unittest.main(exit=False, verbosity=2).result.wasSuccessful() else 1)
+    sys.exit(systest.main())
