@@ -166,7 +166,10 @@ void CTrainController::AssertState() const {
     assert(!m_cpGrammar || m_cpRecoCtxt);
     // A port that failed says why; one that works says nothing.
     assert(!m_bPortLost || m_nPortReason != 0);
-    assert(m_nPort >= -1);
+    // A port number is any int (COM_NO may hold a negative one; its low
+    // 16 bits name the device): -1 says "none yet" only before the first
+    // opening, and a port is lost only once one was opened or tried.
+    assert(m_nPortOpenings > 0 || (m_nPort == -1 && !m_bPortLost));
 }
 
 // STOP, FORWARD, BACKWARD.

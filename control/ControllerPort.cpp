@@ -35,8 +35,10 @@ static const ULONGLONG kReopenSpacingMs = 1500;
 // More than any PC has; the list is for a person to read.
 static const int kMaxListedPorts = 32;
 
+// The port as its device is named, which is how Windows names it in a
+// device's arrival too.
 static std::wstring PortName(int port) {
-    return L"COM" + (port >= 0 ? std::to_wstring(port) : std::wstring());
+    return L"COM" + std::to_wstring(ComDeviceNumber(static_cast<unsigned int>(port)));
 }
 
 // "この PC のポート: COM1、COM3", or that there are none.
@@ -112,8 +114,9 @@ BOOL CTrainController::IsInForce(TrainCommand nCommand) const {
 // this runs on a click or a device's arrival, and the status says what
 // failed.  After the shut-down no port opens again.
 BOOL CTrainController::ReopenLostPort() {
-    assert(m_bPortLost);
-    if (m_bShutDown || m_nPort < 0)
+    // Lost means opened or tried: m_nPort is that port, whatever its sign.
+    assert(m_bPortLost && m_nPortOpenings > 0);
+    if (m_bShutDown)
         return FALSE;
     AbandonComPort();
     ServoPortResult result = OpenServoPort(m_nPort);

@@ -29,7 +29,8 @@ void CTrainController::Resume() {
     if (m_bShutDown || !m_bSuspended)
         return;
     m_bSuspended = FALSE;
-    assert(m_nPort >= 0 && g_hComm == INVALID_HANDLE_VALUE);
+    // Suspend closed an open port: m_nPort is that port, whatever its sign.
+    assert(m_nPortOpenings > 0 && g_hComm == INVALID_HANDLE_VALUE);
     // OpenPort's box, should the port not come back, runs a loop of its own
     // that delivers the recogniser's phrases: they are dropped meanwhile.
     BOOL bOuter = m_bInLifecycle;

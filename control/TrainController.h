@@ -218,7 +218,8 @@ class CTrainController {
     unsigned m_nPortOpenings = 0;
     // Set while Suspend has closed the port that Resume opens again.
     BOOL m_bSuspended = FALSE;
-    // The port: the number last opened or tried (-1 before any; while a
+    // The port: the number last opened or tried, any int from COM_NO or
+    // the list (-1 before any, which m_nPortOpenings tells; while a
     // port is open, always that port's, since every try closes the old
     // one first, and so the one Resume opens again), whether
     // it is lost (it did not open, or a write to it failed: the next

@@ -31,6 +31,10 @@ from winebed import resources
 from winebed.packets import TORQUE_ON, position_packet
 
 ROOT = winebed.ROOT
+# The Windows programs timed: the release tree's, built with NDEBUG as the
+# program that ships is (scripts/bench builds it); the test trees run
+# every assert.
+WINDOWS_TREE = "release-win32"
 
 MAIN_TITLE = resources.load().caption("IDD_MAIN")
 MINIMAL_TITLE = resources.Resources(os.path.join(ROOT, "bench", "MinimalDialog.h"),
@@ -97,7 +101,7 @@ def choose_clock(bed, build, trials=20):
     """Which Linux clock Wine's QueryPerformanceCounter follows: the one
     whose readings, just before a request and just after the answer,
     bracket the counter's value every time."""
-    exe = os.path.join(build, "win32", "bench", "bench_clock.exe")
+    exe = os.path.join(build, WINDOWS_TREE, "bench", "bench_clock.exe")
     candidates = {"CLOCK_MONOTONIC_RAW": time.CLOCK_MONOTONIC_RAW,
                   "CLOCK_MONOTONIC": time.CLOCK_MONOTONIC,
                   "CLOCK_BOOTTIME": time.CLOCK_BOOTTIME,
@@ -162,8 +166,8 @@ def run_latency_driver(bed, build, rounds, clock):
     """bench_latency.exe run for `rounds` of each kind, in a folder of its
     own with the run's settings, the stand-in recogniser registered and
     COM1 on a pty: (its output, the chunks the pty received, timed)."""
-    exe = os.path.join(build, "win32", "bench", "bench_latency.exe")
-    dll = os.path.join(build, "win32", "tests", "fakereco.dll")
+    exe = os.path.join(build, WINDOWS_TREE, "bench", "bench_latency.exe")
+    dll = os.path.join(build, WINDOWS_TREE, "tests", "fakereco.dll")
     work = os.path.join(build, "bench", "latency")
     os.makedirs(work, exist_ok=True)
     with open(os.path.join(work, "dired.ini"), "w", newline="") as f:
@@ -360,13 +364,13 @@ def status_kb(pid, key):
 
 
 def startup_and_idle(bed, build, runs, idle_s, clock):
-    ngauge = os.path.join(build, "win32", "NGauge.exe")
-    minimal = os.path.join(build, "win32", "bench", "bench_minimal.exe")
+    ngauge = os.path.join(build, WINDOWS_TREE, "NGauge.exe")
+    minimal = os.path.join(build, WINDOWS_TREE, "bench", "bench_minimal.exe")
     work = os.path.join(build, "bench", "startup")
     os.makedirs(work, exist_ok=True)
     with open(os.path.join(work, "dired.ini"), "w", newline="") as f:
         f.write(SETTINGS)
-    styled = os.path.join(build, "win32", "bench", "bench_minimal_styled.exe")
+    styled = os.path.join(build, WINDOWS_TREE, "bench", "bench_minimal_styled.exe")
     programs = [("ngauge", ngauge, MAIN_TITLE), ("minimal", minimal, MINIMAL_TITLE)]
     # Start-up only: it has the yardstick's title, and idles as it does.
     timed = programs + [("minimal_styled", styled, MINIMAL_TITLE)]
@@ -431,7 +435,7 @@ def measure_idle(bed, watch, programs, idle_s, clock, work):
 
 
 def footprint(build):
-    exe = os.path.join(build, "win32", "NGauge.exe")
+    exe = os.path.join(build, WINDOWS_TREE, "NGauge.exe")
     stripped = os.path.join(build, "bench", "NGauge-stripped.exe")
     subprocess.run(["i686-w64-mingw32-strip", "-o", stripped, exe], check=True)
     return {"exe_bytes": os.path.getsize(exe), "stripped_bytes": os.path.getsize(stripped)}
@@ -633,7 +637,7 @@ def main():
     say("native benchmarks ...")
     r["native"] = run_native(build, args.quick)
     r["footprint"] = footprint(build)
-    minimal = os.path.join(build, "win32", "bench", "bench_minimal.exe")
+    minimal = os.path.join(build, WINDOWS_TREE, "bench", "bench_minimal.exe")
     stripped = os.path.join(build, "bench", "minimal-stripped.exe")
     subprocess.run(["i686-w64-mingw32-strip", "-o", stripped, minimal], check=True)
     r["footprint"]["minimal_bytes"] = os.path.getsize(minimal)

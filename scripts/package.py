@@ -19,6 +19,10 @@ Beside each zip, not in it, goes its unstripped NGauge.exe with its debug
 information, for reading crash reports.  The version comes from the CMake
 project (the configure step writes it into the build tree).
 
+The programs come from the release trees, <build>/release-win32 and
+-win64, which scripts/build-release makes and brings up to date first:
+built with NDEBUG, unlike the test trees, whose asserts run in every test.
+
 Every entry is an ordinary file of mode 0644 made on Unix, so that unzip
 on Linux and macOS unpacks it as such (a zip from Python otherwise says
 nothing of its mode, and some tools then make files nobody may read).
@@ -127,8 +131,18 @@ def zip_entry(name, when):
     return info
 
 
+def build_release_tree(build, tree):
+    """<build>/release-<tree>'s NGauge.exe, built or brought up to date."""
+    env = dict(os.environ, NGAUGE_BUILD=build)
+    made = subprocess.run([os.path.join(ROOT, "scripts", "build-release"), tree], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if made.returncode != 0:
+        sys.exit("package: building the release tree %s failed:\n%s" % (tree, made.stdout))
+    return os.path.join(build, "release-" + tree)
+
+
 def build_package(build, dist, tree, target):
-    tree_dir = os.path.join(build, tree)
+    tree_dir = build_release_tree(build, tree)
     exe = os.path.join(tree_dir, "NGauge.exe")
     with open(os.path.join(tree_dir, "ngauge-version.txt")) as f:
         version = f.read().strip()

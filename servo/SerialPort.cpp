@@ -50,7 +50,8 @@ static int FailOpening(int code) {
 void ComPortClaimName(unsigned int port, wchar_t* pszName, int cchName) {
     // Local: the session's own namespace, which needs no privilege.  Across
     // sessions the port driver's own rule (one opening at a time) holds.
-    std::swprintf(pszName, static_cast<size_t>(cchName), L"Local\\NGauge-COM%u", port & 0xFFFF);
+    std::swprintf(pszName, static_cast<size_t>(cchName), L"Local\\NGauge-COM%u",
+                  ComDeviceNumber(port));
 }
 
 // Claims COM<port> for this process: FALSE when another copy holds it.
@@ -73,7 +74,7 @@ static BOOL ClaimPort(unsigned int port) {
 int OpenComPort(unsigned int port, DWORD baudRate, BYTE byteSize, BYTE parity, BYTE stopBits) {
     // "\\.\COM65535" is the longest name: 12 characters and the terminator.
     char szName[16];
-    std::snprintf(szName, sizeof szName, "\\\\.\\COM%d", static_cast<int>(port & 0xFFFF));
+    std::snprintf(szName, sizeof szName, "\\\\.\\COM%u", ComDeviceNumber(port));
 
     assert(g_hComm == INVALID_HANDLE_VALUE);
     if (!ClaimPort(port))

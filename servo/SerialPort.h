@@ -27,6 +27,12 @@ extern COMMTIMEOUTS g_commTimeouts; // applied at each opening
 extern DCB g_dcb;                   // line settings applied at each opening
 extern HANDLE g_hCommClaim;         // the port's named mutex while it is open, or null
 
+// The number in the device's name, COM<n>, for a port number: its low 16
+// bits.  A port number is any int COM_NO holds, a negative one included.
+inline unsigned int ComDeviceNumber(unsigned int port) {
+    return port & 0xFFFF;
+}
+
 // Opens \\.\COM<port> (the port number reduced to 16 bits) with the given
 // line settings.  Returns 0, or the negative code of the failing step; a
 // failure leaves no port open.  The port is first claimed by a mutex named

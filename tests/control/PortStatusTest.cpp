@@ -130,6 +130,29 @@ TEST_F(PortStatus, ACommandWhileLostOpensThePortAgain) {
     }
 }
 
+// A COM_NO outside 0 to 65535 names the device of its low 16 bits, COM1
+// here: the status names that port, and a command while it is lost opens
+// it again, a negative number as any other.
+TEST_F(PortStatus, APortNumberBeyondSixteenBitsIsItsDevicesThroughout) {
+    const char* const kComNumbers[] = {"-65535", "65537"}; // 0xFFFF0001, 0x10001
+    for (const char* pszComNo : kComNumbers) {
+        SCOPED_TRACE(pszComNo);
+        CMessageBoxWatcher watcher;
+        m_dir.WriteFile("dired.ini", std::string("[COM]\r\nCOM_NO=") + pszComNo +
+                                         "\r\n\r\n[CONTROL]\r\nFORWARD=90\r\nBACKWARD=-90\r\n");
+        LoseCom1WhileForward();
+        ASSERT_TRUE(m_hub.Map(1));
+        Click(IDC_BACKWARD);
+        EXPECT_EQ(Got(m_hub, 1, JoinHex({TorqueOnHex(), PositionHex(-90)})),
+                  JoinHex({TorqueOnHex(), PositionHex(-90)}));
+        EXPECT_EQ(Shown(), L"");
+        Stop();
+        const std::string end = JoinHex({PositionHex(0), TorqueOffHex()});
+        EXPECT_EQ(Got(m_hub, 1, end), end);
+        ASSERT_TRUE(m_hub.Unmap(1));
+    }
+}
+
 // Windows' word that a device arrived: the port's own arrival, or the
 // devices changed, opens the lost port again with torque on, then STOP;
 // another port's arrival, a device of another kind, or a removal does not.

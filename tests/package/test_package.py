@@ -7,6 +7,8 @@ each zip is unpacked into a fresh folder and used from there.
   beside it, and the packaged program is stripped.
 - Every entry is an ordinary file of mode 0644 made on Unix, which unzip
   on Linux and macOS unpacks as such.
+- Each program comes from a release tree, built with NDEBUG: it calls no
+  assert, where the test tree's program does.
 - The win32 zip's program is a 32-bit one (PE32, Intel 80386), the win64
   zip's a 64-bit one (PE32+, x86-64), as the PE header says.
 - No path of the build machine is inside either program.
@@ -252,6 +254,24 @@ class PackageTest(systest.SystemTestCase):
             os.makedirs(folder)
             subprocess.run(["unzip", "-q", self.zip_path(tree), "-d", folder], check=True)
         return os.path.join(folder, entry)
+
+    def test_each_program_is_built_without_asserts(self):
+        """The program that ships comes from a release tree built with
+        NDEBUG: it calls none of the runtime's assert entries and leaves the
+        runtime's error mode alone (the test trees' reporting of a failed
+        assert on stderr is not in it).  The test tree's program, from the
+        same sources, calls both: the check sees asserts where there are."""
+        for tree, (target, _, _) in TREES.items():
+            tested = os.path.join(BUILD, tree, "NGauge.exe")
+            with self.subTest(tree=tree, exe="the test tree's"):
+                names = systest.imported_names(tested, target)
+                self.assertTrue(names & systest.ASSERT_IMPORTS, "no assert in %s" % tested)
+                self.assertIn("_set_error_mode", names)
+            for exe in (self.path("NGauge.exe", tree), self.debug_path(tree)):
+                with self.subTest(tree=tree, exe=os.path.basename(exe)):
+                    names = systest.imported_names(exe, target)
+                    self.assertEqual(names & systest.ASSERT_IMPORTS, set(), "built without NDEBUG")
+                    self.assertNotIn("_set_error_mode", names)
 
     def test_each_program_is_of_its_zips_bitness(self):
         for tree, (_, machine, magic) in TREES.items():

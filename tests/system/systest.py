@@ -150,6 +150,35 @@ def settings_text(com_no=1):
             (com_no, ANGLES["STOP"], ANGLES["FORWARD"], ANGLES["BACKWARD"]))
 
 
+# How the C runtime begins a failed assert's message on stderr, where the
+# test trees' programs send it (tests/testbed/AssertsToStderr.cpp).
+ASSERT_FAILED = "Assertion failed"
+
+# The C runtime's entries a compiled-in assert calls: the narrow one, and
+# the wide one that assert.h picks under UNICODE.  A program built with
+# NDEBUG imports neither.
+ASSERT_IMPORTS = {"_assert", "_wassert"}
+
+
+def imported_names(exe, target):
+    """The names a PE program imports from its DLLs, as the MinGW-w64
+    target's objdump lists them."""
+    out = subprocess.run([target + "-objdump", "-p", exe], stdout=subprocess.PIPE, text=True,
+                         check=True).stdout
+    names, in_table = set(), False
+    for line in out.splitlines():
+        if "Hint/Ord" in line:  # the head of one DLL's list of names
+            in_table = True
+            continue
+        # An entry: its address in the table, its hint, its name.
+        parts = line.split()
+        if in_table and len(parts) == 3 and all(c in "0123456789abcdef" for c in parts[0] + parts[1]):
+            names.add(parts[2])
+        elif in_table and not parts:
+            in_table = False
+    return names
+
+
 # --- paths ------------------------------------------------------------------------
 
 
@@ -500,13 +529,26 @@ class SystemTestCase(unittest.TestCase):
 
     def finish_run(self):
         """Ends what start() began (the program, the simulators, the
-        recogniser's registration), so that the test can start again."""
+        recogniser's registration), so that the test can start again.
+        Fails the test, once all is ended, when the program reported a
+        failed assert: even a test that expected the program to end, and
+        saw it end, did not see what it meant to."""
         if self.program:
             self.bed.end(self.program, grace=0)
         self.program = None
+        said = ""
         if self.program_log:
+            said = self.program_output()
             self.program_log.close()
             self.program_log = None
+        try:
+            self._end_run_helpers()
+        finally:
+            at = said.find(ASSERT_FAILED)
+            if at >= 0:
+                raise AssertionError("NGauge.exe: %s" % said[at:].strip())
+
+    def _end_run_helpers(self):
         sims, self.sims = self.sims, {}
         try:
             for sim in sims.values():

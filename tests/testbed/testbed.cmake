@@ -37,3 +37,16 @@ endif()
 # header-only): the headers, not the library.
 target_link_libraries(ngauge_fake_recognizer PRIVATE ngauge_testbed_headers ngauge_speech_headers
                                                      ole32 uuid advapi32 user32)
+
+# The test trees' programs report a failed assert on stderr and end, rather
+# than wait behind the runtime's box (AssertsToStderr.cpp): NGauge.exe
+# here, and the GUI program that shows it (tests/CMakeLists.txt).  Trees
+# built with NDEBUG have no asserts to report and link nothing of it.
+if(NGAUGE_ASSERTS)
+  add_library(ngauge_asserts_to_stderr OBJECT ${CMAKE_CURRENT_LIST_DIR}/AssertsToStderr.cpp)
+  target_link_libraries(NGauge PRIVATE ngauge_asserts_to_stderr)
+  add_executable(ngauge_assert_fails_in_gui WIN32 ${CMAKE_CURRENT_LIST_DIR}/AssertFailsInGui.cpp)
+  set_target_properties(ngauge_assert_fails_in_gui PROPERTIES
+    OUTPUT_NAME ngauge-assert-fails-in-gui RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(ngauge_assert_fails_in_gui PRIVATE ngauge_asserts_to_stderr)
+endif()
