@@ -33,8 +33,9 @@ BOOL CNGaugeApp::InitInstance() {
     }
 
     // The port's last word should this process be ended from outside or
-    // crash past every handler.  Without a guard the program runs as well.
-    StartServoGuard();
+    // crash past every handler; started once the dialog is up (ServoGuard.h).
+    // Without a guard the program runs as well.
+    WantServoGuard();
 
     Enable3dControlsStatic();
 

@@ -41,6 +41,9 @@ class CTrainController {
 
     // Start-up, port switching (ControllerLifecycle.cpp).
     BOOL Init(CWnd* pDlg);
+    // The dialog is on the screen: what start-up leaves for then, so as
+    // not to hold the dialog back (the servo guard, servo/ServoGuard.h).
+    void AfterShown();
     BOOL OpenPort(int port);
     // STOP's position first (unless `bStopFirst` is FALSE), the wait for
     // the servo to get there, then torque off as the last bytes.  TRUE when
