@@ -567,7 +567,7 @@ GOALS = [
     ("Peak working set after start-up, against the minimal dialog",
      lambda s, f: s["vmhwm_kb"]["ngauge"] / s["vmhwm_kb"]["minimal"], 1.20, "%.2f×"),
     ("Size of the .exe, stripped",
-     lambda s, f: f["stripped_bytes"] / 1024, 400, "%.0f KiB"),
+     lambda s, f: f["stripped_bytes"] // 1024, 400, "%d KiB"),
     ("Start-up, against the minimal dialog with NGauge.exe's manifest",
      lambda s, f: s["startup_ms"]["ngauge"] / s["startup_ms"]["minimal_styled"], 1.15, "%.2f×"),
 ]
