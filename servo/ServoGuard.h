@@ -25,17 +25,18 @@
 //   ServoGuardSetStopPacket whenever the STOP position packet is built
 //   ServoGuardDone          as the last step of the shut-down
 //
-// Why the guard starts late: under Wine a second process coming up beside
-// the first held the main dialog back from the screen by 60 to 150 ms,
-// about as long as the rest of start-up together.  So the application only
-// says that it wants a guard; the dialog starts it from a message it posts
-// to itself at the end of its start-up, which the message loop takes before
-// any input, and a moving position starts it first should anything come
-// sooner (a message sent from another program).  Until then the servo has
-// been sent only torque on and STOP: a program ended from outside in those
-// few milliseconds leaves the train stopped, which is what the guard would
-// do.  The port and the STOP packet given before the start are kept here
-// and handed to the guard as it starts.
+// Why the guard starts late: starting a process takes some 12 ms of the
+// dialog's thread, and under Wine the second process coming up beside the
+// first held the main dialog back from the screen by up to 140 ms more in
+// some runs (docs/benchmarks.md).  So the application only says that it
+// wants a guard; the dialog starts it from a message it posts to itself at
+// the end of its start-up, which the message loop takes before any input,
+// and a moving position starts it first should anything come sooner (a
+// message sent from another program).  Until then the servo has been sent
+// only torque on and STOP: a program ended from outside in those few
+// milliseconds leaves the train stopped, which is what the guard would do.
+// The port and the STOP packet given before the start are kept here and
+// handed to the guard as it starts.
 #pragma once
 
 #include <windows.h>
