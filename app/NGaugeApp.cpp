@@ -35,8 +35,9 @@ BOOL CNGaugeApp::InitInstance() {
     }
 
     // The port's last word should this process be ended from outside or
-    // crash past every handler.  Without a guard the program runs as well.
-    StartServoGuard();
+    // crash past every handler; started once the dialog is up (ServoGuard.h).
+    // Without a guard the program runs as well.
+    WantServoGuard();
 
     // The manifest asks for common controls 6, whose classes (the settings
     // dialog's up-down arrows among them) exist once comctl32 is loaded and

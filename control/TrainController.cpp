@@ -7,6 +7,7 @@
 #include "control/VoiceRules.h"
 #include "res/resource.h"
 #include "servo/SerialPort.h"
+#include "servo/ServoGuard.h"
 #include "settings/Settings.h"
 
 CTrainController::CTrainController() : m_nCommand(CMD_STOP) {
@@ -58,7 +59,15 @@ const unsigned char* CTrainController::PacketOf(TrainCommand nCommand) const {
     }
 }
 
+void CTrainController::AfterShown() {
+    StartWantedServoGuard();
+}
+
 int CTrainController::SendPosition(const unsigned char* pPacket, int nCommand) {
+    // The guard is in place before the servo moves (ServoGuard.h); the
+    // STOP of start-up and of a reopened port goes without waiting for it.
+    if (nCommand != CMD_STOP)
+        StartWantedServoGuard();
     m_lastPosition.bSent = TRUE;
     m_lastPosition.nCommand = nCommand;
     memcpy(m_lastPosition.packet, pPacket, kPositionPacketSize);

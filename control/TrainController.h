@@ -60,6 +60,9 @@ class CTrainController {
     // already (settings/SettingsOwner.h), so that start-up looks it up
     // once; without one, it resolves the path itself.
     BOOL Init(CWnd* pDlg, const std::wstring* pSettingsPath = nullptr);
+    // The dialog is on the screen: what start-up leaves for then, so as
+    // not to hold the dialog back (the servo guard, servo/ServoGuard.h).
+    void AfterShown();
     BOOL OpenPort(int port, const CSettingsSnapshot* pSettings = nullptr);
     // STOP's position first (unless `bStopFirst` is FALSE), the wait for
     // the servo to get there, then torque off as the last bytes.  TRUE when

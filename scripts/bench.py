@@ -363,14 +363,28 @@ def status_kb(pid, key):
     return None
 
 
+def shipped(build, tree_path, name):
+    """A stripped copy of the program at `tree_path` (under the release
+    tree), as the download holds it, made as <build>/bench/`name`."""
+    copy = os.path.join(build, "bench", name)
+    subprocess.run(["i686-w64-mingw32-strip", "-o", copy, os.path.join(build, WINDOWS_TREE, tree_path)],
+                   check=True)
+    return copy
+
+
 def startup_and_idle(bed, build, runs, idle_s, clock):
-    ngauge = os.path.join(build, WINDOWS_TREE, "NGauge.exe")
-    minimal = os.path.join(build, WINDOWS_TREE, "bench", "bench_minimal.exe")
+    # Each program stripped, as NGauge.exe ships: Wine reads an image whose
+    # sections are not page-aligned (MinGW's) whole into memory, debug
+    # information included, which would add about 5 MiB of working set
+    # that no user's copy has.
+    ngauge = shipped(build, "NGauge.exe", "NGauge-stripped.exe")
+    minimal = shipped(build, os.path.join("bench", "bench_minimal.exe"), "minimal-stripped.exe")
     work = os.path.join(build, "bench", "startup")
     os.makedirs(work, exist_ok=True)
     with open(os.path.join(work, "dired.ini"), "w", newline="") as f:
         f.write(SETTINGS)
-    styled = os.path.join(build, WINDOWS_TREE, "bench", "bench_minimal_styled.exe")
+    styled = shipped(build, os.path.join("bench", "bench_minimal_styled.exe"),
+                     "minimal-styled-stripped.exe")
     programs = [("ngauge", ngauge, MAIN_TITLE), ("minimal", minimal, MINIMAL_TITLE)]
     # Start-up only: it has the yardstick's title, and idles as it does.
     timed = programs + [("minimal_styled", styled, MINIMAL_TITLE)]
@@ -518,6 +532,7 @@ def table(r):
     out += startup_part(r["startup"], r["footprint"])
     out.append("")
     out += opens_part(r["opens"])
+    out += goals_part(r["startup"], r["footprint"])
     return "\n".join(out)
 
 
@@ -580,7 +595,7 @@ def startup_part(s, f):
     """Start-up, idle cost and footprint against the minimal dialog."""
     out = []
     out.append("**Start-up, idle cost, footprint** (against the smallest dialog program built "
-               "the same way)")
+               "the same way; each program run stripped, as NGauge.exe ships)")
     out.append("")
     out.append("| Measure | NGauge.exe | Minimal dialog | Ratio |")
     out.append("|---|---:|---:|---:|")
@@ -605,6 +620,32 @@ def startup_part(s, f):
                % (f["stripped_bytes"] // 1024, f["minimal_stripped_bytes"] // 1024,
                   ratio(f["stripped_bytes"], f["minimal_stripped_bytes"])))
     return out
+
+# The footprint's goals: (what, the measured figure from the results, the
+# goal, how the figure is written).
+GOALS = [
+    ("Peak working set after start-up, against the minimal dialog",
+     lambda s, f: s["vmhwm_kb"]["ngauge"] / s["vmhwm_kb"]["minimal"], 1.20, "%.2f×"),
+    ("Size of the .exe, stripped",
+     lambda s, f: f["stripped_bytes"] // 1024, 400, "%d KiB"),
+    ("Start-up, against the minimal dialog with NGauge.exe's manifest",
+     lambda s, f: s["startup_ms"]["ngauge"] / s["startup_ms"]["minimal_styled"], 1.15, "%.2f×"),
+]
+
+
+def goals_part(s, f):
+    """Each footprint figure against its goal, with a mark: ✓ within, ✗ over."""
+    out = ["", "**Against the goals**", "", "| Measure | Measured | Goal | |", "|---|---:|---:|:-:|"]
+    for label, figure, goal, form in GOALS:
+        try:
+            value = figure(s, f)
+        except (KeyError, ZeroDivisionError, TypeError):
+            out.append("| %s | — | at most %s | — |" % (label, form % goal))
+            continue
+        out.append("| %s | %s | at most %s | %s |"
+                   % (label, form % value, form % goal, "✓" if value <= goal else "✗"))
+    return out
+
 
 def write_doc(text, begin_mark=DOC_BEGIN, end_mark=DOC_END):
     """Put `text` between the two marks of docs/benchmarks.md (scripts/

@@ -179,6 +179,25 @@ BOOL WriteComPortConfirmed(int count, const unsigned char* pBytes) {
     return WritePort(count, pBytes) == count;
 }
 
+// A port's name as the serial drivers write it, "COM" and its number
+// (at most 65535) and nothing more: the number, or FALSE for any other
+// name.  By hand rather than with swscanf, whose scanner and the
+// floating-point reading it carries would be a twentieth of the program.
+static BOOL ParseComName(const WCHAR* pszName, unsigned int* pPort) {
+    if (pszName[0] != L'C' || pszName[1] != L'O' || pszName[2] != L'M' || pszName[3] == 0)
+        return FALSE;
+    unsigned int port = 0;
+    for (const WCHAR* p = pszName + 3; *p; p++) {
+        if (*p < L'0' || *p > L'9')
+            return FALSE;
+        port = port * 10 + static_cast<unsigned int>(*p - L'0');
+        if (port > 0xFFFF)
+            return FALSE;
+    }
+    *pPort = port;
+    return TRUE;
+}
+
 // The names the serial drivers list there are those of the ports present
 // now: a USB adapter's entry comes when it is plugged in and goes when it
 // is pulled.  A value's data is the port's name ("COM3"); its value name is
@@ -202,8 +221,7 @@ int ListComPorts(int* pPorts, int cMax) {
         if (lResult != ERROR_SUCCESS || dwType != REG_SZ)
             continue; // a name too long for any port, or not a name at all
         unsigned int port = 0;
-        WCHAR chAfter = 0;
-        if (swscanf(szData, L"COM%u%lc", &port, &chAfter) != 1 || port > 0xFFFF)
+        if (!ParseComName(szData, &port))
             continue;
         // In order, once each: the list is for a person to read.
         int at = cFound;

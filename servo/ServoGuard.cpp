@@ -32,6 +32,13 @@ static HANDLE g_hGuardProcess = nullptr; // the guard's process
 static HANDLE g_hGuardPipe = nullptr;    // the pipe's writing end
 static HANDLE g_hGuardPort = nullptr;    // the guard's duplicate: a value in its process
 
+// What the guard gets when it starts late (ServoGuard.h): whether one is
+// still to be started, the port open now and the STOP packet in force.
+static bool g_bGuardWanted = false;
+static HANDLE g_hPortInUse = nullptr;
+static bool g_bStopKnown = false;
+static unsigned char g_stopPacket[kPositionPacketSize];
+
 // The guard is gone (its end of the pipe closed): nothing more goes to it.
 static void LetGuardGo() {
     if (g_hGuardPipe)
@@ -72,7 +79,8 @@ struct GuardInheritance {
     }
 };
 
-BOOL StartServoGuard() {
+// Starts the guard process; the caller tells it the port and STOP.
+static BOOL LaunchGuard() {
     assert(!g_hGuardProcess);
     WCHAR szExe[MAX_PATH];
     DWORD cchExe = GetModuleFileNameW(nullptr, szExe, MAX_PATH);
@@ -143,9 +151,12 @@ BOOL StartServoGuard() {
     return TRUE;
 }
 
-void ServoGuardTakePort(HANDLE hComm) {
-    if (!g_hGuardProcess || hComm == INVALID_HANDLE_VALUE)
-        return;
+void WantServoGuard() {
+    g_bGuardWanted = true;
+}
+
+// The guard gets its duplicate of the open port `hComm`.
+static void HandPortToGuard(HANDLE hComm) {
     // One port at a time: the last one was let go before it closed.
     assert(!g_hGuardPort);
     HANDLE hRemote = nullptr;
@@ -159,7 +170,31 @@ void ServoGuardTakePort(HANDLE hComm) {
     SendToGuard(message);
 }
 
+BOOL StartWantedServoGuard() {
+    if (!g_bGuardWanted)
+        return g_hGuardProcess != nullptr;
+    g_bGuardWanted = false; // one try: a guard that failed to start stays away
+    if (!LaunchGuard())
+        return FALSE;
+    // In the order start-up gives them when the guard is there from the
+    // first: the STOP packet, then the port.
+    if (g_bStopKnown)
+        ServoGuardSetStopPacket(g_stopPacket);
+    if (g_hPortInUse)
+        HandPortToGuard(g_hPortInUse);
+    return g_hGuardProcess != nullptr;
+}
+
+void ServoGuardTakePort(HANDLE hComm) {
+    if (hComm == INVALID_HANDLE_VALUE)
+        return;
+    g_hPortInUse = hComm;
+    if (g_hGuardProcess)
+        HandPortToGuard(hComm);
+}
+
 void ServoGuardDropPort() {
+    g_hPortInUse = nullptr;
     if (!g_hGuardPort)
         return;
     HANDLE hRemote = g_hGuardPort;
@@ -180,6 +215,9 @@ void ServoGuardDropPort() {
 
 void ServoGuardSetStopPacket(const unsigned char* pStopPacket) {
     assert(IsPositionPacket(pStopPacket));
+    if (pStopPacket != g_stopPacket)
+        std::memcpy(g_stopPacket, pStopPacket, kPositionPacketSize);
+    g_bStopKnown = true;
     GuardMessage message;
     message.kind = GUARD_STOP;
     std::memcpy(message.stop, pStopPacket, kPositionPacketSize);
@@ -187,6 +225,7 @@ void ServoGuardSetStopPacket(const unsigned char* pStopPacket) {
 }
 
 void ServoGuardDone() {
+    g_bGuardWanted = false; // none starts after the shut-down
     // A port still open here is closing with the process: the guard keeps
     // no copy of it.
     ServoGuardDropPort();

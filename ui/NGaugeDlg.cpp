@@ -21,6 +21,7 @@ const CMsgMapEntry<CNGaugeDlg> CNGaugeDlg::kMessageMap[] = {
     {WM_COMMAND, BN_CLICKED, IDC_BACKWARD, &CNGaugeDlg::OnBackward},
     {WM_COMMAND, BN_CLICKED, IDC_LISTEN, &CNGaugeDlg::OnListen},
     {WM_APP, 0, 0, &CNGaugeDlg::OnApp},
+    {kMsgShown, 0, 0, &CNGaugeDlg::OnShown},
     {WM_ENDSESSION, 0, 0, &CNGaugeDlg::OnEndSession},
     {WM_POWERBROADCAST, 0, 0, &CNGaugeDlg::OnPowerBroadcast},
     {WM_DEVICECHANGE, 0, 0, &CNGaugeDlg::OnDeviceChange},
@@ -67,6 +68,8 @@ BOOL CNGaugeDlg::OnInitDialog() {
     // Whether the port opened is shown to the user by the controller itself.
     m_pController = new CTrainController;
     m_pController->Init(this, m_pSettingsPath);
+    // Taken by the modal loop once the dialog is shown, before any input.
+    PostMessageW(m_hWnd, kMsgShown, 0, 0);
 
     // The focus goes to the first tab stop, the "終了" button.
     return TRUE;
@@ -161,6 +164,13 @@ LRESULT CNGaugeDlg::OnApp(WPARAM, LPARAM) {
         m_pController->ProcessSpeechEvents(event);
         event.Clear();
     }
+    return 0;
+}
+
+// The dialog is on the screen: the rest of start-up.
+LRESULT CNGaugeDlg::OnShown(WPARAM, LPARAM) {
+    if (m_pController)
+        m_pController->AfterShown();
     return 0;
 }
 

@@ -38,6 +38,11 @@ class CNGaugeDlg : public CDialog {
     void OnBackward();
     void OnListen();
     LRESULT OnApp(WPARAM wParam, LPARAM lParam);
+    // Posted to itself at the end of OnInitDialog.  WM_APP is the
+    // recogniser's; the few after it are left to the test and benchmark
+    // programs built on this dialog.
+    static const UINT kMsgShown = WM_APP + 32;
+    LRESULT OnShown(WPARAM wParam, LPARAM lParam);
     void OnEndSession(BOOL bEnding);
     LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
     LRESULT OnDeviceChange(WPARAM wEvent, LPARAM lParam);

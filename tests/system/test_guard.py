@@ -105,6 +105,19 @@ class GuardTest(systest.SystemTestCase):
                 self.assert_guard_stopped(1, 3)
                 self.finish_run()
 
+    def test_a_move_the_moment_the_dialog_shows_is_guarded(self):
+        # The guard starts once the dialog is up, and in any case before a
+        # position that moves the servo: a click as soon as the dialog is
+        # there, without waiting for the guard, still has it in place.
+        s = self.start()
+        self.assertEqual(self.sim().wait_count(2), [TORQUE_ON, STOP])
+        self.click_control(IDC_FORWARD, s)
+        self.assertEqual(self.sim().wait_more(2), [FORWARD])
+        found = wait_until(lambda: guards(self.bed.prefix), "the guard process")
+        self.assertEqual(len(found), 1, found)
+        self.kill("SIGKILL")
+        self.assert_guard_stopped(1, 3)
+
     def test_normal_exit_gets_nothing_from_the_guard(self):
         self.start_guarded()
         self.sim().wait_count(2)
