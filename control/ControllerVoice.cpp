@@ -64,7 +64,8 @@ static void WidenStatus(HWND hWndDlg) {
                  rcStatus.bottom - rcStatus.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void CTrainController::ShowSpeechStart(const SpeechStart& start, const CSettingsSnapshot& settings) {
+void CTrainController::ShowSpeechStart(const SpeechStart& start,
+                                       const CSettingsSnapshot& settings) {
     // The template creates the result box and the switch disabled and the
     // status hidden.  The status shows either way from now on: when voice
     // cannot work, it says why.
