@@ -126,12 +126,41 @@ Footprint Measure() {
            << expected.substr(at > 30 ? at - 30 : 0, 90) << "\"";
 }
 
+// "終了するときに、サーボのトルクをオフにする命令を COM ポートに送れませんでした。" and more.
+const wchar_t kTorqueOffFailedStart[] =
+    L"\x7D42\x4E86\x3059\x308B\x3068\x304D\x306B\x3001\x30B5\x30FC\x30DC\x306E\x30C8\x30EB"
+    L"\x30AF\x3092\x30AA\x30D5\x306B\x3059\x308B\x547D\x4EE4\x3092 COM \x30DD\x30FC\x30C8"
+    L"\x306B\x9001\x308C\x307E\x305B\x3093\x3067\x3057\x305F\x3002";
+
 class FaultPort : public ControllerFixture {
   protected:
     void SetUp() override { m_dir.WriteFile("dired.ini", kSettings); }
 
     std::string Port(int n, size_t cb) { return HexBytes(m_hub.Wait(n, cb)); }
     std::string Quiet(int n) { return HexBytes(m_hub.Settle(n)); }
+
+    // The port's status counts `cLost` commands that never reached the servo.
+    void ExpectLostCommands(int cLost) {
+        const std::wstring status = m_dialog.m_window.PortStatus();
+        // "サーボに届かなかった命令: N 件"
+        const std::wstring count = L"\x30B5\x30FC\x30DC\x306B\x5C4A\x304B\x306A\x304B\x3063\x305F"
+                                   L"\x547D\x4EE4: " +
+                                   std::to_wstring(cLost) + L" \x4EF6";
+        EXPECT_NE(status.find(count), std::wstring::npos)
+            << "status: " << status.size() << " characters";
+    }
+
+    // The end on a line that takes nothing: it returns, closes the port,
+    // and says once that the torque may still be on.
+    void ExpectEndSaysTorqueMayBeOn() {
+        CMessageBoxWatcher watcher;
+        m_pController->ShutDown(TRUE);
+        EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+        Stop();
+        std::vector<std::wstring> texts = watcher.Texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].rfind(kTorqueOffFailedStart, 0), 0u);
+    }
 
     CWatchdog m_watchdog{240};
 };
@@ -185,12 +214,6 @@ TEST_F(FaultPort, DeviceGoneWhileRunningLeavesCommandsAndPortListWorking) {
     EXPECT_EQ(Got(m_hub, 1, ending), ending);
     EXPECT_EQ(Quiet(3), "");
 }
-
-// "終了するときに、サーボのトルクをオフにする命令を COM ポートに送れませんでした。" and more.
-const wchar_t kTorqueOffFailedStart[] =
-    L"\x7D42\x4E86\x3059\x308B\x3068\x304D\x306B\x3001\x30B5\x30FC\x30DC\x306E\x30C8\x30EB"
-    L"\x30AF\x3092\x30AA\x30D5\x306B\x3059\x308B\x547D\x4EE4\x3092 COM \x30DD\x30FC\x30C8"
-    L"\x306B\x9001\x308C\x307E\x305B\x3093\x3067\x3057\x305F\x3002";
 
 TEST_F(FaultPort, DeviceGoneThenShutDownReturnsAndSaysSo) {
     // The program's end with the device gone: torque off into the void,
@@ -248,19 +271,8 @@ TEST_F(FaultPort, ALineThatNeverDrainsStillEndsAndSaysSo) {
     // The status names the command lost.  (No more clicks: each would
     // open the port afresh, and dropping what is queued, as that does,
     // empties a pty's buffer, so the line would take bytes again.)
-    const std::wstring status = m_dialog.m_window.PortStatus();
-    EXPECT_NE(status.find(L"\x30B5\x30FC\x30DC\x306B\x5C4A\x304B\x306A\x304B\x3063\x305F"
-                          L"\x547D\x4EE4: 1 \x4EF6"), // "サーボに届かなかった命令: 1 件"
-              std::wstring::npos)
-        << "status: " << status.size() << " characters";
-
-    CMessageBoxWatcher watcher;
-    m_pController->ShutDown(TRUE);
-    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
-    Stop();
-    std::vector<std::wstring> texts = watcher.Texts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].rfind(kTorqueOffFailedStart, 0), 0u);
+    ExpectLostCommands(1);
+    ExpectEndSaysTorqueMayBeOn();
     ASSERT_TRUE(m_hub.Drain(1));
 }
 
@@ -277,23 +289,10 @@ TEST_F(FaultPort, AFloodOfCommandsOnALineThatTakesNothingStillEnds) {
     const int kClicks = 3000;
     for (int i = 0; i < kClicks; i++)
         m_dialog.m_window.Click(i % 2 ? IDC_BACKWARD : IDC_FORWARD);
-    const std::wstring status = m_dialog.m_window.PortStatus();
-    EXPECT_NE(status.find(L"\x30B5\x30FC\x30DC\x306B\x5C4A\x304B\x306A\x304B\x3063\x305F"
-                          L"\x547D\x4EE4: " + // "サーボに届かなかった命令: "
-                          std::to_wstring(kClicks) +
-                          L" \x4EF6"),
-              std::wstring::npos)
-        << "status: " << status.size() << " characters";
+    ExpectLostCommands(kClicks);
     // The servo holds what it got last, STOP.
     EXPECT_EQ(m_dialog.m_window.Checks(), "100");
-
-    CMessageBoxWatcher watcher;
-    m_pController->ShutDown(TRUE);
-    EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
-    Stop();
-    std::vector<std::wstring> texts = watcher.Texts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].rfind(kTorqueOffFailedStart, 0), 0u);
+    ExpectEndSaysTorqueMayBeOn();
     ASSERT_TRUE(m_hub.Drain(1));
 }
 
