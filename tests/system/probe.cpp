@@ -26,6 +26,13 @@
 //   end-session-main      ends the session for the main dialog from inside
 //                         its process (WM_QUERYENDSESSION, WM_ENDSESSION),
 //                         which then lives on; {"ok": true|false}
+//   hold-saves MOMENT     has the settings writer in the main dialog's
+//                         process stop for good at MOMENT of its next
+//                         replacement of the file (1 before it, 2 with
+//                         the old file moved aside, 3 after it); see
+//                         probehook.cpp; {"ok": true|false}
+//   wait-save-held        waits (up to a deadline) until that save has
+//                         stopped there; {"ok": true|false}
 //   terminate-main CODE   ends the main dialog's process with
 //                         TerminateProcess, as Task Manager's End task
 //                         does; {"ok": true|false, "pid": PID}
@@ -187,6 +194,19 @@ std::string Children(HWND hWnd) {
 
 const wchar_t kProbeMenuMessage[] = L"NGaugeProbeSystemMenu";
 const wchar_t kProbeEndSessionMessage[] = L"NGaugeProbeEndSession";
+const wchar_t kProbeHoldSavesMessage[] = L"NGaugeProbeHoldSaves";
+const wchar_t kProbeSaveHeldEvent[] = L"NGaugeProbeSaveHeld";
+
+// How long wait-save-held waits for the save to reach its moment: far
+// longer than a port change takes on a loaded machine.
+const DWORD kSaveHeldWaitMs = 60000;
+
+// The event the hook sets when the held save has reached its moment,
+// kept open by the probe so that it outlives the program it is set in.
+HANDLE SaveHeldEvent() {
+    static HANDLE s_hEvent = CreateEventW(nullptr, TRUE, FALSE, kProbeSaveHeldEvent);
+    return s_hEvent;
+}
 
 std::wstring g_strMenuReply;
 bool g_bMenuReplied = false;
@@ -458,6 +478,19 @@ std::string Command(char* pszLine) {
     if (std::strcmp(pszCommand, "end-session-main") == 0) {
         static const UINT s_nMessage = RegisterWindowMessageW(kProbeEndSessionMessage);
         return "{\"ok\": " + Bool(SendThroughHook(FindMain(), s_nMessage, 0)) + "}";
+    }
+    if (std::strcmp(pszCommand, "hold-saves") == 0) {
+        UINT_PTR moment;
+        if (!ParseNumber(pszRest, &moment) || !SaveHeldEvent())
+            return Error("usage: hold-saves MOMENT");
+        ResetEvent(SaveHeldEvent());
+        static const UINT s_nMessage = RegisterWindowMessageW(kProbeHoldSavesMessage);
+        return "{\"ok\": " + Bool(SendThroughHook(FindMain(), s_nMessage, moment)) + "}";
+    }
+    if (std::strcmp(pszCommand, "wait-save-held") == 0) {
+        HANDLE hEvent = SaveHeldEvent();
+        bool bOk = hEvent && WaitForSingleObject(hEvent, kSaveHeldWaitMs) == WAIT_OBJECT_0;
+        return "{\"ok\": " + Bool(bOk) + "}";
     }
     if (std::strcmp(pszCommand, "terminate-main") == 0) {
         UINT_PTR code;

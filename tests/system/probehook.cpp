@@ -19,8 +19,16 @@
 // WM_ENDSESSION (ending, a log-off), each sent on the dialog's own thread
 // as the system sends them.  Unlike `wineboot --end-session`, nothing ends
 // the process afterwards: it must end by itself.
+//
+// And kProbeHoldSavesMessage stops the settings writer's next save for
+// good at one moment of its replacement of the file, WPARAM saying which
+// (HoldMoment), so that a test can kill the program there: the system's
+// ReplaceFileW is made to jump to a stand-in of this DLL, which brings the
+// files to that moment, sets the named event kProbeSaveHeldEvent and
+// never returns.  The program itself is not changed.
 #include <windows.h>
 
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -28,6 +36,98 @@ namespace {
 
 const wchar_t kProbeMenuMessage[] = L"NGaugeProbeSystemMenu";
 const wchar_t kProbeEndSessionMessage[] = L"NGaugeProbeEndSession";
+const wchar_t kProbeHoldSavesMessage[] = L"NGaugeProbeHoldSaves";
+const wchar_t kProbeSaveHeldEvent[] = L"NGaugeProbeSaveHeld";
+
+// Where the save is held (the probe's "hold-saves" numbers).
+enum HoldMoment {
+    HOLD_BEFORE_REPLACE = 1, // the sealed temporary file whole and closed,
+                             // the old file untouched
+    HOLD_MOVED_ASIDE = 2,    // the old file moved aside under a name of the
+                             // system's, as the replacement's first step
+                             // does, the new one not yet in its place
+    HOLD_AFTER_REPLACE = 3,  // the system's replacement done, the save not
+                             // yet finished
+};
+
+LONG g_nHoldMoment = 0;
+
+// ReplaceFileW's first bytes, as they were before the jump went over them.
+BYTE* g_pReplaceFileW = nullptr;
+BYTE g_original[16];
+size_t g_cPatched = 0;
+
+void Overwrite(BYTE* pCode, const BYTE* pBytes, size_t cBytes) {
+    DWORD dwOld = 0;
+    VirtualProtect(pCode, cBytes, PAGE_EXECUTE_READWRITE, &dwOld);
+    std::memcpy(pCode, pBytes, cBytes);
+    VirtualProtect(pCode, cBytes, dwOld, &dwOld);
+    FlushInstructionCache(GetCurrentProcess(), pCode, cBytes);
+}
+
+// The moment reached: the test is told, and this thread (the save's) goes
+// no further; the process ends only from outside.
+[[noreturn]] void Held() {
+    HANDLE hEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, kProbeSaveHeldEvent);
+    if (hEvent)
+        SetEvent(hEvent);
+    for (;;)
+        Sleep(INFINITE);
+}
+
+BOOL WINAPI HeldReplaceFileW(LPCWSTR pszReplaced, LPCWSTR pszReplacement, LPCWSTR pszBackup,
+                             DWORD dwFlags, LPVOID pExclude, LPVOID pReserved) {
+    if (g_nHoldMoment == HOLD_MOVED_ASIDE) {
+        // As a replacement without a backup name begins: the old file moved
+        // to a fresh name of GetTempFileNameW's beside it.
+        std::wstring dir = pszReplaced;
+        dir.erase(dir.find_last_of(L'\\') + 1);
+        wchar_t szAside[MAX_PATH];
+        if (GetTempFileNameW(dir.c_str(), L"rf", 0, szAside))
+            MoveFileExW(pszReplaced, szAside, MOVEFILE_REPLACE_EXISTING);
+    } else if (g_nHoldMoment == HOLD_AFTER_REPLACE) {
+        // The system's own, put back for the one call that follows.
+        Overwrite(g_pReplaceFileW, g_original, g_cPatched);
+        ReplaceFileW(pszReplaced, pszReplacement, pszBackup, dwFlags, pExclude, pReserved);
+    }
+    Held();
+}
+
+// Makes ReplaceFileW jump to HeldReplaceFileW; false if it cannot be found.
+bool HoldSaves(LONG nMoment) {
+    if (g_cPatched)
+        return false; // once per process: the first hold never returns
+    HMODULE hKernel = GetModuleHandleW(L"kernel32.dll");
+    // Through any forwarding, to the function the program's import calls.
+    g_pReplaceFileW = hKernel ? reinterpret_cast<BYTE*>(reinterpret_cast<void*>(
+                                    GetProcAddress(hKernel, "ReplaceFileW")))
+                              : nullptr;
+    if (!g_pReplaceFileW)
+        return false;
+    // This DLL stays loaded once the probe's hook has gone: the jump leads
+    // into it.
+    HMODULE hSelf = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&HeldReplaceFileW), &hSelf);
+    g_nHoldMoment = nMoment;
+    const UINT_PTR target = reinterpret_cast<UINT_PTR>(&HeldReplaceFileW);
+#if defined(_WIN64)
+    // mov rax, target; jmp rax
+    BYTE jump[12] = {0x48, 0xB8};
+    std::memcpy(jump + 2, &target, 8);
+    jump[10] = 0xFF;
+    jump[11] = 0xE0;
+#else
+    // jmp rel32, from the end of the jump
+    BYTE jump[5] = {0xE9};
+    const UINT_PTR rel = target - (reinterpret_cast<UINT_PTR>(g_pReplaceFileW) + 5);
+    std::memcpy(jump + 1, &rel, 4);
+#endif
+    g_cPatched = sizeof jump;
+    std::memcpy(g_original, g_pReplaceFileW, g_cPatched);
+    Overwrite(g_pReplaceFileW, jump, g_cPatched);
+    return true;
+}
 
 std::wstring MenuText(HWND hWnd) {
     HMENU hMenu = GetSystemMenu(hWnd, FALSE);
@@ -57,7 +157,10 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK
     ProbeHookProc(int nCode, WPARAM wParam, LPARAM lParam) {
     static const UINT s_nMessage = RegisterWindowMessageW(kProbeMenuMessage);
     static const UINT s_nEndSession = RegisterWindowMessageW(kProbeEndSessionMessage);
+    static const UINT s_nHoldSaves = RegisterWindowMessageW(kProbeHoldSavesMessage);
     const CWPSTRUCT* pMsg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (nCode == HC_ACTION && pMsg && pMsg->message == s_nHoldSaves)
+        HoldSaves(static_cast<LONG>(pMsg->wParam));
     if (nCode == HC_ACTION && pMsg && pMsg->message == s_nEndSession) {
         if (SendMessageW(pMsg->hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF))
             SendMessageW(pMsg->hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);

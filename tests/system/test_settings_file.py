@@ -9,8 +9,10 @@ which opens the file for itself alone, as an editor or a virus scanner
 does for a moment: under Wine every other open then fails, the profile
 functions' own included."""
 
+import glob
 import os
 import re
+import signal
 import stat
 import subprocess
 import sys
@@ -18,6 +20,7 @@ import tempfile
 import threading
 
 import systest
+from winebed import processes
 from winebed.resources import fill
 from systest import (COM_NO_NOT_STORED, COM_NO_READ_ONLY, IDCANCEL, IDOK, MAIN_TITLE,
                      SETTINGS_HELD, STOP, TORQUE_OFF, TORQUE_OFF_FAILED, TORQUE_ON, WM_COMMAND,
@@ -79,6 +82,10 @@ def fnv1a(data):
 def sealed_name(pid, counter, content):
     """The name the settings writer gives a temporary file for `content`."""
     return "dired.ini.%d-%d-%d-%08x.ngauge-tmp" % (pid, counter, len(content), fnv1a(content))
+
+
+# Where probehook.cpp holds a save (the probe's hold-saves).
+BEFORE_REPLACE, MOVED_ASIDE, AFTER_REPLACE = 1, 2, 3
 
 
 class SettingsFileTest(systest.SystemTestCase):
@@ -255,6 +262,76 @@ class SettingsFileTest(systest.SystemTestCase):
         self.assertEqual(self.sim(3).settle(), [], "COM3, the half-written file's port")
         self.assertFalse(os.path.exists(self.settings_path))
         self.close_and_check(1)
+
+    # -- killed in the middle of a save -----------------------------------------------
+
+    def kill_in_a_port_change(self, moment):
+        """The program on COM1, its next save held at `moment` for good
+        (probehook.cpp), COM3 picked, and the program killed with SIGKILL
+        once the save stands there.  Returns the file's bytes before and
+        the bytes the save was writing."""
+        self.fresh_dir(com_no=1)
+        old = self.read()
+        new = old.replace(b"COM_NO=1", b"COM_NO=3")
+        self.start(ports=(1, 3), workdir=self.dir)
+        self.assertEqual(self.sim(1).wait_count(2), [TORQUE_ON, STOP])
+        self.assertTrue(self.probe.ask("hold-saves %d" % moment)["ok"])
+        self.choose_port(3)
+        self.assertTrue(self.probe.ask("wait-save-held")["ok"], "the save reached its moment")
+        pids = [pid for pid, cmd in processes.leftovers(self.bed.prefix)
+                if "ngauge.exe" in cmd.lower() and " /guard " not in cmd]
+        self.assertEqual(len(pids), 1, pids)
+        os.kill(pids[0], signal.SIGKILL)
+        self.wait_exit()
+        return old, new
+
+    def temps(self):
+        """The sealed temporary files of the writer in the folder."""
+        return sorted(os.path.basename(p)
+                      for p in glob.glob(os.path.join(self.dir, "*.ngauge-tmp")))
+
+    def start_again_quietly(self, port, content):
+        """The next start finds `content` in dired.ini, says nothing of it,
+        runs on `port` and leaves no temporary file."""
+        s = self.start(ports=(1, 3), workdir=self.dir)
+        self.assertEqual(s.message_boxes(), [])
+        self.assertEqual(self.sim(port).wait_count(2), [TORQUE_ON, STOP])
+        self.assertEqual(self.read(), content)
+        self.assertEqual(self.temps(), [])
+        self.close_and_check(port)
+
+    def test_killed_before_the_replacement_keeps_the_old_file(self):
+        # The new content whole under its sealed name, the old file in
+        # place: the old file is the settings, the leftover goes.
+        old, new = self.kill_in_a_port_change(BEFORE_REPLACE)
+        self.assertEqual(self.read(), old)
+        [temp] = self.temps()
+        self.assertEqual(self.read(temp), new)
+        self.start_again_quietly(1, old)
+
+    def test_killed_with_the_old_file_moved_aside_restores_the_new_one_and_says_so(self):
+        # No dired.ini at all: the old one under the system's name, the new
+        # one under its sealed name, which the next start puts in place.
+        old, new = self.kill_in_a_port_change(MOVED_ASIDE)
+        self.assertFalse(os.path.exists(self.settings_path))
+        [aside] = [os.path.basename(p) for p in glob.glob(os.path.join(self.dir, "rf*.tmp"))]
+        self.assertEqual(self.read(aside), old)
+        [temp] = self.temps()
+        self.assertEqual(self.read(temp), new)
+        self.start(ports=(1, 3), workdir=self.dir, wait=False)
+        text = self.answer_box(RES.string("IDS_SETTINGS_RESTORED").split("%1")[0])
+        self.assertIn(temp, text)
+        self.wait_state(State.main_visible, "the main dialog")
+        self.assertEqual(self.sim(3).wait_count(2), [TORQUE_ON, STOP])
+        self.assertEqual(self.read(), new)
+        self.assertEqual(self.temps(), [])
+        self.close_and_check(3)
+
+    def test_killed_right_after_the_replacement_keeps_the_new_file(self):
+        old, new = self.kill_in_a_port_change(AFTER_REPLACE)
+        self.assertEqual(self.read(), new)
+        self.assertEqual(self.temps(), [])
+        self.start_again_quietly(3, new)
 
     # -- a scanner at every save --------------------------------------------------------
 
