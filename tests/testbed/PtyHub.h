@@ -10,6 +10,9 @@
 
 #include "tests/testbed/Hex.h"
 
+// How long a test waits at most for bytes it expects (CPtyHub::Wait).
+constexpr int kWaitBoundMs = 30000;
+
 class CPtyHub {
   public:
     CPtyHub();
@@ -44,7 +47,10 @@ class CPtyHub {
     // All bytes that arrived since the last read.
     Bytes Read(int n);
     // Wait until at least `count` bytes are waiting (at most `ms`), then read.
-    Bytes Wait(int n, size_t count, int ms = 5000);
+    // The bound is only for a fault: the wait ends as soon as the bytes are
+    // there, and a machine busy with other builds can take seconds to let
+    // Wine's threads run, so it is generous.
+    Bytes Wait(int n, size_t count, int ms = kWaitBoundMs);
     // Wait until the line has been quiet for `ms`, then read.
     Bytes Settle(int n, int ms = 300);
     // "speed=115200 csize=8 parenb=0 cstopb=0 crtscts=0 ixon=0 ixoff=0"
