@@ -27,46 +27,6 @@ const SettingsCodePage* AnsiSettingsCode();
 // start-up found held, or one in the Windows folder, for every key alike.
 CSettingsSnapshot TakeSettingsSnapshot();
 
-// Single keys, each from a snapshot of its own (a reading of the file per
-// call): for a caller that wants one value once.  The program itself
-// takes one snapshot and asks it; the defaults here are ANSI text.
-
-// The keyword list of `pszKey` in section WORD, or of `pszDefault` when
-// the key is missing (CSettingsSnapshot::Words).
-void LoadWordList(char*** pppWords, const char* pszKey, const char* pszDefault);
-
-// A keyword value as the settings dialog shows it.
-struct WordSetting {
-    // The whole value as the file holds it (the default when the key is
-    // missing), before any cut and with every keyword, also those the
-    // program cannot use.
-    std::wstring text;
-    // The list built from it lost keywords to the 511-byte cut.
-    bool bShortened = false;
-};
-
-// The list LoadWordList builds, and, when `pSetting` is given, the value
-// it was built from.  The caller frees the list.
-char** ReadWordSetting(const char* pszKey, const char* pszDefault, WordSetting* pSetting);
-
-// The angle of `pszKey` in section CONTROL; 0 when missing.
-int ReadControlAngle(const char* pszKey);
-
-// The text of `pszKey` in `pszSection` in the ANSI code page, or
-// `pszDefault` when the key is missing.  False, with `pOut` empty, when a
-// UTF file's value has a character the ANSI code page has no form of.
-bool ReadSettingsText(const char* pszSection, const char* pszKey, const char* pszDefault,
-                      std::string* pOut);
-
-// The text of `pszKey` in `pszSection` as UTF-16, or `pszDefault` (ANSI)
-// when the key is missing: for a value read for its meaning rather than
-// used as ANSI bytes, so that nothing of it is lost to the code page.
-std::u16string ReadSettingsUnicodeText(const char* pszSection, const char* pszKey,
-                                       const char* pszDefault);
-
-// An integer of the file as GetPrivateProfileIntA gives it.
-unsigned int ReadSettingsInt(const char* pszSection, const char* pszKey, int nDefault);
-
 // Start-up's first look at the file, before any of its reads.  Another
 // program may hold dired.ini for a moment (an editor or a sync tool saving
 // it, a virus scanner): this tries again for up to kSettingsHeldWaitMs.

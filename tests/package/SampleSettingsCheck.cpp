@@ -13,6 +13,7 @@
 #include "control/SettingsForm.h"
 #include "control/VoiceRules.h"
 #include "settings/Settings.h"
+#include "tests/testbed/SettingsReads.h"
 #include "tests/testbed/TestText.h"
 
 namespace {

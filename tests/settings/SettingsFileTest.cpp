@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/testbed/Fixtures.h"
+#include "tests/testbed/SettingsReads.h"
 
 namespace {
 

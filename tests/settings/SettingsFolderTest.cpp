@@ -12,6 +12,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "tests/testbed/Fixtures.h"
+#include "tests/testbed/SettingsReads.h"
 
 namespace {
 

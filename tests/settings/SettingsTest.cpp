@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/testbed/Fixtures.h"
+#include "tests/testbed/SettingsReads.h"
 #include "tests/testbed/TestText.h"
 
 namespace {

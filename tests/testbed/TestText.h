@@ -9,7 +9,7 @@
 
 #include "settings/WordList.h"
 #ifdef _WIN32
-#include "settings/Settings.h"
+#include "tests/testbed/SettingsReads.h"
 #endif
 
 // The default keywords of STOP, FORWARD and BACKWARD, 止, 前 and 後, in
