@@ -284,10 +284,6 @@ BOOL CTrainController::Init(CWnd* pDlg, const std::wstring* pSettingsPath) {
     return TRUE;
 }
 
-void CTrainController::ReloadSettings() {
-    ReloadSettings(TakeSettingsSnapshot());
-}
-
 void CTrainController::ReloadSettings(const CSettingsSnapshot& settings) {
     // What the file holds rather than what the dialog shows, so that what
     // the program uses now is what the next start will use.

@@ -162,9 +162,8 @@ class CTrainController {
     // Builds the keyword lists and position packets again from the
     // settings file, as start-up builds them; the command in force, the
     // buttons and the port stay.  Nothing is sent.  The file as `settings`
-    // holds it (the snapshot a save checked), or read anew.
+    // holds it (the snapshot a save checked, or one taken for the purpose).
     void ReloadSettings(const CSettingsSnapshot& settings);
-    void ReloadSettings();
     // While a dialog is given here, a recognised phrase is not acted on: it
     // goes into that dialog's phrase box (IDC_SETTINGS_PHRASE) instead of
     // the result box and command selection.  Null gives the phrase back its

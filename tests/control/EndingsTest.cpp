@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/Settings.h"
 #include "tests/testbed/ControllerFixture.h"
 #include "tests/testbed/ImportPatch.h"
 #include "tests/testbed/ServoWire.h"
@@ -70,7 +71,7 @@ TEST_F(Endings, TheExitRuleIsReadAgainOnReload) {
     m_dialog.m_window.Click(IDC_BACKWARD);
     EXPECT_EQ(HexBytes(m_hub.Wait(1, 10)), PositionHex(150));
     WritePrivateProfileStringA("CONTROL", "EXIT", "STOP", ".\\dired.ini");
-    m_pController->ReloadSettings();
+    m_pController->ReloadSettings(TakeSettingsSnapshot());
     Stop();
     const std::string ending = JoinHex({PositionHex(15), TorqueOffHex()});
     EXPECT_EQ(Got(m_hub, 1, ending), ending);

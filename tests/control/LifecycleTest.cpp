@@ -284,10 +284,10 @@ TEST_F(Lifecycle, ReturnAfterTriesGoesOnlyWhereThePortsServoWas) {
     // without a try; none when the angle stayed.
     mark = m_pController->MarkPosition();
     WritePrivateProfileStringA("CONTROL", "BACKWARD", "120", ".\\dired.ini");
-    m_pController->ReloadSettings();
+    m_pController->ReloadSettings(TakeSettingsSnapshot());
     m_pController->ReturnToMark(mark);
     EXPECT_EQ(Got(m_hub, 3, PositionHex(120)), PositionHex(120));
-    m_pController->ReloadSettings();
+    m_pController->ReloadSettings(TakeSettingsSnapshot());
     m_pController->ReturnToMark(m_pController->MarkPosition());
     EXPECT_EQ(HexBytes(m_hub.Settle(3)), "");
 }

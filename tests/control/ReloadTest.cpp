@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "settings/Settings.h"
 #include "tests/testbed/ControllerFixture.h"
 #include "tests/testbed/ServoWire.h"
 
@@ -33,7 +34,7 @@ TEST_F(Reload, TakesTheFilesNewKeywordsAndAngles) {
     EXPECT_EQ(HexBytes(m_hub.Wait(1, 19)), JoinHex({TorqueOnHex(), PositionHex(0)}));
 
     m_dir.WriteFile("dired.ini", kSaved);
-    pController->ReloadSettings();
+    pController->ReloadSettings(TakeSettingsSnapshot());
     EXPECT_EQ(HexBytes(m_hub.Settle(1)), "");
     // The packets, built from the new angles, are what the commands send.
     EXPECT_EQ(HexOf(pController->m_StopPacket, kPositionPacketSize), PositionHex(15));

@@ -10,6 +10,7 @@
 
 #include "control/StoreFailure.h"
 #include "framework/WinApp.h"
+#include "settings/Settings.h"
 #include "tests/testbed/ControllerFixture.h"
 #include "tests/testbed/ServoWire.h"
 
@@ -251,7 +252,7 @@ TEST_F(VoiceControl, AnsiFileCallWordAndReloadTakeNewRules) {
 
     // No call word any more, and whole phrases only: 後ろ is not 後.
     m_dir.WriteFile("dired.ini", std::string(kAngles) + "[VOICE]\r\nMATCH=whole\r\n");
-    m_pController->ReloadSettings();
+    m_pController->ReloadSettings(TakeSettingsSnapshot());
     EXPECT_EQ(m_pController->GetVoiceRules().callWord, "");
     Say({"phrase 後ろ"});
     EXPECT_EQ(Sent(), "");
