@@ -108,7 +108,7 @@ BOOL CTrainController::SetListening(BOOL bListening) {
     DWORD dwError = GetLastError();
     if (dwError == kErrorSettingsInWindowsFolder)
         return FALSE; // start-up said that nothing is stored here
-    AfxMessageBox(StoreFailureMessage(IDS_VOICE_LISTEN_WRITE_FAILED, dwError).c_str(), MB_OK);
+    AfxMessageBox(StoreFailureMessage(IDS_LISTEN_NOT_STORED, dwError).c_str(), MB_OK);
     return FALSE;
 }
 

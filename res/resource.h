@@ -35,7 +35,9 @@
 #define IDS_VOICE_NO_RECOGNIZER 145
 #define IDS_VOICE_NO_AUDIO 146
 #define IDS_VOICE_START_ERROR 147
-#define IDS_VOICE_LISTEN_WRITE_FAILED 148 // the switch: the reason follows
+// Not a status: the box of a listening switch that could not be stored;
+// the reason follows it (control/StoreFailure.h).
+#define IDS_LISTEN_NOT_STORED 148
 // More of the voice status (250 to 259): the microphone's input gone while
 // dictation runs, and a code page that is not Japanese.
 #define IDS_VOICE_INPUT_ENDED 250

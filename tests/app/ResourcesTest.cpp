@@ -204,7 +204,7 @@ TEST_F(Resources, StringsHoldTheirJapaneseText) {
     EXPECT_EQ(String(IDS_VOICE_HEARING), L"聞き取り中…");
     EXPECT_EQ(String(IDS_VOICE_NOT_HEARD), L"聞き取れませんでした");
     EXPECT_NE(String(IDS_VOICE_START_ERROR).find(L"%1"), std::wstring::npos);
-    EXPECT_NE(String(IDS_VOICE_LISTEN_WRITE_FAILED).find(L"dired.ini"), std::wstring::npos);
+    EXPECT_NE(String(IDS_LISTEN_NOT_STORED).find(L"dired.ini"), std::wstring::npos);
     // The boxes about dired.ini and the torque off, each its own text.
     EXPECT_EQ(String(IDS_SETTINGS_HELD_AT_START).rfind(L"dired.ini をほかのプログラムが", 0), 0u);
     EXPECT_EQ(String(IDS_STORE_READ_ONLY).rfind(L"dired.ini は読み取り専用", 0), 0u);

@@ -196,8 +196,7 @@ TEST_F(VoiceControl, FailedStoreIsToldAndTheSwitchStillActs) {
         EXPECT_NE(texts[0].find(L"dired.ini"), std::wstring::npos) << texts[0].size();
         // The one text of a failed store: the switch's own sentence, then
         // the reason (a folder in the way is refused access).
-        EXPECT_EQ(texts[0],
-                  StoreFailureMessage(IDS_VOICE_LISTEN_WRITE_FAILED, ERROR_ACCESS_DENIED));
+        EXPECT_EQ(texts[0], StoreFailureMessage(IDS_LISTEN_NOT_STORED, ERROR_ACCESS_DENIED));
     }
     EXPECT_FALSE(m_pController->IsListening());
     EXPECT_EQ(Status(), AfxLoadString(IDS_VOICE_PAUSED));

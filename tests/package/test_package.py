@@ -140,11 +140,7 @@ def screen_texts():
         texts.add(res.string(name).replace("&", ""))
     # The voice status line's texts, those without a placeholder (the one
     # with an error code is named by its fixed part in the read-mes).
-    # IDS_VOICE_LISTEN_WRITE_FAILED opens a box about a failed store, whose
-    # reason follows it: not a text of the status line.
     for name, text in res.strings.items():
-        if name == "IDS_VOICE_LISTEN_WRITE_FAILED":
-            continue
         if name.startswith("IDS_VOICE_") and fixed_part(text) == text:
             texts.add(text)
     return texts

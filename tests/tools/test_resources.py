@@ -20,7 +20,7 @@ class ThisTreeTest(unittest.TestCase):
         res = self.res
         for name, value in (("IDC_RESULT", 1000), ("IDC_COMPORT", 1002), ("IDM_ABOUTBOX", 0x10),
                             ("IDM_SETTINGS", 0x20), ("IDC_SETTINGS_RECOMMENDED", 1142),
-                            ("IDS_VOICE_LISTEN_WRITE_FAILED", 148)):
+                            ("IDS_LISTEN_NOT_STORED", 148)):
             with self.subTest(name):
                 self.assertEqual(res.id(name), value)
         self.assertEqual(res.string("IDS_COM_INIT_FAILED"),
