@@ -422,8 +422,8 @@ class Watcher:
         self.looks = []
         self.readies = []
         self.looked = threading.Condition(self.lock)
-        self.proc = bed.spawn(["wine", target.watcher, "--env", "NGAUGE_RUN=" + token,
-                               target.image, ABOUT_TITLE],
+        self.proc = bed.spawn(winebed.wine_command([target.watcher, "--env", "NGAUGE_RUN=" + token,
+                                                    target.image, ABOUT_TITLE]),
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL)
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -786,7 +786,7 @@ def start_program(bed, target, token, script):
     say("Starting %s (%d-bit) in %s; Ctrl-C ends the run" % (target.image, target.bits,
                                                               target.workdir))
     env = dict(bed.env, NGAUGE_RUN=token)
-    program = bed.spawn(["wine", target.exe], cwd=target.workdir, env=env,
+    program = bed.spawn(winebed.wine_command([target.exe]), cwd=target.workdir, env=env,
                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     # The program itself prints nothing; what comes is Wine's own word, such
     # as why it could not start the program at all.

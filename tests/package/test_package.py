@@ -298,7 +298,7 @@ class PackageTest(systest.SystemTestCase):
         # (the manifest taken by the loader among it).
         env = dict(self.bed.env)
         env["NGAUGE_EXE_UNDER_TEST"] = winebed.windows_path(self.path("NGauge.exe"))
-        run = subprocess.run(["wine", os.environ["NGAUGE_RESOURCES_TEST"]], env=env,
+        run = subprocess.run(winebed.wine_command([os.environ["NGAUGE_RESOURCES_TEST"]]), env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         out = run.stdout.decode("utf-8", "replace")
         self.assertEqual(run.returncode, 0, out)
@@ -384,7 +384,7 @@ class PackageTest(systest.SystemTestCase):
                     self.assertTrue(zip_name in body, "the read-me does not name %s" % zip_name)
 
     def test_sample_settings_read_as_the_defaults(self):
-        run = subprocess.run(["wine", os.environ["NGAUGE_SAMPLE_CHECK"]], cwd=self.folder,
+        run = subprocess.run(winebed.wine_command([os.environ["NGAUGE_SAMPLE_CHECK"]]), cwd=self.folder,
                              env=self.bed.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         out = run.stdout.decode("utf-8", "replace")
         self.assertEqual(run.returncode, 0, out)

@@ -405,7 +405,7 @@ class Probe:
 
     def __init__(self, bed):
         self.bed = bed
-        self.proc = bed.spawn(["wine", bed.paths.probe], stdin=subprocess.PIPE,
+        self.proc = bed.spawn(winebed.wine_command([bed.paths.probe]), stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.answers = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
@@ -635,7 +635,7 @@ class SystemTestCase(unittest.TestCase):
         self.program_log = open(os.path.join(self.dir, "wine.log"), "wb")
         if before_spawn:
             before_spawn()
-        self.program = self.bed.spawn(["wine", exe or self.bed.paths.exe], cwd=self.dir, env=env,
+        self.program = self.bed.spawn(winebed.wine_command([exe or self.bed.paths.exe]), cwd=self.dir, env=env,
                                       stdin=subprocess.DEVNULL, stdout=self.program_log,
                                       stderr=subprocess.STDOUT)
         if wait:

@@ -20,7 +20,7 @@ import tempfile
 import threading
 
 import systest
-from winebed import processes
+from winebed import processes, wine_command
 from winebed.resources import fill
 from systest import (COM_NO_NOT_STORED, COM_NO_READ_ONLY, IDCANCEL, IDOK, MAIN_TITLE,
                      SETTINGS_HELD, STOP, TORQUE_OFF, TORQUE_OFF_FAILED, TORQUE_ON, WM_COMMAND,
@@ -34,7 +34,7 @@ class Holder:
 
     def __init__(self, test, path):
         exe = os.path.join(os.path.dirname(test.bed.paths.probe), "ngauge-holder.exe")
-        self.proc = test.bed.spawn(["wine", exe, os.path.basename(path)], cwd=os.path.dirname(path),
+        self.proc = test.bed.spawn(wine_command([exe, os.path.basename(path)]), cwd=os.path.dirname(path),
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL)
         line = self.proc.stdout.readline().decode().strip()
@@ -56,7 +56,7 @@ class Indexer:
 
     def __init__(self, test, folder, hold_ms):
         exe = os.path.join(os.path.dirname(test.bed.paths.probe), "ngauge-indexer.exe")
-        self.proc = test.bed.spawn(["wine", exe, ".", str(hold_ms)], cwd=folder,
+        self.proc = test.bed.spawn(wine_command([exe, ".", str(hold_ms)]), cwd=folder,
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL)
         test.assertEqual(self.proc.stdout.readline().decode().strip(), "ready")
@@ -477,7 +477,7 @@ class SettingsFileTest(systest.SystemTestCase):
     def spawn_copy(self, workdir):
         log = open(os.path.join(workdir, "wine-%d.log" % len(os.listdir(workdir))), "wb")
         self.addCleanup(log.close)
-        return self.bed.spawn(["wine", self.bed.paths.exe], cwd=workdir, env=dict(self.bed.env),
+        return self.bed.spawn(wine_command([self.bed.paths.exe]), cwd=workdir, env=dict(self.bed.env),
                               stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 
 

@@ -53,6 +53,13 @@ class StartTest(systest.SystemTestCase):
         self.assertEqual(s.message_boxes(), [])
         self.assertNotEqual(self.screen.windows_named(MAIN_TITLE), [])
         self.assertEqual(self.read_com_no(), "1", "start-up leaves dired.ini alone")
+        # The process the harness holds is the program's own Wine process,
+        # with no launcher between (as start.exe would be for a 64-bit
+        # program under the 32-bit loader): its end, its exit code and a
+        # signal are the program's.
+        with open("/proc/%d/cmdline" % self.program.pid, "rb") as f:
+            held = f.read().split(b"\0")[0].decode(errors="replace")
+        self.assertEqual(os.path.basename(held.replace("\\", "/")).lower(), "ngauge.exe", held)
 
         # The dialog as it first shows: its Japanese text must be readable,
         # which takes a Japanese font in the system (fonts-noto-cjk).

@@ -12,7 +12,7 @@ import tempfile
 import systest
 from systest import (IDC_FORWARD, IDCANCEL, IDOK, RES, STOP, TORQUE_OFF, TORQUE_ON, State,
                      texts)
-from winebed import packets
+from winebed import packets, wine_command
 from winebed.dired import sjis_file
 from winebed.resources import fill
 
@@ -38,7 +38,7 @@ class WindowsFolderTest(systest.SystemTestCase):
         for port in (1, 2, 3):
             self.sims[port] = systest.Simulator(self.bed, port, self.dir)
         self.program_log = open(os.path.join(self.dir, "wine.log"), "wb")
-        self.program = self.bed.spawn(["wine", self.bed.paths.exe], cwd=folder,
+        self.program = self.bed.spawn(wine_command([self.bed.paths.exe]), cwd=folder,
                                       env=dict(self.bed.env), stdin=subprocess.DEVNULL,
                                       stdout=self.program_log, stderr=subprocess.STDOUT)
 

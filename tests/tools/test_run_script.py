@@ -149,7 +149,7 @@ class Probe:
     JSON answer a command."""
 
     def __init__(self, test):
-        self.proc = winebed.spawn(["wine", os.environ["NGAUGE_PROBE"]], env=winebed.wine_env(),
+        self.proc = winebed.spawn(winebed.wine_command([os.environ["NGAUGE_PROBE"]]), env=winebed.wine_env(),
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL)
         test.addCleanup(winebed.end, self.proc)
@@ -192,7 +192,7 @@ class RunScriptTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, other, True)
         with open(os.path.join(other, "dired.ini"), "wb") as f:
             f.write(sjis_file(SETTINGS % com_no))
-        proc = winebed.spawn(["wine", os.environ["NGAUGE_EXE"]], cwd=other,
+        proc = winebed.spawn(winebed.wine_command([os.environ["NGAUGE_EXE"]]), cwd=other,
                              env=winebed.wine_env(), stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
         # Ended from outside, it leaves its servo guard at work for a moment.

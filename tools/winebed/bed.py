@@ -3,7 +3,7 @@ display and (for Windows tests) the pty hub, and takes down again what it
 brought up, however the code inside ended.
 
   with Bed(hub=True) as bed:
-      proc = bed.spawn(["wine", exe])
+      proc = bed.spawn(wine_command([exe]))
       ...
 
 Displays:
@@ -31,7 +31,8 @@ import sys
 from winebed import processes
 from winebed.display import display_alive, start_display
 from winebed.prefix import (ROOT, block_port, clear_com_links, com_link, display_file,
-                            ensure_prefix, prefix_dir, wine_env, windows_path, xvfb_pid_file)
+                            ensure_prefix, prefix_dir, wine_command, wine_env, windows_path,
+                            xvfb_pid_file)
 from winebed.ptyhub import PtyHub
 from winebed.recognizer import register_fake_recognizer, unregister_fake_recognizer
 from winebed.server import server_down, server_up
@@ -237,7 +238,7 @@ def run(argv, fake_recognizer=None):
             flush=True)
         # In our own process group, so that a Ctrl-C reaches the program as
         # it would without us; tied to us all the same.
-        proc = bed.spawn(["wine"] + argv, start_new_session=False)
+        proc = bed.spawn(wine_command(argv), start_new_session=False)
         return proc.wait()
 
 

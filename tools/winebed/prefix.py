@@ -80,6 +80,43 @@ def wine_env(prefix=None):
     return env
 
 
+# Debian's `wine` is the 32-bit loader whenever 32-bit Wine is installed, as
+# scripts/setup installs it.  Handed a 64-bit program it cannot load it: it
+# starts start.exe /exec, a 32-bit program, which starts the 64-bit one as a
+# second process through ShellExecuteEx.  The process we would hold is then
+# start.exe's, not the program's, and that start across the two loaders has
+# been seen to fail now and then before the program ran ("ShellExecuteEx が
+# 失敗: 内部エラーです").  The 64-bit loader starts a 64-bit program itself.
+WINE64_LOADER = "/usr/lib/wine/wine64"
+IMAGE_FILE_MACHINE_AMD64 = 0x8664
+
+
+def image_machine(path):
+    """The machine field of the PE image at `path`, or None when it is not
+    one (or not a file: a program the prefix finds by name)."""
+    try:
+        with open(path, "rb") as f:
+            dos = f.read(64)
+            if len(dos) < 64 or dos[:2] != b"MZ":
+                return None
+            f.seek(int.from_bytes(dos[60:64], "little"))
+            nt = f.read(6)
+    except OSError:
+        return None
+    if len(nt) < 6 or nt[:4] != b"PE\0\0":
+        return None
+    return int.from_bytes(nt[4:6], "little")
+
+
+def wine_command(argv):
+    """The command that starts the Windows program `argv[0]` with the
+    arguments after it: the loader of the program's own kind, then `argv`.
+    The process it makes is the program's own."""
+    if image_machine(argv[0]) == IMAGE_FILE_MACHINE_AMD64:
+        return [WINE64_LOADER] + list(argv)
+    return ["wine"] + list(argv)
+
+
 def windows_path(path):
     """A Linux path as Wine's drive Z: sees it."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
