@@ -4,7 +4,7 @@
 Used by scripts/bench, after it has set up and built both trees and the
 native benchmark tree.  Options:
   --rounds N      commands of each kind end to end (default 1000)
-  --runs N        start-ups of each program (default 5)
+  --runs N        start-ups of each program (default 11)
   --idle S        seconds of idle measurement (default 30)
   --write-doc     also put the table into docs/benchmarks.md
   --quick         a short run for trying the script out (not for the doc)
@@ -106,7 +106,7 @@ def choose_clock(bed, build, trials=20):
                   "CLOCK_MONOTONIC": time.CLOCK_MONOTONIC,
                   "CLOCK_BOOTTIME": time.CLOCK_BOOTTIME,
                   "CLOCK_REALTIME": time.CLOCK_REALTIME}
-    p = bed.spawn(["wine", exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    p = bed.spawn(winebed.wine_command([exe]), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     inside = {name: 0 for name in candidates}
     offsets = {name: [] for name in candidates}
     freq = None
@@ -183,7 +183,7 @@ def run_latency_driver(bed, build, rounds, clock):
     port = winebed.ComPty(winebed.com_link(bed.prefix, 1), clock, raw=True)
     winebed.register_fake_recognizer(env, dll)
     try:
-        run = subprocess.run(["wine", exe, str(rounds)], cwd=work, env=env,
+        run = subprocess.run(winebed.wine_command([exe, str(rounds)]), cwd=work, env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                              timeout=600)
         time.sleep(0.2)  # the torque-off packet, last on the wire
@@ -330,7 +330,7 @@ class MapWatch:
 
 
 def start_program(bed, exe, work):
-    return bed.spawn(["wine", exe], cwd=work, stdout=subprocess.DEVNULL,
+    return bed.spawn(winebed.wine_command([exe]), cwd=work, stdout=subprocess.DEVNULL,
                      stderr=subprocess.DEVNULL)
 
 
@@ -385,15 +385,16 @@ def startup_and_idle(bed, build, runs, idle_s, clock):
         f.write(SETTINGS)
     styled = shipped(build, os.path.join("bench", "bench_minimal_styled.exe"),
                      "minimal-styled-stripped.exe")
-    programs = [("ngauge", ngauge, MAIN_TITLE), ("minimal", minimal, MINIMAL_TITLE)]
-    # Start-up only: it has the yardstick's title, and idles as it does.
-    timed = programs + [("minimal_styled", styled, MINIMAL_TITLE)]
+    programs = [("ngauge", ngauge, MAIN_TITLE), ("minimal", minimal, MINIMAL_TITLE),
+                # The yardstick with NGauge.exe's manifest, for start-up and
+                # memory: what the newer controls cost apart from the program.
+                ("minimal_styled", styled, MINIMAL_TITLE)]
     # No recogniser, as on plain Wine: speech is unavailable, quietly.
     bed.unregister_fake_recognizer()
     port = winebed.ComPty(winebed.com_link(bed.prefix, 1), clock, raw=True)
     watch = MapWatch(bed.env["DISPLAY"])
     try:
-        times = time_startups(bed, watch, timed, runs, clock, work)
+        times = time_startups(bed, watch, programs, runs, clock, work)
         idle = measure_idle(bed, watch, programs, idle_s, clock, work)
     finally:
         watch.close()
@@ -476,7 +477,7 @@ def settings_opens(bed, build):
         f.write(SETTINGS)
     port = winebed.ComPty(winebed.com_link(bed.prefix, 1), raw=True)
     try:
-        run = subprocess.run(["wine", exe], cwd=work, env=bed.env, stdout=subprocess.PIPE,
+        run = subprocess.run(winebed.wine_command([exe]), cwd=work, env=bed.env, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True, timeout=300)
     finally:
         port.close()
@@ -613,6 +614,10 @@ def startup_part(s, f):
     a, b = s["vmhwm_kb"]["ngauge"], s["vmhwm_kb"]["minimal"]
     out.append("| Peak working set after start-up (VmHWM) | %.1f MiB | %.1f MiB | %s |"
                % (a / 1024, b / 1024, ratio(a, b)))
+    c = s["vmhwm_kb"].get("minimal_styled")
+    if c is not None:
+        out.append("| Peak working set against the minimal dialog with NGauge.exe's manifest "
+                   "| %.1f MiB | %.1f MiB | %s |" % (a / 1024, c / 1024, ratio(a, c)))
     out.append("| Size of the .exe, as built (RelWithDebInfo) | %d KiB | %d KiB | %s |"
                % (f["exe_bytes"] // 1024, f["minimal_bytes"] // 1024,
                   ratio(f["exe_bytes"], f["minimal_bytes"])))
@@ -660,7 +665,7 @@ def write_doc(text, begin_mark=DOC_BEGIN, end_mark=DOC_END):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=1000)
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--idle", type=int, default=30)
     parser.add_argument("--write-doc", action="store_true")
     parser.add_argument("--quick", action="store_true")
