@@ -171,26 +171,6 @@ def choose_port(args, settings):
 # --- what runs, and where --------------------------------------------------------
 
 
-def pe_bitness(path):
-    """64 for a PE32+ program (a 64-bit download), 32 for a PE32 one, None
-    for a file that is neither: Wine is then left to say what it makes of
-    it."""
-    try:
-        with open(path, "rb") as f:
-            head = f.read(4096)
-    except OSError:
-        return None
-    if len(head) < 0x40 or head[:2] != b"MZ":
-        return None
-    pe = int.from_bytes(head[0x3C:0x40], "little")
-    # The signature, the file header (20 bytes), then the optional
-    # header's magic: 0x10B for PE32, 0x20B for PE32+.
-    if pe + 26 > len(head) or head[pe:pe + 4] != b"PE\0\0":
-        return None
-    magic = int.from_bytes(head[pe + 24:pe + 26], "little")
-    return {0x10B: 32, 0x20B: 64}.get(magic)
-
-
 class Target:
     """The one place that picks what runs: the program, the helper that
     watches its boxes (built for the same Windows), the Wine prefix they
@@ -217,7 +197,9 @@ class Target:
             self.exe = os.path.join(build, "win32", "NGauge.exe")
             self.workdir = os.path.abspath(args.dir or os.path.join(build, "run"))
             self.sample = True
-        self.bits = pe_bitness(self.exe) or 32
+        # A file that is no program goes to the 32-bit prefix, where Wine
+        # says what it makes of it.
+        self.bits = winebed.pe_bitness(self.exe) or 32
         tree = os.path.join(build, "win64" if self.bits == 64 else "win32")
         self.watcher = os.path.join(tree, "tools", "box-watch", "ngauge-boxes.exe")
         if self.bits == 64:

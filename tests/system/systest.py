@@ -43,7 +43,7 @@ import time
 import unittest
 
 import winebed
-from winebed import packets, resources
+from winebed import packets, processes, resources
 from winebed.dired import sjis_file
 from winebed.resources import fill
 
@@ -177,6 +177,13 @@ def imported_names(exe, target):
         elif in_table and not parts:
             in_table = False
     return names
+
+
+def program_pids(prefix):
+    """The Unix pids of the Windows process NGauge.exe running in `prefix`
+    (not its guard)."""
+    return [pid for pid, cmd in processes.leftovers(prefix)
+            if "ngauge.exe" in cmd.lower() and " /guard " not in cmd]
 
 
 # --- paths ------------------------------------------------------------------------

@@ -13,16 +13,11 @@ import sys
 
 import systest
 from systest import (FORWARD, IDC_FORWARD, IDCANCEL, IDM_SETTINGS, IDOK, SETTINGS_TITLE, STOP,
-                     TORQUE_OFF, TORQUE_ON, WM_SYSCOMMAND, position_packet, wait_until)
-from winebed import guards, processes, resources
+                     TORQUE_OFF, TORQUE_ON, WM_SYSCOMMAND, position_packet, program_pids,
+                     wait_until)
+from winebed import guards, resources
 
 STOP_ANGLE = resources.load().id("IDC_SETTINGS_STOP_ANGLE")
-
-
-def program_pids(prefix):
-    """The Unix pids of the Windows process NGauge.exe (not its guard)."""
-    return [pid for pid, cmd in processes.leftovers(prefix)
-            if "ngauge.exe" in cmd.lower() and " /guard " not in cmd]
 
 
 def pty_holders(sim):

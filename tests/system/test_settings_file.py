@@ -20,7 +20,7 @@ import tempfile
 import threading
 
 import systest
-from winebed import processes, wine_command
+from winebed import wine_command
 from winebed.resources import fill
 from systest import (COM_NO_NOT_STORED, COM_NO_READ_ONLY, IDCANCEL, IDOK, MAIN_TITLE,
                      SETTINGS_HELD, STOP, TORQUE_OFF, TORQUE_OFF_FAILED, TORQUE_ON, WM_COMMAND,
@@ -227,6 +227,20 @@ class SettingsFileTest(systest.SystemTestCase):
             self.assertEqual(os.path.exists(os.path.join(self.dir, name)), kept, name)
         self.close_and_check(1)
 
+    def start_restoring(self, leftover, content):
+        """The next start puts the whole copy `leftover` in place of the
+        missing dired.ini, names it in its box, and runs on it: COM3,
+        `content` in the file, no temporary file left."""
+        self.start(ports=(1, 3), workdir=self.dir, wait=False)
+        text = self.answer_box(RES.string("IDS_SETTINGS_RESTORED").split("%1")[0])
+        self.assertIn(leftover, text)
+        self.wait_state(State.main_visible, "the main dialog")
+        self.assertEqual(self.sim(3).wait_count(2), [TORQUE_ON, STOP])
+        self.assertEqual(self.read(), content)
+        self.assertNotIn(leftover, os.listdir(self.dir))
+        self.assertEqual(self.temps(), [])
+        self.close_and_check(3)
+
     def test_a_missing_file_comes_back_from_the_whole_copy_a_save_left(self):
         # A save cut short after the old file went (4294967290 names no
         # process): the start puts its new file in place, says so, and
@@ -237,14 +251,7 @@ class SettingsFileTest(systest.SystemTestCase):
         name = sealed_name(4294967290, 7, content)
         with open(os.path.join(self.dir, name), "wb") as f:
             f.write(content)
-        self.start(ports=(1, 3), workdir=self.dir, wait=False)
-        text = self.answer_box(RES.string("IDS_SETTINGS_RESTORED").split("%1")[0])
-        self.assertIn(name, text)
-        self.wait_state(State.main_visible, "the main dialog")
-        self.assertEqual(self.sim(3).wait_count(2), [TORQUE_ON, STOP])
-        self.assertEqual(self.read(), content)
-        self.assertNotIn(name, os.listdir(self.dir))
-        self.close_and_check(3)
+        self.start_restoring(name, content)
 
     def test_a_half_written_copy_is_not_used_and_the_defaults_are_told(self):
         # Sealed for the whole file but cut short: not the user's settings.
@@ -278,8 +285,7 @@ class SettingsFileTest(systest.SystemTestCase):
         self.assertTrue(self.probe.ask("hold-saves %d" % moment)["ok"])
         self.choose_port(3)
         self.assertTrue(self.probe.ask("wait-save-held")["ok"], "the save reached its moment")
-        pids = [pid for pid, cmd in processes.leftovers(self.bed.prefix)
-                if "ngauge.exe" in cmd.lower() and " /guard " not in cmd]
+        pids = systest.program_pids(self.bed.prefix)
         self.assertEqual(len(pids), 1, pids)
         os.kill(pids[0], signal.SIGKILL)
         self.wait_exit()
@@ -318,14 +324,7 @@ class SettingsFileTest(systest.SystemTestCase):
         self.assertEqual(self.read(aside), old)
         [temp] = self.temps()
         self.assertEqual(self.read(temp), new)
-        self.start(ports=(1, 3), workdir=self.dir, wait=False)
-        text = self.answer_box(RES.string("IDS_SETTINGS_RESTORED").split("%1")[0])
-        self.assertIn(temp, text)
-        self.wait_state(State.main_visible, "the main dialog")
-        self.assertEqual(self.sim(3).wait_count(2), [TORQUE_ON, STOP])
-        self.assertEqual(self.read(), new)
-        self.assertEqual(self.temps(), [])
-        self.close_and_check(3)
+        self.start_restoring(temp, new)
 
     def test_killed_right_after_the_replacement_keeps_the_new_file(self):
         old, new = self.kill_in_a_port_change(AFTER_REPLACE)

@@ -13,7 +13,7 @@ Import it with tools/ on PYTHONPATH (the scripts and CTest set it).
 __all__ = [
     "Bed", "leftovers", "run", "start", "stop", "display_alive", "start_display", "ROOT",
     "NO_PORT", "block_port", "build_root", "clear_com_links", "com_link", "com_number",
-    "dosdevices", "ensure_prefix", "no_port_dir", "point_com_link",
+    "dosdevices", "ensure_prefix", "no_port_dir", "pe_bitness", "point_com_link",
     "prefix_dir", "wine_command", "wine_env", "windows_path", "end", "end_all", "guards", "spawn", "ComPty", "PtyHub",
     "fake_recognizer_dll", "register_fake_recognizer", "unregister_fake_recognizer",
 ]
@@ -21,8 +21,8 @@ __all__ = [
 from winebed.bed import Bed, leftovers, run, start, stop
 from winebed.display import display_alive, start_display
 from winebed.prefix import (NO_PORT, ROOT, block_port, build_root, clear_com_links, com_link,
-                            com_number, dosdevices, ensure_prefix, no_port_dir, point_com_link,
-                            prefix_dir, wine_command, wine_env, windows_path)
+                            com_number, dosdevices, ensure_prefix, no_port_dir, pe_bitness,
+                            point_com_link, prefix_dir, wine_command, wine_env, windows_path)
 from winebed.processes import end, end_all, guards, spawn
 from winebed.ptyhub import ComPty, PtyHub
 from winebed.recognizer import (fake_recognizer_dll, register_fake_recognizer,

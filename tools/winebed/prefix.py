@@ -85,34 +85,35 @@ def wine_env(prefix=None):
 # starts start.exe /exec, a 32-bit program, which starts the 64-bit one as a
 # second process through ShellExecuteEx.  The process we would hold is then
 # start.exe's, not the program's, and that start across the two loaders has
-# been seen to fail now and then before the program ran ("ShellExecuteEx が
-# 失敗: 内部エラーです").  The 64-bit loader starts a 64-bit program itself.
+# been seen to fail before the program ran ("ShellExecuteEx が失敗: 内部エ
+# ラーです").  The 64-bit loader starts a 64-bit program itself.
 WINE64_LOADER = "/usr/lib/wine/wine64"
-IMAGE_FILE_MACHINE_AMD64 = 0x8664
 
 
-def image_machine(path):
-    """The machine field of the PE image at `path`, or None when it is not
-    one (or not a file: a program the prefix finds by name)."""
+def pe_bitness(path):
+    """64 for a PE32+ program, 32 for a PE32 one, None for a file that is
+    neither (or not a file: a program the prefix finds by name)."""
     try:
         with open(path, "rb") as f:
-            dos = f.read(64)
-            if len(dos) < 64 or dos[:2] != b"MZ":
-                return None
-            f.seek(int.from_bytes(dos[60:64], "little"))
-            nt = f.read(6)
+            head = f.read(4096)
     except OSError:
         return None
-    if len(nt) < 6 or nt[:4] != b"PE\0\0":
+    if len(head) < 0x40 or head[:2] != b"MZ":
         return None
-    return int.from_bytes(nt[4:6], "little")
+    pe = int.from_bytes(head[0x3C:0x40], "little")
+    # The signature, the file header (20 bytes), then the optional
+    # header's magic: 0x10B for PE32, 0x20B for PE32+.
+    if pe + 26 > len(head) or head[pe:pe + 4] != b"PE\0\0":
+        return None
+    magic = int.from_bytes(head[pe + 24:pe + 26], "little")
+    return {0x10B: 32, 0x20B: 64}.get(magic)
 
 
 def wine_command(argv):
     """The command that starts the Windows program `argv[0]` with the
     arguments after it: the loader of the program's own kind, then `argv`.
     The process it makes is the program's own."""
-    if image_machine(argv[0]) == IMAGE_FILE_MACHINE_AMD64:
+    if pe_bitness(argv[0]) == 64:
         return [WINE64_LOADER] + list(argv)
     return ["wine"] + list(argv)
 
